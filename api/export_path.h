@@ -1,0 +1,77 @@
+// The path of every export, written once:
+//   get the thread's state (fail at once without one), record 0 under the
+//   export's name, raise the operation depth, run the body with an
+//   OperationStatus, lower the depth, record the body's code under the
+//   export's name, return.
+// Stray exceptions become codes (PXException its own code, bad_alloc 1,
+// anything else 17); nothing escapes an export.
+#pragma once
+
+#include <new>
+#include <utility>
+
+#include "core/errors.h"
+#include "core/thread_state.h"
+#include "px6/px6_base.h"
+
+#define PX6_EXPORT extern "C" PX6_API
+
+namespace px {
+
+inline uint32_t CodeOfCurrentException() {
+    try {
+        throw;
+    } catch (const PXException& e) {
+        return e.Code() ? e.Code() : PX_ERR_UNSUPPORTED;
+    } catch (const std::bad_alloc&) {
+        return PX_ERR_OUTOFMEMORY;
+    } catch (...) {
+        return PX_ERR_UNSUPPORTED;
+    }
+}
+
+// body(OperationStatus&) returns the export's result and leaves its error
+// code in the status. failValue is returned without a thread state and
+// after a stray exception.
+template <typename R, typename Body>
+R RunExport(const char* name, R failValue, Body&& body) {
+    ThreadState* ts = GetThreadState();
+    if (!ts) return failValue;
+    RecordError(0, name, nullptr);
+    ++ts->operationDepth;
+    OperationStatus st;
+    R result = failValue;
+    try {
+        result = body(st);
+    } catch (...) {
+        st.error = CodeOfCurrentException();
+        result = failValue;
+    }
+    --ts->operationDepth;
+    RecordError(st.error, name, nullptr);
+    return result;
+}
+
+// The same for exports without a result.
+template <typename Body>
+void RunExportVoid(const char* name, Body&& body) {
+    RunExport<int>(name, 0, [&](OperationStatus& st) {
+        body(st);
+        return 0;
+    });
+}
+
+// Exports that record nothing but need the calling thread's state:
+// body(ThreadState&) runs only when the state exists.
+template <typename R, typename Body>
+R WithThreadState(R failValue, Body&& body) {
+    ThreadState* ts = GetThreadState();
+    if (!ts) return failValue;
+    try {
+        return body(*ts);
+    } catch (...) {
+        return failValue;
+    }
+}
+
+}  // namespace px

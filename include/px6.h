@@ -1,0 +1,22 @@
+/*
+ * px6 - public C interface.
+ *
+ * One header for the whole library. It pulls in <windows.h> for the Win32
+ * types it uses and then the declarations of every export family. Valid C
+ * and C++.
+ */
+#ifndef PX6_H
+#define PX6_H
+
+#include <windows.h>
+
+#include "px6/px6_base.h"
+#include "px6/px6_errors.h"
+#include "px6/px6_core.h"
+#include "px6/px6_io.h"
+#include "px6/px6_dib.h"
+#include "px6/px6_bitmap.h"
+#include "px6/px6_buffer.h"
+#include "px6/px6_overlay.h"
+
+#endif

@@ -1,0 +1,11 @@
+/* buffer exports. */
+#ifndef PX6_BUFFER_H
+#define PX6_BUFFER_H
+
+#include "px6_base.h"
+
+PX6_BEGIN_DECLS
+
+PX6_END_DECLS
+
+#endif

@@ -1,0 +1,11 @@
+/* io exports. */
+#ifndef PX6_IO_H
+#define PX6_IO_H
+
+#include "px6_base.h"
+
+PX6_BEGIN_DECLS
+
+PX6_END_DECLS
+
+#endif

@@ -1,0 +1,11 @@
+#!/bin/sh
+# Installs every Debian 12 package the build, the tests and the benchmarks need (run as root).
+set -e
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends \
+  build-essential cmake ninja-build pkg-config \
+  libgtest-dev libgmock-dev googletest libbenchmark-dev \
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgeotiff-dev libnetpbm-dev \
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core \
+  imagemagick libjpeg-turbo-progs libtiff-tools pngcheck libimage-exiftool-perl netpbm
