@@ -1,0 +1,282 @@
+// Numeric conversion, normalisation and clamping.
+#include "core/buffer/numeric_conversion.h"
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "core/checked_size.h"
+#include "core/progress.h"
+#include "core/thread_state.h"
+#include "px6/px6_errors.h"
+
+double Clamp(double value, const double& low, const double& high) { return px::ClampValue(value, low, high); }
+
+float Clamp(float value, const float& low, const float& high) { return px::ClampValue(value, low, high); }
+
+namespace {
+
+// Rows of `stride` samples hold width * channels samples; channels > 0.
+bool RowsHold(uint32_t width, uint32_t channels, uint32_t stride, uint32_t* rowSamples) {
+    return channels != 0 && px::CheckedMul(width, channels, rowSamples) && stride >= *rowSamples;
+}
+
+template <typename T>
+constexpr T LowestSample() {
+    if constexpr (std::is_floating_point_v<T>)
+        return -std::numeric_limits<T>::max();
+    else
+        return 0;
+}
+
+}  // namespace
+
+namespace px {
+
+void ConvertBytesToFloatRow(const uint8_t* src, uint32_t count, float* dst, float scale) {
+    const double s = scale;
+    for (uint32_t i = 0; i < count; ++i) dst[i] = static_cast<float>(src[i] * s);
+}
+
+void ConvertFloatsToBytesRow(const float* src, uint32_t count, uint8_t* dst, float scale) {
+    for (uint32_t i = 0; i < count; ++i) dst[i] = static_cast<uint8_t>(ClampValue(src[i] * scale, 0.0f, 255.0f));
+}
+
+}  // namespace px
+
+template <typename TI, typename TF>
+bool IntegerToFloatingPoint(CPXImgUtilT<TI>& util, const TI* src, uint32_t width, uint32_t height, uint32_t channels,
+                            uint32_t srcStride, TF* dst, uint32_t dstStride, double scale) {
+    uint32_t count = 0;
+    if (!src || !dst || !RowsHold(width, channels, srcStride, &count) || dstStride < count) {
+        util.error = PX_ERR_BADARG;
+        return false;
+    }
+    const TF s = static_cast<TF>(scale);
+    const bool simd = std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float> && IsSimdPathAvailable(4);
+    for (uint32_t y = 0; y < height; ++y) {
+        const TI* in = src + static_cast<size_t>(y) * srcStride;
+        TF* out = dst + static_cast<size_t>(y) * dstStride;
+        if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
+            if (simd) {
+                uint32_t e = 0;
+                ConvertBytesToFloatSSE(in, count, out, s, e);
+                continue;
+            }
+            px::ConvertBytesToFloatRow(in, count, out, s);
+        } else {
+            const double sd = s;
+            for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<TF>(in[i] * sd);
+        }
+    }
+    return true;
+}
+
+template <typename TF, typename TI>
+bool FloatingPointToInteger(CPXImgUtilT<TI>& util, const TF* src, uint32_t width, uint32_t height, uint32_t channels,
+                            uint32_t srcStride, TI* dst, uint32_t dstStride, double scale) {
+    uint32_t count = 0;
+    if (!src || !dst || !RowsHold(width, channels, srcStride, &count) || dstStride < count) {
+        util.error = PX_ERR_BADARG;
+        return false;
+    }
+    const TF s = static_cast<TF>(scale);
+    const TF top = static_cast<TF>(util.maximum);
+    const bool simd = std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float> && IsSimdPathAvailable(4);
+    for (uint32_t y = 0; y < height; ++y) {
+        const TF* in = src + static_cast<size_t>(y) * srcStride;
+        TI* out = dst + static_cast<size_t>(y) * dstStride;
+        if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
+            if (simd) {
+                uint32_t e = 0;
+                ConvertFloatsToBytesSSE(in, count, out, s, e);
+                continue;
+            }
+        }
+        for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<TI>(px::ClampValue<TF>(in[i] * s, TF(0), top));
+    }
+    return true;
+}
+
+template <typename T>
+bool ChannelMinMax(const CPXImgBufBase<T>& view, PXArray<T>& mins, PXArray<T>& maxs) {
+    const uint32_t channels = view.channels;
+    if (!mins.Resize(channels) || !maxs.Resize(channels)) return false;
+    const T highest = SampleMax<T>::value;
+    const T lowest = LowestSample<T>();
+    mins.Fill(&highest);
+    maxs.Fill(&lowest);
+    T* mn = mins.Data();
+    T* mx = maxs.Data();
+    for (uint32_t y = 0; y < view.height; ++y) {
+        const T* p = view.ConstRow(y);
+        for (uint32_t x = 0; x < view.width; ++x) {
+            for (uint32_t c = 0; c < channels; ++c, ++p) {
+                if (*p < mn[c]) mn[c] = *p;
+                if (*p > mx[c]) mx[c] = *p;
+            }
+        }
+    }
+    return true;
+}
+
+template <typename T>
+bool NormalizeImage(CPXImgUtilT<T>& util, CPXImgBufExtern<T>& view, double low, double high) {
+    uint32_t rowSamples = 0;
+    if (!view.data || !RowsHold(view.width, view.channels, view.stride, &rowSamples) || !(high > low)) {
+        util.error = PX_ERR_BADARG;
+        return false;
+    }
+    PXArray<T> mins;
+    PXArray<T> maxs;
+    if (!ChannelMinMax(view, mins, maxs)) {
+        util.error = PX_ERR_OUTOFMEMORY;
+        return false;
+    }
+    const uint32_t channels = view.channels;
+    // The results are kept inside [low, high] and, for integer samples,
+    // inside the sample range, so that no value wraps when it is stored.
+    double lo = low;
+    double hi = high;
+    if constexpr (!std::is_floating_point_v<T>) {
+        lo = px::ClampValue<double>(lo, 0.0, util.maximum);
+        hi = px::ClampValue<double>(hi, 0.0, util.maximum);
+    }
+    const double range = high - low;
+    // (sample - min) * range / span keeps the ends exact: the channel's
+    // maximum maps to high itself, not to a value just below it that would
+    // truncate one step lower.
+    auto map = [&](double sample, double mn, double span) {
+        double v = span > 0 ? (sample - mn) * range / span + low : low;
+        return px::ClampValue(px::ClampValue(v, low, high), lo, hi);
+    };
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        // A table per channel: 256 entries instead of a division per sample.
+        PXArray<unsigned char> table;
+        if (!table.Resize(channels * 256u)) {
+            util.error = PX_ERR_OUTOFMEMORY;
+            return false;
+        }
+        for (uint32_t c = 0; c < channels; ++c) {
+            const double mn = mins[c];
+            const double span = static_cast<double>(maxs[c]) - mn;
+            for (uint32_t s = 0; s < 256; ++s)
+                table[c * 256u + s] = static_cast<unsigned char>(map(static_cast<double>(s), mn, span));
+        }
+        for (uint32_t y = 0; y < view.height; ++y) {
+            unsigned char* p = view.Row(y);
+            for (uint32_t x = 0; x < view.width; ++x)
+                for (uint32_t c = 0; c < channels; ++c, ++p) *p = table[c * 256u + *p];
+        }
+    } else {
+        for (uint32_t y = 0; y < view.height; ++y) {
+            T* p = view.Row(y);
+            for (uint32_t x = 0; x < view.width; ++x) {
+                for (uint32_t c = 0; c < channels; ++c, ++p) {
+                    const double mn = mins[c];
+                    const double span = static_cast<double>(maxs[c]) - mn;
+                    *p = static_cast<T>(map(static_cast<double>(*p), mn, span));
+                }
+            }
+        }
+    }
+    return true;
+}
+
+uint32_t DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                           const double* offsets, const double* scales, const double* mins, const double* maxs) {
+    OperationScope scope;
+    uint32_t rowSamples = 0;
+    if (!buf || !offsets || !scales || !mins || !maxs || !RowsHold(width, channels, stride, &rowSamples))
+        return PX_ERR_BADARG;
+    px::RowProgress progress(channels);
+    for (uint32_t c = 0; c < channels; ++c) {
+        const double offset = offsets[c];
+        const double scale = scales[c];
+        const double lo = mins[c];
+        const double hi = maxs[c];
+        for (uint32_t y = 0; y < height; ++y) {
+            double* p = buf + static_cast<size_t>(y) * stride + c;
+            for (uint32_t x = 0; x < width; ++x, p += channels) *p = px::ClampValue((*p + offset) * scale, lo, hi);
+        }
+        if (uint32_t e = progress.Report(c)) return e;
+    }
+    return 0;
+}
+
+// Rule of the output: with d = a - b and s = a + b, a pixel whose sum is at
+// least the threshold and not 0 holds (d / s - low) * 255 / (high - low),
+// clamped to 0..255 and truncated toward zero; so differences below the
+// lower bound hold 0 and those above the upper bound 255. A pixel whose sum
+// is below the threshold (or 0) has no usable ratio and holds 0, the bottom
+// of the range.
+uint32_t FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height, uint8_t* dst,
+                                  double bound1, double bound2, double threshold) {
+    OperationScope scope;
+    if (!a || !b || !dst || bound1 == bound2) return PX_ERR_BADARG;
+    double low = bound1 < bound2 ? bound1 : bound2;
+    double high = bound1 < bound2 ? bound2 : bound1;
+    if (low < -1) low = -1;
+    if (high > 1) high = 1;
+    const double range = high - low;
+    // Bounds that leave no range inside [-1, 1] (both above 1, both below
+    // -1, or not numbers) would divide by zero or invert the mapping.
+    if (!(range > 0)) return PX_ERR_BADARG;
+    px::RowProgress progress(height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const size_t row = static_cast<size_t>(y) * width;
+        const uint8_t* pa = a + row;
+        const uint8_t* pb = b + row;
+        uint8_t* out = dst + row;
+        for (uint32_t x = 0; x < width; ++x) {
+            const int d = pa[x] - pb[x];
+            const int s = pa[x] + pb[x];
+            uint8_t v = 0;
+            if (s != 0 && s >= threshold) {
+                const double n = static_cast<double>(d) / s;
+                v = static_cast<uint8_t>(px::ClampValue((n - low) * 255.0 / range, 0.0, 255.0));
+            }
+            out[x] = v;
+        }
+        if (uint32_t e = progress.Report(y)) return e;
+    }
+    return 0;
+}
+
+template bool IntegerToFloatingPoint<unsigned char, float>(CPXImgUtilT<unsigned char>&, const unsigned char*,
+                                                           uint32_t, uint32_t, uint32_t, uint32_t, float*, uint32_t,
+                                                           double);
+template bool IntegerToFloatingPoint<unsigned char, double>(CPXImgUtilT<unsigned char>&, const unsigned char*,
+                                                            uint32_t, uint32_t, uint32_t, uint32_t, double*,
+                                                            uint32_t, double);
+template bool IntegerToFloatingPoint<unsigned short, float>(CPXImgUtilT<unsigned short>&, const unsigned short*,
+                                                            uint32_t, uint32_t, uint32_t, uint32_t, float*, uint32_t,
+                                                            double);
+template bool IntegerToFloatingPoint<unsigned short, double>(CPXImgUtilT<unsigned short>&, const unsigned short*,
+                                                             uint32_t, uint32_t, uint32_t, uint32_t, double*,
+                                                             uint32_t, double);
+template bool FloatingPointToInteger<float, unsigned char>(CPXImgUtilT<unsigned char>&, const float*, uint32_t,
+                                                           uint32_t, uint32_t, uint32_t, unsigned char*, uint32_t,
+                                                           double);
+template bool FloatingPointToInteger<double, unsigned char>(CPXImgUtilT<unsigned char>&, const double*, uint32_t,
+                                                            uint32_t, uint32_t, uint32_t, unsigned char*, uint32_t,
+                                                            double);
+template bool FloatingPointToInteger<float, unsigned short>(CPXImgUtilT<unsigned short>&, const float*, uint32_t,
+                                                            uint32_t, uint32_t, uint32_t, unsigned short*, uint32_t,
+                                                            double);
+template bool FloatingPointToInteger<double, unsigned short>(CPXImgUtilT<unsigned short>&, const double*, uint32_t,
+                                                             uint32_t, uint32_t, uint32_t, unsigned short*, uint32_t,
+                                                             double);
+template bool ChannelMinMax<unsigned char>(const CPXImgBufBase<unsigned char>&, PXArray<unsigned char>&,
+                                           PXArray<unsigned char>&);
+template bool ChannelMinMax<unsigned short>(const CPXImgBufBase<unsigned short>&, PXArray<unsigned short>&,
+                                            PXArray<unsigned short>&);
+template bool ChannelMinMax<float>(const CPXImgBufBase<float>&, PXArray<float>&, PXArray<float>&);
+template bool ChannelMinMax<double>(const CPXImgBufBase<double>&, PXArray<double>&, PXArray<double>&);
+template bool NormalizeImage<unsigned char>(CPXImgUtilT<unsigned char>&, CPXImgBufExtern<unsigned char>&, double,
+                                            double);
+template bool NormalizeImage<unsigned short>(CPXImgUtilT<unsigned short>&, CPXImgBufExtern<unsigned short>&, double,
+                                             double);
+template bool NormalizeImage<float>(CPXImgUtilT<float>&, CPXImgBufExtern<float>&, double, double);
+template bool NormalizeImage<double>(CPXImgUtilT<double>&, CPXImgBufExtern<double>&, double, double);
