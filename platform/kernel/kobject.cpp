@@ -29,7 +29,8 @@ HandleTable& Table() {
 HANDLE AddObject(KRef object) {
     if (!object) return nullptr;
     HandleTable& t = Table();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    LockSpinning(t.mutex);
+    std::lock_guard<std::mutex> lock(t.mutex, std::adopt_lock);
     uintptr_t value = t.next;
     t.next += 4;
     t.objects.emplace(value, std::move(object));
@@ -49,7 +50,8 @@ bool RemoveObject(HANDLE handle) {
     KRef dropped;  // released after the table lock: a destructor may use the table
     HandleTable& t = Table();
     {
-        std::lock_guard<std::mutex> lock(t.mutex);
+        LockSpinning(t.mutex);
+        std::lock_guard<std::mutex> lock(t.mutex, std::adopt_lock);
         auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
         if (it == t.objects.end()) return false;
         dropped = std::move(it->second);

@@ -97,7 +97,9 @@ W32API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
     cs->impl = nullptr;
 }
 
-W32API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) { CsImpl(cs)->lock(); }
+// Spins briefly before blocking, as Windows critical sections do: the
+// sections guard short work and a blocked thread costs a scheduler wake-up.
+W32API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) { LockSpinning(*CsImpl(cs)); }
 
 W32API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return CsImpl(cs)->try_lock() ? TRUE : FALSE; }
 
