@@ -19,11 +19,17 @@ using IntTakeFn = bool (*)(IntWide<T>, const IntModeParam&);
 
 // ---- integer rows ----------------------------------------------------------
 
-// Full opacity: r is stored as is.
+// Full opacity: r is stored as is. The row runs in blocks of a fixed
+// number of samples, which the compiler turns into vector code wherever the
+// mode's formula allows it, and a scalar tail.
 template <typename T, IntModeFn<T> F>
 void IntRowOpaque(T* __restrict dst, const T* __restrict src, size_t count, const IntRowContext<T>& ctx) {
+    constexpr size_t kBlock = 32 / sizeof(T);
     const IntModeParam param = ctx.param;
-    for (size_t i = 0; i < count; ++i) dst[i] = static_cast<T>(F(dst[i], src[i], param));
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        for (size_t j = 0; j < kBlock; ++j) dst[i + j] = static_cast<T>(F(dst[i + j], src[i + j], param));
+    for (; i < count; ++i) dst[i] = static_cast<T>(F(dst[i], src[i], param));
 }
 
 // Below full opacity: trunc(r*a) + trunc(d*(1 - a)) through the sample
@@ -161,10 +167,15 @@ inline T RealWeigh(T d, T r, long double a, long double oneMinusA) {
     return static_cast<T>(static_cast<long double>(d) * oneMinusA + static_cast<long double>(r) * a);
 }
 
+// Full opacity, in fixed blocks and a scalar tail as the integer rows.
 template <typename T, RealModeFn<T> F>
 void RealRowOpaque(T* __restrict dst, const T* __restrict src, size_t count, const RealRowContext<T>& ctx) {
+    constexpr size_t kBlock = 32 / sizeof(T);
     const T P = ctx.parameter;
-    for (size_t i = 0; i < count; ++i) dst[i] = F(dst[i], src[i], P);
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        for (size_t j = 0; j < kBlock; ++j) dst[i + j] = F(dst[i + j], src[i + j], P);
+    for (; i < count; ++i) dst[i] = F(dst[i], src[i], P);
 }
 
 template <typename T, RealModeFn<T> F>
