@@ -1,7 +1,7 @@
 // The blend modes, sample by sample: one table per sample type with, for
 // every mode, a few (bottom, top, opacity) triples and the exact stored
-// result, worked out from the modes' formulas by hand and by an independent
-// script. Then the whole-row loops against single samples.
+// result, worked out from the modes' formulas independently of this code.
+// Then the whole-row loops against single samples.
 #include <gtest/gtest.h>
 
 #include <cmath>
