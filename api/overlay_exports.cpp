@@ -11,24 +11,16 @@
 
 namespace {
 
-// The overlay form of the export path: the thread's state (fail at once
-// without one), 0 recorded on entry, the member, its error recorded on exit.
+// Runs one member of a fresh overlay object and records the object's error
+// word under the export's name.
 template <typename Member>
 BOOL RunOverlayExport(const char* name, Member&& member) {
-    if (!GetThreadState()) return FALSE;
-    RecordError(0, name, nullptr);
-    BOOL result = FALSE;
-    uint32_t code = 0;
-    try {
+    return px::RunExportSelfScoped(name, FALSE, [&](OperationStatus& st) {
         CPXImgOverlay overlay;
-        result = member(overlay);
-        code = overlay.error;
-    } catch (...) {
-        code = px::CodeOfCurrentException();
-        result = FALSE;
-    }
-    RecordError(code, name, nullptr);
-    return result;
+        BOOL result = member(overlay);
+        st.error = overlay.error;
+        return result;
+    });
 }
 
 }  // namespace
