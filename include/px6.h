@@ -17,6 +17,7 @@
 #include "px6/px6_dib.h"
 #include "px6/px6_bitmap.h"
 #include "px6/px6_buffer.h"
+#include "px6/px6_buffer_extra.h"
 #include "px6/px6_overlay.h"
 
 #endif

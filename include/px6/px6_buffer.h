@@ -1,4 +1,4 @@
-/* buffer exports. */
+/* Buffer exports: channel operations, byte and 1-bit buffers, bit packing, pixel-format conversions. */
 #ifndef PX6_BUFFER_H
 #define PX6_BUFFER_H
 
