@@ -217,7 +217,8 @@ TEST_F(FileIO, SizesAboveAndAt32Bits) {
     EXPECT_EQ(high, 0u);
     // A (sparse) file of exactly 0xFFFFFFFF bytes: the low word equals
     // INVALID_FILE_SIZE and the last error tells success.
-    EXPECT_EQ(SetFilePointer(h, static_cast<LONG>(0xFFFFFFFEu), nullptr, FILE_BEGIN), 0xFFFFFFFEu);
+    LONG zero = 0;
+    EXPECT_EQ(SetFilePointer(h, static_cast<LONG>(0xFFFFFFFEu), &zero, FILE_BEGIN), 0xFFFFFFFEu);
     DWORD n = 0;
     ASSERT_TRUE(WriteFile(h, "z", 1, &n, nullptr));
     SetLastError(77);

@@ -23,6 +23,8 @@ struct KindSpec {
     bool readsBack;      // a destination reads back what was written
 };
 
+void PrintTo(const KindSpec& k, std::ostream* os) { *os << k.label; }
+
 class CPXIOContract : public ::testing::TestWithParam<KindSpec> {
 protected:
     void TearDown() override {
@@ -171,36 +173,42 @@ TEST_P(CPXIOContract, OneAndTwoByteReads) {
 }
 
 TEST_P(CPXIOContract, SeeksFromEveryOrigin) {
-    if (GetParam().k == K::Null) GTEST_SKIP() << "covered by the null sink's own tests";
+    // The null sink holds no bytes: its positions are checked, not its reads.
+    const bool holdsBytes = GetParam().k != K::Null;
     IOPtr io = MakeSource(Ten());
-    uint8_t b[3];
     uint32_t pos = 0;
+    auto expectByteAt = [&](uint32_t where) {
+        EXPECT_TRUE(io->GetPos(&pos));
+        EXPECT_EQ(pos, where);
+        if (!holdsBytes) return;
+        uint8_t b = 0xFF;
+        EXPECT_EQ(io->Read(&b, 1), 1u);
+        EXPECT_EQ(b, where);
+        EXPECT_TRUE(io->Seek(-1, CPXIO::kSeekCurrent));
+    };
     EXPECT_TRUE(io->Seek(9, CPXIO::kSeekStart));
-    EXPECT_EQ(io->Read(b, 1), 1u);
-    EXPECT_EQ(b[0], 9);
+    expectByteAt(9);
     EXPECT_TRUE(io->Seek(0, CPXIO::kSeekEnd));
     EXPECT_TRUE(io->GetPos(&pos));
     EXPECT_EQ(pos, 10u);
     EXPECT_TRUE(io->Seek(-3, CPXIO::kSeekEnd));
-    EXPECT_EQ(io->Read(b, 3), 3u);
-    EXPECT_EQ(b[0], 7);
-    EXPECT_EQ(b[2], 9);
+    expectByteAt(7);
     EXPECT_TRUE(io->Seek(3, CPXIO::kSeekStart));
     EXPECT_TRUE(io->Seek(2, CPXIO::kSeekCurrent));
-    EXPECT_TRUE(io->GetPos(&pos));
-    EXPECT_EQ(pos, 5u);
+    expectByteAt(5);
     EXPECT_TRUE(io->Seek(-1, CPXIO::kSeekCurrent));
-    EXPECT_EQ(io->Read(b, 1), 1u);
-    EXPECT_EQ(b[0], 4);
+    expectByteAt(4);
     // Before the start, and an unknown origin: refused, position kept.
     EXPECT_FALSE(io->Seek(-11, CPXIO::kSeekEnd));
-    EXPECT_FALSE(io->Seek(-6, CPXIO::kSeekCurrent));
+    EXPECT_FALSE(io->Seek(-5, CPXIO::kSeekCurrent));
     EXPECT_FALSE(io->Seek(0, 3));
     EXPECT_TRUE(io->GetPos(&pos));
-    EXPECT_EQ(pos, 5u);
+    EXPECT_EQ(pos, 4u);
+    uint32_t size = 0;
+    EXPECT_TRUE(io->GetSize(&size));
+    EXPECT_EQ(size, 10u) << "seeks inside the data leave the size";
     EXPECT_TRUE(io->Rewind());
-    EXPECT_EQ(io->Read(b, 1), 1u);
-    EXPECT_EQ(b[0], 0);
+    expectByteAt(0);
 }
 
 TEST_P(CPXIOContract, SourcesRefuseWrites) {

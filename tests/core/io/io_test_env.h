@@ -1,5 +1,5 @@
-// Shared pieces of the data source and destination tests: a temporary
-// folder, an owning pointer that closes before it deletes, and an in-memory
+// Shared pieces of the data source and destination tests: file helpers,
+// an owning pointer that closes before it deletes, and an in-memory
 // model behind the user callbacks.
 #pragma once
 
@@ -14,30 +14,12 @@
 #include <vector>
 
 #include "core/io/cpxio.h"
+#include "support/test_support.h"
 #include "px6/px6_errors.h"
 
 namespace iotest {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "px6_io_XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path_ = buf.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = pxtest::TempDir;
 
 inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = fopen(path.c_str(), "wb");
