@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     }
     if (base > 0) {
         for (const auto& [name, rate] : reporter.rates) {
-            printf("%-24s %9.1f MB/s  ratio to fread %.3f\n", name.c_str(), rate / 1e6, rate / base);
+            printf("%-34s %9.1f MB/s  ratio to fread %.3f\n", name.c_str(), rate / 1e6, rate / base);
         }
     }
     benchmark::Shutdown();
