@@ -1,10 +1,11 @@
 // Reading a 64 MiB file in 4096-byte reads: plain fread, a file source, a
 // handle source, and a memory source over the same bytes. After the runs
-// the throughput of each source is printed as a ratio to fread.
+// the median throughput of each is printed with its ratio to fread.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -98,28 +99,80 @@ void BM_MemorySource(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
 }
 
-BENCHMARK(BM_Fread)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_FileSource)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_HandleSource)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_MemorySource)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// One fread pass and one file-source pass per iteration, in alternating
+// order, timed apart: both see the same load, so their ratio is steady on a
+// shared machine.
+size_t FreadPass(std::vector<uint8_t>& buf) {
+    FILE* f = fopen(g_path.c_str(), "rb");
+    size_t total = 0, n;
+    while ((n = fread(buf.data(), 1, kChunk, f)) > 0) total += n;
+    fclose(f);
+    return total;
+}
+
+size_t SourcePass(std::vector<uint8_t>& buf) {
+    CPXIO_File src;
+    src.OpenSource(g_path.c_str());
+    CPXIO& io = src;
+    size_t total = 0;
+    uint32_t n;
+    while ((n = io.Read(buf.data(), kChunk)) > 0) total += n;
+    io.Close();
+    return total;
+}
+
+void BM_FileSourceVsFread(benchmark::State& state) {
+    std::vector<uint8_t> buf(kChunk);
+    double freadSeconds = 0, sourceSeconds = 0;
+    bool sourceFirst = false;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            bool source = (k == 0) == sourceFirst;
+            auto t0 = std::chrono::steady_clock::now();
+            size_t total = source ? SourcePass(buf) : FreadPass(buf);
+            double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            (source ? sourceSeconds : freadSeconds) += dt;
+            benchmark::DoNotOptimize(total);
+        }
+        sourceFirst = !sourceFirst;
+    }
+    state.counters["ratio"] = sourceSeconds > 0 ? freadSeconds / sourceSeconds : 0;
+}
+
+BENCHMARK(BM_FileSourceVsFread)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Fread)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FileSource)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HandleSource)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MemorySource)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // Keeps the throughput of every run for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // The median of the repetitions: the machine may be shared.
         for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median") continue;
             auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
+            if (it != r.counters.end()) rates[r.run_name.function_name] = it->second.value;
+            auto ratio = r.counters.find("ratio");
+            if (ratio != r.counters.end()) pairedRatio = ratio->second.value;
         }
     }
     std::map<std::string, double> rates;
+    double pairedRatio = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the four readers are interleaved, so that a change in
+    // the machine's load does not fall on one of them only.
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     if (!MakeFile()) {
         fprintf(stderr, "cannot make the test file\n");
         return 1;
@@ -133,9 +186,10 @@ int main(int argc, char** argv) {
     }
     if (base > 0) {
         for (const auto& [name, rate] : reporter.rates) {
-            printf("%-34s %9.1f MB/s  ratio to fread %.3f\n", name.c_str(), rate / 1e6, rate / base);
+            printf("%-18s %9.1f MB/s  ratio to fread %.3f\n", name.c_str(), rate / 1e6, rate / base);
         }
     }
+    printf("file source / fread, timed in alternation: %.3f\n", reporter.pairedRatio);
     benchmark::Shutdown();
     return 0;
 }
