@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,23 +14,60 @@
 
 namespace w32 {
 
-// Takes a lock, spinning briefly on try_lock first: the wait lock is held
-// only for a few instructions at a time, and blocking on it costs a
-// scheduler wake-up.
+// Takes a lock, spinning briefly first: the kernel's locks are held for a
+// few instructions at a time, and blocking on one costs a scheduler wake-up.
+// `held`, when given, is a hint kept by the lock's users (true while held):
+// spinners read it instead of hammering the lock with try_lock.
+constexpr std::chrono::microseconds kLockSpin{5};
+
 template <typename Lockable>
-void LockSpinning(Lockable& lock) {
-    for (int i = 0; i < 1000; ++i) {
-        if (lock.try_lock()) return;
-        __builtin_ia32_pause();
+void LockSpinning(Lockable& lock, std::atomic<bool>* held = nullptr) {
+    if (!lock.try_lock()) {
+        bool got = false;
+        const auto until = std::chrono::steady_clock::now() + kLockSpin;
+        do {
+            for (int i = 0; i < 32 && !got; ++i) {
+                __builtin_ia32_pause();
+                if (held && held->load(std::memory_order_relaxed)) continue;
+                got = lock.try_lock();
+            }
+        } while (!got && std::chrono::steady_clock::now() < until);
+        if (!got) lock.lock();
     }
-    lock.lock();
+    if (held) held->store(true, std::memory_order_relaxed);
 }
+
+// The held hint of WaitLock(), kept by WaitGuard.
+extern std::atomic<bool> gWaitLockHeld;
 
 // Scoped hold of WaitLock().
 class WaitGuard {
 public:
-    WaitGuard() : lock_(WaitLock(), std::defer_lock) { LockSpinning(lock_); }
-    std::unique_lock<std::mutex>& Lock() { return lock_; }
+    WaitGuard() : lock_(WaitLock(), std::defer_lock) { Lock(); }
+    ~WaitGuard() {
+        if (lock_.owns_lock()) Unlock();
+    }
+    WaitGuard(const WaitGuard&) = delete;
+    WaitGuard& operator=(const WaitGuard&) = delete;
+
+    void Lock() { LockSpinning(lock_, &gWaitLockHeld); }
+    void Unlock() {
+        gWaitLockHeld.store(false, std::memory_order_relaxed);
+        lock_.unlock();
+    }
+    template <typename Predicate>
+    void Wait(std::condition_variable& cv, Predicate ready) {
+        gWaitLockHeld.store(false, std::memory_order_relaxed);
+        cv.wait(lock_, ready);
+        gWaitLockHeld.store(true, std::memory_order_relaxed);
+    }
+    template <typename Predicate>
+    bool WaitUntil(std::condition_variable& cv, std::chrono::steady_clock::time_point until, Predicate ready) {
+        gWaitLockHeld.store(false, std::memory_order_relaxed);
+        const bool ok = cv.wait_until(lock_, until, ready);
+        gWaitLockHeld.store(true, std::memory_order_relaxed);
+        return ok;
+    }
 
 private:
     std::unique_lock<std::mutex> lock_;

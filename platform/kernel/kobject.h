@@ -5,8 +5,9 @@
 // CloseHandle removes the handle from the table and drops the table's
 // reference; an object lives while a handle or a waiter still refers to it.
 //
-// Waits: all waitable state changes happen under one process-wide mutex
-// (WaitLock()); a change that can satisfy a waiter calls NotifyObject(obj),
+// Waits: waitable state is read and changed under one process-wide mutex
+// (WaitLock()) (events keep an atomic state and take the lock only to wake
+// waiters, see sync.cpp); a change that can satisfy a waiter calls NotifyObject(obj),
 // which wakes the threads waiting on that object to re-check their objects
 // (NotifyWaiters() wakes every waiting thread). This keeps wait-any and
 // wait-all exact (wait-all consumes auto-reset events only when every object

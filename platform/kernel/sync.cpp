@@ -1,5 +1,6 @@
 // Critical sections, events, mutexes and the waits on kernel objects.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -9,16 +10,21 @@
 namespace w32 {
 namespace {
 
+// The state is atomic so that SetEvent and ResetEvent need the wait lock only
+// to wake waiters after a set that changed the state. A waiter checks the
+// state under the lock and registers before releasing it, so a set either is
+// seen by the check or finds the waiter registered. Setting releases and
+// checking acquires, so what the setter wrote is visible to the waiter.
 class KEvent : public KObject {
 public:
     KEvent(bool manualReset, bool signalled) : KObject(KKind::Event), manual(manualReset), state(signalled) {}
     bool Waitable() const override { return true; }
-    bool IsSignalled() const override { return state; }
+    bool IsSignalled() const override { return state.load(std::memory_order_acquire); }
     void Acquire() override {
-        if (!manual) state = false;
+        if (!manual) state.store(false, std::memory_order_relaxed);
     }
     const bool manual;
-    bool state;
+    std::atomic<bool> state;
 };
 
 // Owned by one thread at a time, recursively. IsSignalled and Acquire run on
@@ -78,7 +84,13 @@ bool SpinningHelps() {
     return helps;
 }
 
-std::recursive_mutex* CsImpl(LPCRITICAL_SECTION cs) { return static_cast<std::recursive_mutex*>(cs->impl); }
+struct CsLock {
+    std::recursive_mutex mutex;
+    std::atomic<bool> held{false};  // spinning hint, see LockSpinning
+    unsigned depth = 0;             // the owner's entries
+};
+
+CsLock* CsImpl(LPCRITICAL_SECTION cs) { return static_cast<CsLock*>(cs->impl); }
 
 }  // namespace
 }  // namespace w32
@@ -88,7 +100,7 @@ using namespace w32;
 extern "C" {
 
 W32API void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
-    if (cs) cs->impl = new std::recursive_mutex;
+    if (cs) cs->impl = new CsLock;
 }
 
 W32API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
@@ -99,11 +111,25 @@ W32API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
 
 // Spins briefly before blocking, as Windows critical sections do: the
 // sections guard short work and a blocked thread costs a scheduler wake-up.
-W32API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) { LockSpinning(*CsImpl(cs)); }
+W32API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    CsLock* c = CsImpl(cs);
+    LockSpinning(c->mutex, &c->held);
+    ++c->depth;
+}
 
-W32API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return CsImpl(cs)->try_lock() ? TRUE : FALSE; }
+W32API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
+    CsLock* c = CsImpl(cs);
+    if (!c->mutex.try_lock()) return FALSE;
+    c->held.store(true, std::memory_order_relaxed);
+    ++c->depth;
+    return TRUE;
+}
 
-W32API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) { CsImpl(cs)->unlock(); }
+W32API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    CsLock* c = CsImpl(cs);
+    if (--c->depth == 0) c->held.store(false, std::memory_order_relaxed);
+    c->mutex.unlock();
+}
 
 W32API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR) {
     return AddObject(std::make_shared<KEvent>(manualReset != FALSE, initialState != FALSE));
@@ -115,8 +141,8 @@ W32API BOOL WINAPI SetEvent(HANDLE event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (e->state.exchange(true, std::memory_order_acq_rel)) return TRUE;  // was set: nothing to wake
     WaitGuard guard;
-    e->state = true;
     NotifyObject(e.get());
     return TRUE;
 }
@@ -127,8 +153,7 @@ W32API BOOL WINAPI ResetEvent(HANDLE event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    WaitGuard guard;
-    e->state = false;
+    e->state.store(false, std::memory_order_release);
     return TRUE;
 }
 
@@ -177,7 +202,6 @@ W32API DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, B
         std::min(now + kSpinBudget, milliseconds == INFINITE ? now + kSpinBudget : deadline);
     bool spinning = milliseconds != 0 && SpinningHelps();
     WaitGuard guard;
-    std::unique_lock<std::mutex>& lock = guard.Lock();
     Waiter waiter;
     waiter.objects = objects.data();
     waiter.count = count;
@@ -206,9 +230,9 @@ W32API DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, B
         if (spinning) {
             ChangeSnapshot snap;
             TakeSnapshot(objects.data(), count, snap);
-            lock.unlock();
+            guard.Unlock();
             spinning = SpinForChange(objects.data(), count, snap, spinUntil);
-            LockSpinning(lock);
+            guard.Lock();
             continue;
         }
         if (!registered) {
@@ -217,9 +241,9 @@ W32API DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, B
         }
         waiter.woken = false;
         if (milliseconds == INFINITE) {
-            waiter.cv.wait(lock, [&] { return waiter.woken; });
+            guard.Wait(waiter.cv, [&] { return waiter.woken; });
         } else {
-            timedOut = !waiter.cv.wait_until(lock, deadline, [&] { return waiter.woken; });
+            timedOut = !guard.WaitUntil(waiter.cv, deadline, [&] { return waiter.woken; });
         }
     }
     if (registered) RemoveWaiter(&waiter);

@@ -32,8 +32,7 @@ void* ThreadMain(void* param) {
     SetCurrentThreadIdValue(thread->id);
     {
         WaitGuard guard;
-        std::unique_lock<std::mutex>& lock = guard.Lock();
-        thread->resumed.wait(lock, [&] { return thread->suspendCount == 0; });
+        guard.Wait(thread->resumed, [&] { return thread->suspendCount == 0; });
     }
     // From here the record owns the reference; its end-of-thread handler
     // stores the exit code and signals the object.
