@@ -40,6 +40,15 @@ void SplitRGBARowScalar(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32
     }
 }
 
+void SplitRGBAToPlanesRowScalar(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount) {
+    for (uint32_t c = 0; c < 4; ++c) {
+        uint8_t* p = planes[c];
+        if (!p) continue;
+        const uint8_t* s = src + c;
+        for (uint32_t x = 0; x < pixelCount; ++x, s += 4) p[x] = *s;
+    }
+}
+
 }  // namespace px
 
 bool SplitRGBARowSSE(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32_t pixelCount, uint32_t& error) {
@@ -124,6 +133,19 @@ bool CPXImgUtilT<T>::SplitImage(const T* src, uint32_t width, uint32_t height, u
                                 T* const* planes, uint32_t planeStride) {
     if (!src || !planes || n == 0) return Fail(PX_ERR_BADARG);
     if (!px::StrideCovers(srcStride, width, n) || !px::StrideCovers(planeStride, width, 1)) return Fail(PX_ERR_BADARG);
+    if constexpr (sizeof(T) == 1) {
+        if (n == 4) {
+            // RGBA bytes: a row kernel (SSSE3 when the path is available).
+            void (*row)(const uint8_t*, uint8_t* const*, uint32_t) =
+                IsSimdPathAvailable(1) ? px::SplitRGBAToPlanesRowSsse3 : px::SplitRGBAToPlanesRowScalar;
+            for (uint32_t y = 0; y < height; ++y) {
+                uint8_t* rows[4];
+                for (uint32_t c = 0; c < 4; ++c) rows[c] = planes[c] ? planes[c] + Offset(planeStride, y) : nullptr;
+                row(src + Offset(srcStride, y), rows, width);
+            }
+            return true;
+        }
+    }
     for (uint32_t y = 0; y < height; ++y) {
         const T* s = src + Offset(srcStride, y);
         for (uint32_t c = 0; c < n; ++c) {

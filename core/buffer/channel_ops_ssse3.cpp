@@ -50,3 +50,41 @@ void SplitRGBARowSsse3(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32_
 }
 
 }  // namespace px
+
+namespace px {
+
+// 16 pixels per step: each 16-byte vector is shuffled into its four pixels'
+// red, green, blue and alpha bytes (four of each), then the four vectors are
+// transposed as 4 x 4 words so that each holds 16 bytes of one channel.
+void SplitRGBAToPlanesRowSsse3(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount) {
+    const __m128i gather = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    uint8_t* const p0 = planes[0];
+    uint8_t* const p1 = planes[1];
+    uint8_t* const p2 = planes[2];
+    uint8_t* const p3 = planes[3];
+    uint32_t x = 0;
+    for (; x + 16 <= pixelCount; x += 16) {
+        const uint8_t* s = src + 4 * static_cast<size_t>(x);
+        const __m128i v0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), gather);
+        const __m128i v1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)), gather);
+        const __m128i v2 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32)), gather);
+        const __m128i v3 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48)), gather);
+        const __m128i t0 = _mm_unpacklo_epi32(v0, v1);  // c0 of pixels 0-3, 4-7; c1 of the same
+        const __m128i t1 = _mm_unpacklo_epi32(v2, v3);
+        const __m128i t2 = _mm_unpackhi_epi32(v0, v1);  // c2, c3
+        const __m128i t3 = _mm_unpackhi_epi32(v2, v3);
+        if (p0) _mm_storeu_si128(reinterpret_cast<__m128i*>(p0 + x), _mm_unpacklo_epi64(t0, t1));
+        if (p1) _mm_storeu_si128(reinterpret_cast<__m128i*>(p1 + x), _mm_unpackhi_epi64(t0, t1));
+        if (p2) _mm_storeu_si128(reinterpret_cast<__m128i*>(p2 + x), _mm_unpacklo_epi64(t2, t3));
+        if (p3) _mm_storeu_si128(reinterpret_cast<__m128i*>(p3 + x), _mm_unpackhi_epi64(t2, t3));
+    }
+    for (; x < pixelCount; ++x) {
+        const uint8_t* s = src + 4 * static_cast<size_t>(x);
+        if (p0) p0[x] = s[0];
+        if (p1) p1[x] = s[1];
+        if (p2) p2[x] = s[2];
+        if (p3) p3[x] = s[3];
+    }
+}
+
+}  // namespace px

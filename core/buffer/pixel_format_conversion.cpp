@@ -15,20 +15,11 @@ namespace {
 
 inline size_t Offset(uint32_t rowBytes, uint32_t y) { return static_cast<size_t>(rowBytes) * y; }
 
-// Exchanges bytes 0 and 2 of n 4-byte pixels, one 32-bit word per pixel.
-void SwapRedBlue32Run(uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i, p += 4) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-        std::memcpy(p, &v, 4);
-    }
-}
-
 using SwapRowFn = void (*)(uint8_t*, uint32_t);
 using CopySwapRowFn = void (*)(const uint8_t*, uint8_t*, uint32_t);
 
 SwapRowFn PickSwap24() { return IsSimdPathAvailable(3) ? px::SwapRedBlue24RowSsse3 : px::SwapRedBlue24RowScalar; }
+SwapRowFn PickSwap32() { return IsSimdPathAvailable(3) ? px::SwapRedBlue32RowSsse3 : px::SwapRedBlue32RowScalar; }
 CopySwapRowFn PickCopySwap24() {
     return IsSimdPathAvailable(3) ? px::CopySwapRedBlue24RowSsse3 : px::CopySwapRedBlue24RowScalar;
 }
@@ -86,6 +77,48 @@ void CopySwapRedBlue24RowScalar(const uint8_t* src, uint8_t* dst, uint32_t pixel
     }
 }
 
+// One 32-bit word per pixel.
+void SwapRedBlue32RowScalar(uint8_t* row, uint32_t pixelCount) {
+    for (uint32_t x = 0; x < pixelCount; ++x, row += 4) {
+        uint32_t v;
+        std::memcpy(&v, row, 4);
+        v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        std::memcpy(row, &v, 4);
+    }
+}
+
+void ExpandRGBToRGBARowScalar(const uint8_t* src, uint8_t* dst, uint32_t pixelCount, uint8_t alpha) {
+    const uint32_t alphaWord = static_cast<uint32_t>(alpha) << 24;
+    uint32_t x = 0;
+    // Four source bytes per pixel are read while a whole word remains in the
+    // row; the fourth is replaced by the alpha byte.
+    for (; x + 1 < pixelCount; ++x, src += 3, dst += 4) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        v = (v & 0x00FFFFFFu) | alphaWord;
+        std::memcpy(dst, &v, 4);
+    }
+    for (; x < pixelCount; ++x, src += 3, dst += 4) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = alpha;
+    }
+}
+
+void Scale16To8RowScalar(const uint8_t* src, uint8_t* dst, uint32_t sampleCount, bool bigEndian) {
+    if (bigEndian) {
+        // Most significant byte first: the first byte is the result.
+        for (uint32_t i = 0; i < sampleCount; ++i) dst[i] = src[2 * static_cast<size_t>(i)];
+        return;
+    }
+    // sample / 257 rounded, one higher when low is more than 128 below high.
+    for (uint32_t i = 0; i < sampleCount; ++i) {
+        const int low = src[2 * static_cast<size_t>(i)], high = src[2 * static_cast<size_t>(i) + 1];
+        dst[i] = static_cast<uint8_t>(high + (low - high > 128 ? 1 : 0));
+    }
+}
+
 }  // namespace px
 
 // ---- red/blue swaps ----
@@ -125,7 +158,9 @@ void SwapRedBlue24(uint8_t* buf, uint32_t width, uint32_t height) {
 
 void SwapRedBlue32(uint8_t* buf, uint32_t width, uint32_t height) {
     if (!buf) return;
-    SwapRedBlue32Run(buf, static_cast<size_t>(width) * height);
+    const SwapRowFn swap = PickSwap32();
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (uint32_t y = 0; y < height; ++y) swap(buf + rowBytes * y, width);
 }
 
 void CopyRowSwapRedBlue(const uint8_t* src, uint8_t* dst, uint32_t pixelCount) {
@@ -172,11 +207,12 @@ bool CPXImgUtilT<T>::SwapRGBToBGR(T* buf, uint32_t width, uint32_t height, uint3
 template <typename T>
 bool CPXImgUtilT<T>::SwapRGBAToBGRA(T* buf, uint32_t width, uint32_t height, uint32_t stride) {
     if (!buf || !px::StrideCovers(stride, width, 4)) return Fail(PX_ERR_BADARG);
-    for (uint32_t y = 0; y < height; ++y) {
-        T* p = buf + Offset(stride, y);
-        if constexpr (sizeof(T) == 1) {
-            SwapRedBlue32Run(p, width);
-        } else {
+    if constexpr (sizeof(T) == 1) {
+        const SwapRowFn swap = PickSwap32();
+        for (uint32_t y = 0; y < height; ++y) swap(buf + Offset(stride, y), width);
+    } else {
+        for (uint32_t y = 0; y < height; ++y) {
+            T* p = buf + Offset(stride, y);
             for (uint32_t x = 0; x < width; ++x, p += 4) {
                 const T t = p[0];
                 p[0] = p[2];
@@ -242,26 +278,20 @@ uint32_t ExpandRGBToRGBA(const uint8_t* src, uint32_t width, uint32_t height, ui
     OperationScope scope;
     if (!src || !dst) return PX_ERR_BADARG;
     if (!px::StrideCovers(srcRowBytes, width, 3) || !px::StrideCovers(dstRowBytes, width, 4)) return PX_ERR_BADARG;
-    const uint32_t alphaWord = static_cast<uint32_t>(alpha) << 24;
-    return ForEachRowWithProgress(height, [&](uint32_t y) {
-        const uint8_t* s = src + Offset(srcRowBytes, y);
-        uint8_t* d = dst + Offset(dstRowBytes, y);
-        uint32_t x = 0;
-        // Four source bytes per pixel are read while a whole word remains in
-        // the row; the fourth is replaced by the alpha byte.
-        for (; x + 1 < width; ++x, s += 3, d += 4) {
-            uint32_t v;
-            std::memcpy(&v, s, 4);
-            v = (v & 0x00FFFFFFu) | alphaWord;
-            std::memcpy(d, &v, 4);
-        }
-        for (; x < width; ++x, s += 3, d += 4) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = alpha;
-        }
+    void (*row)(const uint8_t*, uint8_t*, uint32_t, uint8_t) = px::ExpandRGBToRGBARowScalar;
+    bool streaming = false;
+    if (IsSimdPathAvailable(3)) {
+        // Large outputs whose rows all start on 4-byte boundaries bypass the
+        // caches.
+        streaming = static_cast<uint64_t>(width) * 4 * height >= px::kStreamingStoreBytes &&
+                    (reinterpret_cast<uintptr_t>(dst) & 3) == 0 && (dstRowBytes & 3) == 0;
+        row = streaming ? px::ExpandRGBToRGBARowSsse3Streaming : px::ExpandRGBToRGBARowSsse3;
+    }
+    const uint32_t e = ForEachRowWithProgress(height, [&](uint32_t y) {
+        row(src + Offset(srcRowBytes, y), dst + Offset(dstRowBytes, y), width, alpha);
     });
+    if (streaming) px::StreamingStoreFence();
+    return e;
 }
 
 uint32_t PackRGB24To16(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
@@ -291,22 +321,14 @@ uint32_t ScaleSamples16To8(const uint16_t* src, uint32_t width, uint32_t height,
     if (!src || !dst || static_cast<const void*>(src) == static_cast<const void*>(dst)) return PX_ERR_BADARG;
     if (!px::StrideCovers(srcStride, width, channels) || !px::StrideCovers(dstRowBytes, width, channels))
         return PX_ERR_BADARG;
-    const size_t n = static_cast<size_t>(width) * channels;
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* s = reinterpret_cast<const uint8_t*>(src + Offset(srcStride, y));
-        uint8_t* d = dst + Offset(dstRowBytes, y);
-        if (flags & kSamplesBigEndian) {
-            // Most significant byte first: the first byte is the result.
-            for (size_t i = 0; i < n; ++i) d[i] = s[2 * i];
-        } else {
-            // sample / 257 rounded, one higher when low is more than 128
-            // below high.
-            for (size_t i = 0; i < n; ++i) {
-                const int low = s[2 * i], high = s[2 * i + 1];
-                d[i] = static_cast<uint8_t>(high + (low - high > 128 ? 1 : 0));
-            }
-        }
-    }
+    // Rows of width * channels samples; the check above keeps the count
+    // within 32 bits.
+    const uint32_t n = width * channels;
+    const bool bigEndian = flags & kSamplesBigEndian;
+    void (*row)(const uint8_t*, uint8_t*, uint32_t, bool) =
+        IsSimdPathAvailable(4) ? px::Scale16To8RowSse2 : px::Scale16To8RowScalar;
+    for (uint32_t y = 0; y < height; ++y)
+        row(reinterpret_cast<const uint8_t*>(src + Offset(srcStride, y)), dst + Offset(dstRowBytes, y), n, bigEndian);
     return 0;
 }
 

@@ -326,6 +326,29 @@ TEST(RgbPlusAlpha, SimdSplitEqualsScalar) {
     }
 }
 
+// Splitting RGBA bytes into four planes: SSSE3 kernel and scalar twin.
+TEST(ChannelPlanes, SimdSplitIntoPlanesEqualsScalar) {
+    if (!pxtest::MachineHasSse41()) GTEST_SKIP() << "no SSE4.1";
+    for (uint32_t w = 0; w <= 129; ++w) {
+        const uint32_t h = 2, srcStride = 4 * w + 5, planeStride = w + 3;
+        const std::vector<uint8_t> src = Pattern(static_cast<size_t>(srcStride) * h, w + 11);
+        std::vector<std::vector<uint8_t>> on(4, std::vector<uint8_t>(planeStride * h, 0xEE)), off = on;
+        uint8_t* onPlanes[4] = {on[0].data(), on[1].data(), nullptr, on[3].data()};
+        uint8_t* offPlanes[4] = {off[0].data(), off[1].data(), nullptr, off[3].data()};
+        CPXImgUtilT<uint8_t> a;
+        ASSERT_TRUE(a.SplitImage(src.data(), w, h, 4, srcStride, onPlanes, planeStride));
+        {
+            pxtest::ScopedCpuFeaturesOff offSimd;
+            CPXImgUtilT<uint8_t> b;
+            ASSERT_TRUE(b.SplitImage(src.data(), w, h, 4, srcStride, offPlanes, planeStride));
+        }
+        ASSERT_EQ(on, off) << "width " << w;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) ASSERT_EQ(on[3][y * planeStride + x], src[y * srcStride + 4 * x + 3]);
+        EXPECT_EQ(on[2][0], 0xEE) << "a NULL plane is skipped";
+    }
+}
+
 TEST(RgbPlusAlpha, CheckedKernelEntry) {
     const uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     uint8_t alpha[2];

@@ -279,6 +279,91 @@ TEST(RedBlueSwap, SimdEqualsScalar) {
     }
 }
 
+// The other row kernels of this family against their scalar twins, through
+// the operations (SIMD switched on and off) for widths 0 to 129 and odd
+// strides, and called directly at odd addresses.
+TEST(ConversionKernels, SimdEqualsScalar) {
+    if (!pxtest::MachineHasSse41()) GTEST_SKIP() << "no SSE4.1";
+    const uint16_t allSimd = kCpuSse2 | kCpuSse41;
+    for (uint32_t w = 0; w <= 129; ++w) {
+        const uint32_t h = 3;
+        // 32-bit swap through SwapRGBAToBGRA.
+        {
+            const uint32_t stride = 4 * w + 3;
+            const std::vector<uint8_t> image = Pattern(static_cast<size_t>(stride) * h, w);
+            std::vector<uint8_t> on = image, off = image;
+            CPXImgUtilT<uint8_t> a;
+            ASSERT_TRUE(a.SwapRGBAToBGRA(on.data(), w, h, stride));
+            {
+                pxtest::ScopedCpuFeaturesOff noSimd(allSimd);
+                CPXImgUtilT<uint8_t> b;
+                ASSERT_TRUE(b.SwapRGBAToBGRA(off.data(), w, h, stride));
+            }
+            ASSERT_EQ(on, off) << "32-bit swap, width " << w;
+            for (uint32_t y = 0; y < h; ++y) ExpectSwapped(image, on, static_cast<size_t>(y) * stride, w, 4);
+        }
+        // RGB to RGBA.
+        {
+            const uint32_t srcRowBytes = 3 * w + 1, dstRowBytes = 4 * w + 5;
+            const std::vector<uint8_t> src = Pattern(static_cast<size_t>(srcRowBytes) * h, w + 7);
+            std::vector<uint8_t> on(static_cast<size_t>(dstRowBytes) * h, 0xEE), off = on;
+            ASSERT_EQ(ExpandRGBToRGBA(src.data(), w, h, srcRowBytes, on.data(), dstRowBytes, 0x9C), 0u);
+            {
+                pxtest::ScopedCpuFeaturesOff noSimd(allSimd);
+                ASSERT_EQ(ExpandRGBToRGBA(src.data(), w, h, srcRowBytes, off.data(), dstRowBytes, 0x9C), 0u);
+            }
+            ASSERT_EQ(on, off) << "RGB to RGBA, width " << w;
+            std::vector<uint8_t> k1(4 * w + 2, 0xEE), k2 = k1;
+            px::ExpandRGBToRGBARowSsse3(src.data() + 1, k1.data() + 1, w, 7);
+            px::ExpandRGBToRGBARowScalar(src.data() + 1, k2.data() + 1, w, 7);
+            ASSERT_EQ(k1, k2) << "RGB to RGBA kernels, width " << w;
+            // The streaming form at every 4-byte alignment of the destination.
+            for (size_t at : {4u, 8u, 12u, 16u}) {
+                std::vector<uint8_t> k3(4 * w + 32, 0xEE), k4 = k3;
+                uint8_t* base3 = k3.data() + ((16 - reinterpret_cast<uintptr_t>(k3.data()) % 16) % 16);
+                uint8_t* base4 = k4.data() + (base3 - k3.data());
+                px::ExpandRGBToRGBARowSsse3Streaming(src.data(), base3 + at % 16, w, 7);
+                px::StreamingStoreFence();
+                px::ExpandRGBToRGBARowScalar(src.data(), base4 + at % 16, w, 7);
+                ASSERT_EQ(k3, k4) << "streaming RGB to RGBA, width " << w << " at " << at;
+            }
+        }
+        // 16 to 8, both byte orders.
+        for (uint32_t flags : {0u, kSamplesBigEndian}) {
+            const uint32_t channels = 3, srcStride = 3 * w + 1, dstRowBytes = 3 * w + 3;
+            const std::vector<uint16_t> src = pxtest::TypedPattern<uint16_t>(static_cast<size_t>(srcStride) * h, w);
+            std::vector<uint8_t> on(static_cast<size_t>(dstRowBytes) * h, 0xEE), off = on;
+            ASSERT_EQ(ScaleSamples16To8(src.data(), w, h, channels, srcStride, on.data(), dstRowBytes, flags), 0u);
+            {
+                pxtest::ScopedCpuFeaturesOff noSimd(allSimd);
+                ASSERT_EQ(ScaleSamples16To8(src.data(), w, h, channels, srcStride, off.data(), dstRowBytes, flags), 0u);
+            }
+            ASSERT_EQ(on, off) << "16 to 8, flags " << flags << ", width " << w;
+            const std::vector<uint8_t> bytes = Pattern(2 * w + 1, w + 3);
+            std::vector<uint8_t> k1(w + 1, 0xEE), k2 = k1;
+            px::Scale16To8RowSse2(bytes.data() + 1, k1.data(), w, flags != 0);
+            px::Scale16To8RowScalar(bytes.data() + 1, k2.data(), w, flags != 0);
+            ASSERT_EQ(k1, k2) << "16 to 8 kernels, width " << w;
+        }
+    }
+}
+
+// An output large enough for the cache-bypassing stores gives the same
+// bytes as the scalar path.
+TEST(ConversionKernels, LargeRgbToRgbaEqualsScalar) {
+    if (!pxtest::MachineHasSse41()) GTEST_SKIP() << "no SSE4.1";
+    const uint32_t w = 1027, h = static_cast<uint32_t>(px::kStreamingStoreBytes / (4 * 1028)) + 1;
+    const uint32_t srcRowBytes = 3 * w, dstRowBytes = 4 * 1028;
+    const std::vector<uint8_t> src = Pattern(static_cast<size_t>(srcRowBytes) * h, 5);
+    std::vector<uint8_t> on(static_cast<size_t>(dstRowBytes) * h, 0xEE), off = on;
+    ASSERT_EQ(ExpandRGBToRGBA(src.data(), w, h, srcRowBytes, on.data(), dstRowBytes, 0x31), 0u);
+    {
+        pxtest::ScopedCpuFeaturesOff noSimd;
+        ASSERT_EQ(ExpandRGBToRGBA(src.data(), w, h, srcRowBytes, off.data(), dstRowBytes, 0x31), 0u);
+    }
+    EXPECT_TRUE(on == off);
+}
+
 TEST(RedBlueSwap, WholeBufferSwapsBothOrders) {
     for (bool simd : {true, false}) {
         std::unique_ptr<pxtest::ScopedCpuFeaturesOff> off;
