@@ -14,6 +14,7 @@
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 #include "support/test_support.h"
+#include "tests/core/buffer/buffer_test_util.h"
 
 namespace {
 
@@ -21,16 +22,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// Switches the SSE2 bit off for a scope (the kernels read the live flags).
-class WithoutSse2 {
+// The SSE2 bit off for a scope (the kernels read the live flags).
+class WithoutSse2 : public pxtest::ScopedCpuFeaturesOff {
 public:
-    WithoutSse2() : saved_(GetLibrarySettings().features) {
-        GetLibrarySettings().features.word1 = static_cast<uint16_t>(saved_.word1 & ~kCpuSse2);
-    }
-    ~WithoutSse2() { GetLibrarySettings().features = saved_; }
-
-private:
-    CpuFeatureFlags saved_;
+    WithoutSse2() : ScopedCpuFeaturesOff(kCpuSse2) {}
 };
 
 TEST(Clamp, RuleForBothForms) {
