@@ -154,7 +154,8 @@ bool NormalizeImage(CPXImgUtilT<T>& util, CPXImgBufExtern<T>& view, double low, 
     if constexpr (std::is_same_v<T, unsigned char>) {
         // A table per channel: 256 entries instead of a division per sample.
         PXArray<unsigned char> table;
-        if (!table.Resize(channels * 256u)) {
+        uint32_t entries = 0;
+        if (!px::CheckedMul(channels, 256u, &entries) || !table.Resize(entries)) {
             util.error = PX_ERR_OUTOFMEMORY;
             return false;
         }

@@ -91,7 +91,7 @@ TEST(ConvertRowKernels, RefuseWithoutSse2) {
 
 // Whole images with odd strides, with and without the SSE2 path.
 TEST(Conversions, ImagesAreTheSameWithAndWithoutSse2) {
-    for (uint32_t w = 0; w <= 129; w += (w < 40 ? 1 : 7)) {
+    for (uint32_t w = 0; w <= 129; ++w) {
         const uint32_t h = 3, channels = 1;
         const uint32_t srcStride = w + 5, dstStride = w + 3;
         std::vector<uint8_t> bytes(srcStride * h);
@@ -233,6 +233,18 @@ TEST(Normalize, IntegerResultsStayInsideTheSampleRange) {
     std::vector<unsigned char> data = {0, 128, 255};
     ASSERT_TRUE(Normalize(data, 3, 1, 1, 3, -100, 400));
     EXPECT_EQ(data, (std::vector<unsigned char>{0, 150, 255}));  // -100 and 400 do not wrap
+}
+
+TEST(Normalize, ByteTableSizeThatCannotBeHadIsErrorOne) {
+    // One pixel of 2^24 + 1 channels: 256 table entries per channel do not
+    // fit in 32 bits.
+    const uint32_t channels = (1u << 24) + 1;
+    std::vector<unsigned char> data(channels, 3);
+    data[0] = 1;
+    uint32_t error = 0;
+    EXPECT_FALSE(Normalize(data, 1, 1, channels, channels, 0, 255, &error));
+    EXPECT_EQ(error, PX_ERR_OUTOFMEMORY);
+    EXPECT_EQ(data[0], 1);
 }
 
 TEST(Normalize, ArgumentFaults) {

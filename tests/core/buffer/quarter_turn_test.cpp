@@ -102,8 +102,10 @@ TEST(QuarterTurn, Sse2KernelEqualsScalar) {
         for (uint32_t h : heights) {
             for (uint32_t w = 0; w <= 129; ++w) {
                 for (uint32_t mode : {px::kTurnClockwise, px::kTurnCounterClockwise}) {
-                    const size_t srcStride = w * p + 7;   // odd
-                    const size_t dstStride = h * p + 16;  // aligned rows for the streaming stores
+                    const size_t srcStride = w * p + 7;  // odd
+                    // Aligned rows let the streaming stores run; odd rows
+                    // make them fall back to plain stores.
+                    const size_t dstStride = h * p + ((w & 1) ? 3 : 16);
                     std::vector<uint8_t> src(srcStride * h);
                     for (size_t i = 0; i < src.size(); ++i) src[i] = PatternByte(i + p);
                     std::vector<uint8_t> expected(dstStride * w + 1, 0xEE);
@@ -270,6 +272,30 @@ TEST(QuarterTurn1Bit, EveryBitLandsWhereTheMappingSays) {
                 }
                 ASSERT_EQ(dst, expected) << w << "x" << h << " mode " << mode << " kernel "
                                          << static_cast<int>(kernel);
+            }
+        }
+    }
+}
+
+TEST(QuarterTurn1Bit, Sse2KernelEqualsScalarForEveryWidth) {
+    for (uint32_t h : {1u, 16u, 37u}) {
+        for (uint32_t w = 0; w <= 129; ++w) {
+            const size_t srcRowBytes = (w + 7) / 8 + 5;  // odd
+            const size_t dstRowBytes = (h + 7) / 8 + 1;
+            std::vector<uint8_t> src(srcRowBytes * h);
+            for (size_t i = 0; i < src.size(); ++i) src[i] = PatternByte(i + 3 * w);
+            for (bool clockwise : {true, false}) {
+                std::vector<uint8_t> scalar(dstRowBytes * w + 1, 0x33), simd = scalar;
+                px::QuarterTurn1Bit(clockwise, src.data(), w, h, static_cast<uint32_t>(srcRowBytes), scalar.data(),
+                                    static_cast<uint32_t>(dstRowBytes), px::TurnKernel::kScalar);
+                px::QuarterTurn1Bit(clockwise, src.data(), w, h, static_cast<uint32_t>(srcRowBytes), simd.data(),
+                                    static_cast<uint32_t>(dstRowBytes), px::TurnKernel::kSse2);
+                ASSERT_EQ(scalar, simd) << w << "x" << h << (clockwise ? " clockwise" : " counter-clockwise");
+                std::vector<uint8_t> expected =
+                    Reference1Bit(src, srcRowBytes, w, h, clockwise ? px::kTurnClockwise : px::kTurnCounterClockwise,
+                                  dstRowBytes, 0x33);
+                expected.push_back(0x33);
+                ASSERT_EQ(simd, expected) << w << "x" << h;
             }
         }
     }
