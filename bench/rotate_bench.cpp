@@ -1,7 +1,8 @@
 // Quarter turns of a 4096 x 4096 image on one thread, against a plain
 // memcpy of the same bytes: RGBA (8-bit samples, 4 channels), 16-bit gray
 // and 1-bit, each with both turning directions where they differ in code;
-// the 1-bit turn with its SSE2 tiles and with the 8 x 8 scalar blocks.
+// the 1-bit turn with its AVX2 and SSE2 tiles and with the 8 x 8 scalar
+// blocks.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -81,7 +82,7 @@ void BM_QuarterTurn1Bit(benchmark::State& state) {
     auto src = Pattern(bytes);
     std::vector<uint8_t> dst(bytes);
     const bool clockwise = state.range(0) == 0;
-    const auto kernel = state.range(1) ? px::TurnKernel::kSse2 : px::TurnKernel::kScalar;
+    const auto kernel = static_cast<px::TurnKernel>(state.range(1));
     for (auto _ : state) {
         px::QuarterTurn1Bit(clockwise, src.data(), kSide, kSide, kSide / 8, dst.data(), kSide / 8, kernel);
         benchmark::ClobberMemory();
@@ -96,6 +97,14 @@ BENCHMARK(BM_QuarterTurnRgba)->Arg(px::kTurnClockwise)->Arg(px::kTurnCounterCloc
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuarterTurnGray16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy1Bit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_QuarterTurn1Bit)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMicrosecond);
+// Args: direction (0 clockwise, 1 counter-clockwise), kernel (0 scalar, 1 SSE2, 2 AVX2).
+BENCHMARK(BM_QuarterTurn1Bit)
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -247,7 +247,7 @@ void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstSt
                 uint32_t height, size_t pixelBytes, uint32_t mode, TurnKernel kernel, bool streamStores) {
     if (width == 0 || height == 0) return;
     TurnGeometry g{src, srcStride, dst, dstStride, width, height, pixelBytes, mode == kTurnClockwise};
-    const bool simd = kernel == TurnKernel::kSse2;
+    const bool simd = kernel != TurnKernel::kScalar;
     // Streaming stores are SSE2 instructions too.
     const bool stream = simd && streamStores;
     switch (pixelBytes) {

@@ -71,10 +71,10 @@ public:
 namespace px {
 
 // The kernels behind the turns, exposed for the tests and the benchmark
-// (arguments already checked). Scalar and SSE2 kernels write the same
-// bytes; the SSE2 ones are used when the SSE2 bit of the feature flags is
-// set.
-enum class TurnKernel { kScalar, kSse2 };
+// (arguments already checked). All kernels write the same bytes; the turns
+// use the best one the feature flags allow: SSE2 for typed images, AVX2
+// (else SSE2) for 1-bit quarter turns. Typed turns treat kAvx2 as kSse2.
+enum class TurnKernel { kScalar, kSse2, kAvx2 };
 
 // Quarter or half turn of pixels of pixelBytes bytes, strides in bytes.
 // streamStores: write the destination with non-temporal stores where rows

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/buffer/quarter_turn.h"
+#include "core/buffer/quarter_turn_kernels.h"
 #include "core/buffer/sse2_transpose.h"
 #include "core/settings.h"
 #include "px6/px6_errors.h"
@@ -98,8 +99,7 @@ alignas(16) const uint8_t kZeroRow[16] = {};
 
 // 16 source rows (lanes) by 16 source bytes from byte i: buffer columns
 // `column` and `column + 1` of 128 rows.
-inline void TransposeTileSse2(const BitTurn& t, const uint8_t* const lanes[16], uint32_t i, BitTile& tile,
-                              uint32_t column) {
+inline void TransposeTileSse2(const uint8_t* const lanes[16], uint32_t i, BitTile& tile, uint32_t column) {
     __m128i v[16];
 #pragma GCC unroll 16
     for (int p = 0; p < 16; ++p)
@@ -108,7 +108,6 @@ inline void TransposeTileSse2(const BitTurn& t, const uint8_t* const lanes[16], 
     // Bit 7 of every lane, then the next bit up: one destination row per
     // movemask. Rows past the image's width are written to the buffer but
     // never copied out.
-    (void)t;
 #pragma GCC unroll 16
     for (uint32_t c = 0; c < 16; ++c) {
         __m128i bits = v[c];
@@ -121,31 +120,40 @@ inline void TransposeTileSse2(const BitTurn& t, const uint8_t* const lanes[16], 
     }
 }
 
-void TurnQuarter1Bit(const BitTurn& t, bool simd) {
+void TurnQuarter1Bit(const BitTurn& t, px::TurnKernel kernel) {
     BitTile tile;
     const uint8_t* rows[kRunBytes][8];  // per destination byte: its 8 source rows
-    const uint8_t* lanes[kRunBytes / 2][16];
+    // Per tile of 16 (SSE2) or 32 (AVX2) destination columns: the source
+    // row behind each movemask bit. Bit p of a run goes to destination
+    // byte p / 8, where the first column of a byte is its bit 7: so bit p
+    // carries column 8 * (first byte + p / 8) + 7 - p % 8.
+    const uint32_t tileBytes = kernel == px::TurnKernel::kAvx2 ? 4 : 2;
+    const uint8_t* lanes[kRunBytes / 2][32];
     for (uint32_t j0 = 0; j0 < t.dstBytes; j0 += kRunBytes) {
         const uint32_t nJ = std::min(kRunBytes, t.dstBytes - j0);
         for (uint32_t jj = 0; jj < nJ; ++jj)
             for (uint32_t m = 0; m < 8; ++m)
                 rows[jj][m] = t.SourceRowForColumn(static_cast<uint64_t>(j0 + jj) * 8 + m);
-        // movemask puts lane p in bit p; destination byte j takes columns
-        // 8j..8j+7 with the first in bit 7, and the tile's second byte the
-        // next eight. So lane p carries column 8j + 7 - p for p < 8 and
-        // 8j + 23 - p for p >= 8.
-        for (uint32_t g = 0; g * 2 < nJ; ++g)
-            for (uint32_t p = 0; p < 16; ++p)
-                lanes[g][p] = t.SourceRowForColumn(static_cast<uint64_t>(j0 + 2 * g) * 8 + (p < 8 ? 7 - p : 23 - p));
+        const uint32_t tiles = (nJ + tileBytes - 1) / tileBytes;
+        for (uint32_t g = 0; g < tiles; ++g)
+            for (uint32_t p = 0; p < tileBytes * 8; ++p)
+                lanes[g][p] = t.SourceRowForColumn(static_cast<uint64_t>(j0 + g * tileBytes + p / 8) * 8 + 7 - p % 8);
         for (uint32_t i = 0; i < t.srcBytes; i += kGroupSourceBytes) {
             const uint32_t nb = std::min(kGroupSourceBytes, t.srcBytes - i);
-            if (simd && nb == kGroupSourceBytes) {
-                for (uint32_t g = 0; g * 2 < nJ; ++g) TransposeTileSse2(t, lanes[g], i, tile, 2 * g);
+            if (kernel == px::TurnKernel::kAvx2 && nb == kGroupSourceBytes) {
+                for (uint32_t g = 0; g < tiles; ++g)
+                    px::TransposeBitTileAvx2(lanes[g], i, &tile.rows[0][0], kRunBytes, g * tileBytes);
+            } else if (kernel == px::TurnKernel::kSse2 && nb == kGroupSourceBytes) {
+                for (uint32_t g = 0; g < tiles; ++g) TransposeTileSse2(lanes[g], i, tile, g * tileBytes);
             } else {
                 for (uint32_t jj = 0; jj < nJ; ++jj) TransposeBytesScalar(t, rows[jj], i, nb, tile, jj);
             }
             const uint32_t count = std::min(nb * 8, t.width - i * 8);
-            for (uint32_t r = 0; r < count; ++r) std::memcpy(t.DestRow(i * 8 + r) + j0, tile.rows[r], nJ);
+            if (nJ == kRunBytes) {
+                for (uint32_t r = 0; r < count; ++r) std::memcpy(t.DestRow(i * 8 + r) + j0, tile.rows[r], kRunBytes);
+            } else {
+                for (uint32_t r = 0; r < count; ++r) std::memcpy(t.DestRow(i * 8 + r) + j0, tile.rows[r], nJ);
+            }
         }
     }
 }
@@ -190,7 +198,7 @@ void QuarterTurn1Bit(bool clockwise, const uint8_t* src, uint32_t width, uint32_
     t.srcBytes = BytesForBits(width);
     t.dstBytes = BytesForBits(height);
     t.clockwise = clockwise;
-    TurnQuarter1Bit(t, kernel == TurnKernel::kSse2);
+    TurnQuarter1Bit(t, kernel);
 }
 
 }  // namespace px
@@ -208,7 +216,9 @@ bool QuickRotate1BitImage(uint32_t mode, const uint8_t* src, uint32_t width, uin
         TurnHalf1Bit(src, width, height, srcRowBytes, dst, dstRowBytes);
         return true;
     }
-    const px::TurnKernel kernel = px::HasCpuFeature(kCpuSse2) ? px::TurnKernel::kSse2 : px::TurnKernel::kScalar;
+    const px::TurnKernel kernel = px::HasCpuFeature(kCpuAvx2)   ? px::TurnKernel::kAvx2
+                                  : px::HasCpuFeature(kCpuSse2) ? px::TurnKernel::kSse2
+                                                                : px::TurnKernel::kScalar;
     px::QuarterTurn1Bit(mode == px::kTurnClockwise, src, width, height, srcRowBytes, dst, dstRowBytes, kernel);
     return true;
 }

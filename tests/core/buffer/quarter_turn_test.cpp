@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 #include "support/test_support.h"
@@ -244,6 +245,13 @@ std::vector<uint8_t> Reference1Bit(const std::vector<uint8_t>& src, size_t srcRo
     return dst;
 }
 
+// The 1-bit kernels this machine can run.
+std::vector<px::TurnKernel> BitKernels() {
+    std::vector<px::TurnKernel> k = {px::TurnKernel::kScalar, px::TurnKernel::kSse2};
+    if (px::HasCpuFeature(kCpuAvx2)) k.push_back(px::TurnKernel::kAvx2);
+    return k;
+}
+
 TEST(QuarterTurn1Bit, EveryBitLandsWhereTheMappingSays) {
     std::vector<std::pair<uint32_t, uint32_t>> sizes;
     for (uint32_t w = 1; w <= 20; ++w)
@@ -259,7 +267,7 @@ TEST(QuarterTurn1Bit, EveryBitLandsWhereTheMappingSays) {
             const uint32_t dstW = mode == px::kTurnHalf ? w : h;
             const size_t dstRowBytes = (dstW + 7) / 8 + 2;  // bytes beyond the row stay
             const auto expected = Reference1Bit(src, srcRowBytes, w, h, mode, dstRowBytes, 0x5A);
-            for (auto kernel : {px::TurnKernel::kScalar, px::TurnKernel::kSse2}) {
+            for (auto kernel : BitKernels()) {
                 std::vector<uint8_t> dst(expected.size(), 0x5A);
                 if (mode == px::kTurnHalf) {
                     uint32_t error = 0;
@@ -277,25 +285,25 @@ TEST(QuarterTurn1Bit, EveryBitLandsWhereTheMappingSays) {
     }
 }
 
-TEST(QuarterTurn1Bit, Sse2KernelEqualsScalarForEveryWidth) {
-    for (uint32_t h : {1u, 16u, 37u}) {
+TEST(QuarterTurn1Bit, SimdKernelsEqualScalarForEveryWidth) {
+    for (uint32_t h : {1u, 16u, 37u, 70u}) {
         for (uint32_t w = 0; w <= 129; ++w) {
             const size_t srcRowBytes = (w + 7) / 8 + 5;  // odd
             const size_t dstRowBytes = (h + 7) / 8 + 1;
             std::vector<uint8_t> src(srcRowBytes * h);
             for (size_t i = 0; i < src.size(); ++i) src[i] = PatternByte(i + 3 * w);
             for (bool clockwise : {true, false}) {
-                std::vector<uint8_t> scalar(dstRowBytes * w + 1, 0x33), simd = scalar;
-                px::QuarterTurn1Bit(clockwise, src.data(), w, h, static_cast<uint32_t>(srcRowBytes), scalar.data(),
-                                    static_cast<uint32_t>(dstRowBytes), px::TurnKernel::kScalar);
-                px::QuarterTurn1Bit(clockwise, src.data(), w, h, static_cast<uint32_t>(srcRowBytes), simd.data(),
-                                    static_cast<uint32_t>(dstRowBytes), px::TurnKernel::kSse2);
-                ASSERT_EQ(scalar, simd) << w << "x" << h << (clockwise ? " clockwise" : " counter-clockwise");
                 std::vector<uint8_t> expected =
                     Reference1Bit(src, srcRowBytes, w, h, clockwise ? px::kTurnClockwise : px::kTurnCounterClockwise,
                                   dstRowBytes, 0x33);
                 expected.push_back(0x33);
-                ASSERT_EQ(simd, expected) << w << "x" << h;
+                for (auto kernel : BitKernels()) {
+                    std::vector<uint8_t> dst(expected.size(), 0x33);
+                    px::QuarterTurn1Bit(clockwise, src.data(), w, h, static_cast<uint32_t>(srcRowBytes), dst.data(),
+                                        static_cast<uint32_t>(dstRowBytes), kernel);
+                    ASSERT_EQ(dst, expected) << w << "x" << h << (clockwise ? " clockwise" : " counter-clockwise")
+                                             << " kernel " << static_cast<int>(kernel);
+                }
             }
         }
     }
