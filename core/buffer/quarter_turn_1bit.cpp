@@ -9,9 +9,10 @@
 // or w - 1 - 8i - k (counter-clockwise). Nothing has to be shifted
 // afterwards because every destination byte is built from whole rows.
 //
-// Two kernels do the transposes: 8 x 8 blocks in a 64-bit word, and, with
+// Three kernels do the transposes: 8 x 8 blocks in a 64-bit word; with
 // SSE2, tiles of 16 source rows by 16 source bytes, byte-transposed with
-// unpacks and then read out one bit plane at a time with movemask.
+// unpacks and then read out one bit plane at a time with movemask; with
+// AVX2 the same for 32 source rows (quarter_turn_1bit_avx2.cpp).
 #include <emmintrin.h>
 
 #include <algorithm>
