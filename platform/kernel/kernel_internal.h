@@ -3,15 +3,90 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "kobject.h"
 
 namespace w32 {
 
-// The condition variable paired with WaitLock(); NotifyWaiters() wakes it.
-std::condition_variable& WaitCondition();
+// Takes a lock, spinning briefly first: the kernel's locks are held for a
+// few instructions at a time, and blocking on one costs a scheduler wake-up.
+// `held`, when given, is a hint kept by the lock's users (true while held):
+// spinners read it instead of hammering the lock with try_lock.
+constexpr std::chrono::microseconds kLockSpin{5};
+
+template <typename Lockable>
+void LockSpinning(Lockable& lock, std::atomic<bool>* held = nullptr) {
+    if (!lock.try_lock()) {
+        bool got = false;
+        const auto until = std::chrono::steady_clock::now() + kLockSpin;
+        do {
+            for (int i = 0; i < 32 && !got; ++i) {
+                __builtin_ia32_pause();
+                if (held && held->load(std::memory_order_relaxed)) continue;
+                got = lock.try_lock();
+            }
+        } while (!got && std::chrono::steady_clock::now() < until);
+        if (!got) lock.lock();
+    }
+    if (held) held->store(true, std::memory_order_relaxed);
+}
+
+// The held hint of WaitLock(), kept by WaitGuard.
+extern std::atomic<bool> gWaitLockHeld;
+
+// Scoped hold of WaitLock().
+class WaitGuard {
+public:
+    WaitGuard() : lock_(WaitLock(), std::defer_lock) { Lock(); }
+    ~WaitGuard() {
+        if (lock_.owns_lock()) Unlock();
+    }
+    WaitGuard(const WaitGuard&) = delete;
+    WaitGuard& operator=(const WaitGuard&) = delete;
+
+    void Lock() { LockSpinning(lock_, &gWaitLockHeld); }
+    void Unlock() {
+        gWaitLockHeld.store(false, std::memory_order_relaxed);
+        lock_.unlock();
+    }
+    template <typename Predicate>
+    void Wait(std::condition_variable& cv, Predicate ready) {
+        gWaitLockHeld.store(false, std::memory_order_relaxed);
+        cv.wait(lock_, ready);
+        gWaitLockHeld.store(true, std::memory_order_relaxed);
+    }
+    template <typename Predicate>
+    bool WaitUntil(std::condition_variable& cv, std::chrono::steady_clock::time_point until, Predicate ready) {
+        gWaitLockHeld.store(false, std::memory_order_relaxed);
+        const bool ok = cv.wait_until(lock_, until, ready);
+        gWaitLockHeld.store(true, std::memory_order_relaxed);
+        return ok;
+    }
+
+private:
+    std::unique_lock<std::mutex> lock_;
+};
+
+// A thread blocked in a wait. It registers itself (under WaitLock()) with
+// the objects it waits on; a state change of one of them sets `woken` and
+// wakes its own condition variable, so only the threads concerned run.
+struct Waiter {
+    std::condition_variable cv;
+    const KRef* objects = nullptr;
+    DWORD count = 0;
+    bool woken = false;
+};
+void AddWaiter(Waiter* waiter);     // with WaitLock() held
+void RemoveWaiter(Waiter* waiter);  // with WaitLock() held
+// Counts the NotifyWaiters() calls; a waiter spinning briefly before it
+// blocks watches it (and its objects' ChangeCount()) without WaitLock().
+uint64_t NotifyEpoch();
 
 // A thread started with _beginthreadex. Its state changes under WaitLock();
 // the handle is signalled once the thread has finished (after the module
@@ -26,6 +101,7 @@ public:
     DWORD suspendCount = 0;
     DWORD exitCode = STILL_ACTIVE;
     bool ended = false;
+    std::condition_variable resumed;  // the suspended thread waits here
 };
 
 // Binds the calling thread to its thread object: when the thread ends, the

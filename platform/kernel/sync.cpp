@@ -1,23 +1,30 @@
 // Critical sections, events, mutexes and the waits on kernel objects.
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "kernel_internal.h"
 
 namespace w32 {
 namespace {
 
+// The state is atomic so that SetEvent and ResetEvent need the wait lock only
+// to wake waiters after a set that changed the state. A waiter checks the
+// state under the lock and registers before releasing it, so a set either is
+// seen by the check or finds the waiter registered. Setting releases and
+// checking acquires, so what the setter wrote is visible to the waiter.
 class KEvent : public KObject {
 public:
     KEvent(bool manualReset, bool signalled) : KObject(KKind::Event), manual(manualReset), state(signalled) {}
     bool Waitable() const override { return true; }
-    bool IsSignalled() const override { return state; }
+    bool IsSignalled() const override { return state.load(std::memory_order_acquire); }
     void Acquire() override {
-        if (!manual) state = false;
+        if (!manual) state.store(false, std::memory_order_relaxed);
     }
     const bool manual;
-    bool state;
+    std::atomic<bool> state;
 };
 
 // Owned by one thread at a time, recursively. IsSignalled and Acquire run on
@@ -37,7 +44,53 @@ public:
 
 constexpr DWORD kErrorNotOwner = 288;
 
-std::recursive_mutex* CsImpl(LPCRITICAL_SECTION cs) { return static_cast<std::recursive_mutex*>(cs->impl); }
+// Before blocking, a waiter spins for a short while watching for any
+// notification: handing work to a pool thread and back is then a matter of
+// microseconds instead of two scheduler wake-ups (tens of microseconds each
+// on a virtual machine). The spin is bounded and skipped on a single CPU.
+constexpr auto kSpinBudget = std::chrono::microseconds(50);
+
+// Spins until NotifyWaiters() runs or one of the objects changes; false when
+// the time is up. The caller takes the counts under WaitLock() right after
+// finding the objects unsignalled, so a later change is never missed (and
+// the caller re-checks under the lock in any case).
+struct ChangeSnapshot {
+    uint32_t counts[MAXIMUM_WAIT_OBJECTS];
+    uint64_t epoch;
+};
+
+void TakeSnapshot(const KRef* objects, DWORD count, ChangeSnapshot& snap) {
+    for (DWORD i = 0; i < count; ++i) snap.counts[i] = objects[i]->ChangeCount();
+    snap.epoch = NotifyEpoch();
+}
+
+bool SpinForChange(const KRef* objects, DWORD count, const ChangeSnapshot& snap,
+                   std::chrono::steady_clock::time_point until) {
+    const uint32_t* seen = snap.counts;
+    const uint64_t epoch = snap.epoch;
+    for (;;) {
+        for (int round = 0; round < 16; ++round) {
+            if (NotifyEpoch() != epoch) return true;
+            for (DWORD i = 0; i < count; ++i)
+                if (objects[i]->ChangeCount() != seen[i]) return true;
+            for (int p = 0; p < 4; ++p) __builtin_ia32_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
+bool SpinningHelps() {
+    static const bool helps = std::thread::hardware_concurrency() > 1;
+    return helps;
+}
+
+struct CsLock {
+    std::recursive_mutex mutex;
+    std::atomic<bool> held{false};  // spinning hint, see LockSpinning
+    unsigned depth = 0;             // the owner's entries
+};
+
+CsLock* CsImpl(LPCRITICAL_SECTION cs) { return static_cast<CsLock*>(cs->impl); }
 
 }  // namespace
 }  // namespace w32
@@ -47,7 +100,7 @@ using namespace w32;
 extern "C" {
 
 W32API void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs) {
-    if (cs) cs->impl = new std::recursive_mutex;
+    if (cs) cs->impl = new CsLock;
 }
 
 W32API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
@@ -56,11 +109,27 @@ W32API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
     cs->impl = nullptr;
 }
 
-W32API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) { CsImpl(cs)->lock(); }
+// Spins briefly before blocking, as Windows critical sections do: the
+// sections guard short work and a blocked thread costs a scheduler wake-up.
+W32API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    CsLock* c = CsImpl(cs);
+    LockSpinning(c->mutex, &c->held);
+    ++c->depth;
+}
 
-W32API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return CsImpl(cs)->try_lock() ? TRUE : FALSE; }
+W32API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
+    CsLock* c = CsImpl(cs);
+    if (!c->mutex.try_lock()) return FALSE;
+    c->held.store(true, std::memory_order_relaxed);
+    ++c->depth;
+    return TRUE;
+}
 
-W32API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) { CsImpl(cs)->unlock(); }
+W32API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    CsLock* c = CsImpl(cs);
+    if (--c->depth == 0) c->held.store(false, std::memory_order_relaxed);
+    c->mutex.unlock();
+}
 
 W32API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR) {
     return AddObject(std::make_shared<KEvent>(manualReset != FALSE, initialState != FALSE));
@@ -72,9 +141,9 @@ W32API BOOL WINAPI SetEvent(HANDLE event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
-    e->state = true;
-    NotifyWaiters();
+    if (e->state.exchange(true, std::memory_order_acq_rel)) return TRUE;  // was set: nothing to wake
+    WaitGuard guard;
+    NotifyObject(e.get());
     return TRUE;
 }
 
@@ -84,8 +153,7 @@ W32API BOOL WINAPI ResetEvent(HANDLE event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
-    e->state = false;
+    e->state.store(false, std::memory_order_release);
     return TRUE;
 }
 
@@ -101,14 +169,14 @@ W32API BOOL WINAPI ReleaseMutex(HANDLE mutex) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
+    WaitGuard guard;
     if (m->count == 0 || m->owner != GetCurrentThreadId()) {
         SetLastError(kErrorNotOwner);
         return FALSE;
     }
     if (--m->count == 0) {
         m->owner = 0;
-        NotifyWaiters();
+        NotifyObject(m.get());
     }
     return TRUE;
 }
@@ -128,31 +196,58 @@ W32API DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, B
             return WAIT_FAILED;
         }
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    std::unique_lock<std::mutex> lock(WaitLock());
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = now + std::chrono::milliseconds(milliseconds);
+    const auto spinUntil =
+        std::min(now + kSpinBudget, milliseconds == INFINITE ? now + kSpinBudget : deadline);
+    bool spinning = milliseconds != 0 && SpinningHelps();
+    WaitGuard guard;
+    Waiter waiter;
+    waiter.objects = objects.data();
+    waiter.count = count;
+    bool registered = false;
     bool timedOut = false;
+    DWORD result = WAIT_TIMEOUT;
     for (;;) {
         if (waitAll) {
             DWORD i = 0;
             while (i < count && objects[i]->IsSignalled()) ++i;
             if (i == count) {
                 for (DWORD j = 0; j < count; ++j) objects[j]->Acquire();
-                return WAIT_OBJECT_0;
+                result = WAIT_OBJECT_0;
+                break;
             }
         } else {
-            for (DWORD i = 0; i < count; ++i) {
-                if (objects[i]->IsSignalled()) {
-                    objects[i]->Acquire();
-                    return WAIT_OBJECT_0 + i;
-                }
+            DWORD i = 0;
+            while (i < count && !objects[i]->IsSignalled()) ++i;
+            if (i < count) {
+                objects[i]->Acquire();
+                result = WAIT_OBJECT_0 + i;
+                break;
             }
         }
-        if (milliseconds == 0 || timedOut) return WAIT_TIMEOUT;
-        if (milliseconds == INFINITE)
-            WaitCondition().wait(lock);
-        else
-            timedOut = WaitCondition().wait_until(lock, deadline) == std::cv_status::timeout;
+        if (milliseconds == 0 || timedOut) break;
+        if (spinning) {
+            ChangeSnapshot snap;
+            TakeSnapshot(objects.data(), count, snap);
+            guard.Unlock();
+            spinning = SpinForChange(objects.data(), count, snap, spinUntil);
+            guard.Lock();
+            continue;
+        }
+        if (!registered) {
+            AddWaiter(&waiter);
+            registered = true;
+        }
+        waiter.woken = false;
+        if (milliseconds == INFINITE) {
+            guard.Wait(waiter.cv, [&] { return waiter.woken; });
+        } else {
+            timedOut = !guard.WaitUntil(waiter.cv, deadline, [&] { return waiter.woken; });
+        }
     }
+    if (registered) RemoveWaiter(&waiter);
+    return result;
 }
 
 W32API DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
