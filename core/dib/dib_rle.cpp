@@ -37,18 +37,15 @@ inline void PutIndex(const RleTarget& t, uint8_t* row, uint64_t x, uint32_t inde
 // bottom of a bottom-up DIB).
 template <uint32_t OutBytes, bool Rle4>
 void DecodeStream(const uint8_t* p, const uint8_t* end, const RleTarget& t) {
-    const uint8_t* const begin = p;
     uint64_t x = 0;
     uint32_t y = 0;
     auto rowOf = [&](uint32_t line) {
         return t.out + static_cast<size_t>(t.topDown ? line : t.height - 1 - line) * t.rowBytes;
     };
     while (y < t.height && end - p >= 2) {
+        // Every code keeps the stream at an even offset (absolute runs are
+        // padded), so pairs are read two bytes at a time.
         const uint8_t count = p[0];
-        if (count == 0 && ((p - begin) & 1)) {  // a stray pad byte of a misaligned stream
-            ++p;
-            continue;
-        }
         const uint8_t value = p[1];
         p += 2;
         if (count != 0) {  // encoded run

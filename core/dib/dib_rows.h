@@ -54,6 +54,7 @@ public:
 
     // Selection for tests that compare the SIMD rows with the scalar ones.
     void ForceScalar();
+    bool UsesSimd() const { return proc_ != scalarProc_; }
 
     // Internal state read by the row procedures.
     uint32_t lut_[256] = {};
