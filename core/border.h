@@ -25,7 +25,8 @@ constexpr uint32_t kBorderColourSwap = 0x2;   // with 0x1, 24/32 bits: exchange 
 // above meaning 255), else the colour the corners agree on (status 88 and
 // the whole-image rectangle when they do not).
 //
-// Progress is reported after each side (0..3 of 4); a cancel ends with
+// Progress is reported after each side (0..3 of 4) under the depth-1 rule,
+// so it reaches the caller when the export calls this; a cancel ends with
 // status 14, the sides found so far written. Status 5 for NULL pointers,
 // empty sizes, rows narrower than the pixels, an unsupported depth, or 8
 // bits without a palette.
