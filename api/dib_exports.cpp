@@ -9,11 +9,6 @@
 
 namespace {
 
-// The header of a caller's DIB when it is a BITMAPINFOHEADER, else NULL.
-const BITMAPINFOHEADER* InfoHeader(const void* dib) {
-    const auto* h = static_cast<const BITMAPINFOHEADER*>(dib);
-    return (h && h->biSize == px::kDibHeaderBytes) ? h : nullptr;
-}
 
 // The three field queries: NULL arguments and foreign headers are error 5
 // (the field then reads 0).
@@ -24,13 +19,13 @@ BOOL QueryField(const char* name, const void* dib, T* value, Field field) {
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        const BITMAPINFOHEADER* h = InfoHeader(dib);
-        if (!h) {
+        BITMAPINFOHEADER h;
+        if (!px::LoadDibHeader(dib, &h)) {
             *value = 0;
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        *value = static_cast<T>(field(*h));
+        *value = static_cast<T>(field(h));
         return TRUE;
     });
 }
@@ -101,10 +96,7 @@ PX6_EXPORT RGBQUAD* PX6_CALL px6_GetDIBPalette(const void* dib, DWORD* count) {
     return px::WithThreadState(static_cast<RGBQUAD*>(nullptr), [&](ThreadState&) -> RGBQUAD* {
         OperationStatus st;
         RGBQUAD* table = nullptr;
-        if (!count || !InfoHeader(dib))
-            st.error = PX_ERR_BADARG;
-        else
-            table = GetDIBColorTable(st, dib, count);
+        table = GetDIBColorTable(st, dib, count);
         if (st.error) RecordError(st.error, name, nullptr);
         return table;
     });

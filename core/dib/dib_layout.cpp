@@ -1,6 +1,7 @@
 #include "core/dib/dib_layout.h"
 
 #include <climits>
+#include <cstring>
 
 #include "core/checked_size.h"
 #include "core/errors.h"
@@ -11,6 +12,15 @@ bool DibRowBytes(uint64_t width, uint64_t bitCount, uint32_t* out) {
     size_t bytes;
     if (!RowBytesAligned4(width, bitCount, &bytes) || bytes > UINT32_MAX) return false;
     *out = static_cast<uint32_t>(bytes);
+    return true;
+}
+
+bool LoadDibHeader(const void* dib, BITMAPINFOHEADER* out) {
+    if (!dib) return false;
+    DWORD size;
+    std::memcpy(&size, dib, sizeof size);
+    if (size != kDibHeaderBytes) return false;
+    std::memcpy(out, dib, kDibHeaderBytes);
     return true;
 }
 
@@ -32,8 +42,10 @@ bool PixelOffset(const BITMAPINFOHEADER& h, uint32_t* out) {
 
 }  // namespace
 
-uint32_t ReadDibLayout(const BITMAPINFOHEADER* h, DibLayout* layout) {
-    if (!h || h->biSize != kDibHeaderBytes) return PX_ERR_BADARG;
+uint32_t ReadDibLayout(const BITMAPINFOHEADER* header, DibLayout* layout) {
+    BITMAPINFOHEADER copy;
+    if (!LoadDibHeader(header, &copy)) return PX_ERR_BADARG;
+    const BITMAPINFOHEADER* h = &copy;
     if (h->biWidth <= 0 || h->biHeight == 0 || h->biHeight == INT32_MIN) return PX_ERR_BADARG;
     const uint32_t bits = h->biBitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return PX_ERR_BITDEPTH;
@@ -88,9 +100,9 @@ uint32_t GetDIBSize(OperationStatus& st, uint32_t width, uint32_t height, uint32
 }
 
 uint8_t* GetDIBPixelStart(OperationStatus& st, const void* dib) {
-    const auto* h = static_cast<const BITMAPINFOHEADER*>(dib);
+    BITMAPINFOHEADER h;
     uint32_t offset;
-    if (!h || h->biSize != px::kDibHeaderBytes || !px::PixelOffset(*h, &offset)) {
+    if (!px::LoadDibHeader(dib, &h) || !px::PixelOffset(h, &offset)) {
         st.error = PX_ERR_BADARG;
         return nullptr;
     }
@@ -98,15 +110,15 @@ uint8_t* GetDIBPixelStart(OperationStatus& st, const void* dib) {
 }
 
 RGBQUAD* GetDIBColorTable(OperationStatus& st, const void* dib, uint32_t* count) {
-    const auto* h = static_cast<const BITMAPINFOHEADER*>(dib);
-    if (!h || !count || h->biSize != px::kDibHeaderBytes) {
+    BITMAPINFOHEADER h;
+    if (!count || !px::LoadDibHeader(dib, &h)) {
         st.error = PX_ERR_BADARG;
         return nullptr;
     }
-    if (h->biBitCount < 1 || h->biBitCount > 8) {
+    if (h.biBitCount < 1 || h.biBitCount > 8) {
         st.error = PX_ERR_BITDEPTH;
         return nullptr;
     }
-    *count = px::DibTableEntries(*h);
+    *count = px::DibTableEntries(h);
     return reinterpret_cast<RGBQUAD*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(dib)) + px::kDibHeaderBytes);
 }

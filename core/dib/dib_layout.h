@@ -39,6 +39,12 @@ struct DibLayout {
     uint64_t imageBytes = 0;    // rowBytes * height (uncompressed data)
 };
 
+// Copies a caller's header when it is a BITMAPINFOHEADER (biSize 40); false
+// for NULL or another header. Headers inside caller blocks and file data may
+// sit at any address, so they are copied rather than read in place; only
+// biSize is read of another header.
+bool LoadDibHeader(const void* dib, BITMAPINFOHEADER* out);
+
 // Colour-table entries of a header: biClrUsed, or 2^biBitCount for 1 to 8
 // bits when it is 0, none above.
 uint32_t DibTableEntries(const BITMAPINFOHEADER& h);

@@ -22,9 +22,10 @@ uint64_t RowDataBytes(const px::DibLayout& l) {
 
 BOOL PartsToPixels(OperationStatus& st, const void* bits, const BITMAPINFOHEADER* header, const RGBQUAD* palette,
                    bool addAlpha, uint8_t alpha, uint8_t* out, size_t bitsBytes) {
-    if (!bits || !header || !out || header->biSize != px::kDibHeaderBytes) return Fail(st, PX_ERR_BADARG);
+    BITMAPINFOHEADER h;
+    if (!bits || !out || !px::LoadDibHeader(header, &h)) return Fail(st, PX_ERR_BADARG);
     px::DibLayout l;
-    if (uint32_t e = px::ReadDibLayout(header, &l)) return Fail(st, e);
+    if (uint32_t e = px::ReadDibLayout(&h, &l)) return Fail(st, e);
     if (l.compression == BI_RLE8 || l.compression == BI_RLE4)
         return DecodeDibRle(st, static_cast<const uint8_t*>(bits), addAlpha ? 32 : 24, header, palette, out, bitsBytes,
                             addAlpha ? alpha : 255);
@@ -86,9 +87,10 @@ BOOL DIBToRGBA(OperationStatus& st, const void* dib, uint8_t alpha, uint8_t* out
 BOOL DIBToColormapped(OperationStatus& st, const void* dib, uint32_t outBits, uint32_t* count, RGBQUAD* palette,
                       uint8_t* out, size_t dibBytes) {
     if (outBits != 1 && outBits != 8) return Fail(st, PX_ERR_BITDEPTH);
-    const auto* h = static_cast<const BITMAPINFOHEADER*>(dib);
-    if (!h || !out || !palette || h->biSize != px::kDibHeaderBytes) return Fail(st, PX_ERR_BADARG);
+    BITMAPINFOHEADER header;
+    if (!out || !palette || !px::LoadDibHeader(dib, &header)) return Fail(st, PX_ERR_BADARG);
     if (dibBytes != px::kDibSizeUnknown && dibBytes < px::kDibHeaderBytes) return Fail(st, PX_ERR_BADARG);
+    const BITMAPINFOHEADER* h = &header;
     const uint32_t bitCount = h->biBitCount;
     if ((bitCount != 1 && bitCount != 4 && bitCount != 8) || bitCount > outBits) return Fail(st, PX_ERR_BITDEPTH);
     const uint32_t comp = h->biCompression;

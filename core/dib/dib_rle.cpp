@@ -113,13 +113,15 @@ uint64_t ProgressCap(uint32_t width, uint32_t height) {
 
 }  // namespace
 
-BOOL DecodeDibRle(OperationStatus& st, const uint8_t* bits, uint32_t outBits, const BITMAPINFOHEADER* dib,
+BOOL DecodeDibRle(OperationStatus& st, const uint8_t* bits, uint32_t outBits, const BITMAPINFOHEADER* header,
                   const RGBQUAD* palette, uint8_t* out, size_t bitsBytes, uint8_t alpha) {
     auto fail = [&](uint32_t code) {
         st.error = code;
         return FALSE;
     };
-    if (!bits || !dib || !out || dib->biSize != px::kDibHeaderBytes) return fail(PX_ERR_BADARG);
+    BITMAPINFOHEADER copy;
+    if (!bits || !out || !px::LoadDibHeader(header, &copy)) return fail(PX_ERR_BADARG);
+    const BITMAPINFOHEADER* dib = &copy;
     if (outBits != 8 && outBits != 24 && outBits != 32) return fail(PX_ERR_BITDEPTH);
     const bool rle4 = dib->biCompression == BI_RLE4 && dib->biBitCount == 4;
     const bool rle8 = dib->biCompression == BI_RLE8 && dib->biBitCount == 8;

@@ -181,8 +181,12 @@ uint32_t DibRowConverter::Init(uint32_t bitCount, const RGBQUAD* palette, uint32
         for (uint32_t i = n; i < 256; ++i) lut_[i] = fill;
     }
     if (bitCount == 16 && masks) {
-        for (int i = 0; i < 3; ++i) masks_[i] = masks[i] & 0xFFFF;
-        AnalyzeBitfieldMasks(masks, shifts_);
+        // The masks follow a header inside a caller's block and may sit at
+        // any address.
+        uint32_t m[3];
+        std::memcpy(m, masks, sizeof m);
+        for (int i = 0; i < 3; ++i) masks_[i] = m[i] & 0xFFFF;
+        AnalyzeBitfieldMasks(m, shifts_);
     }
     proc_ = scalarProc_;
     if (RowProc simd = SelectSimdDibRow(bitCount, outBytes_, keepBgr)) proc_ = simd;

@@ -70,6 +70,12 @@ TEST_P(BmpFixtures, DecodeToTheSourcePixels) {
     ASSERT_TRUE(DIBToRGB(st, dib.data(), rgb.data(), dib.size())) << st.error;
     EXPECT_EQ(rgb, expect);
 
+    // Straight from the file bytes: the header then sits at offset 14, not
+    // on a four-byte boundary.
+    Bytes inPlace(7 * 5 * 3);
+    ASSERT_TRUE(DIBToRGB(st, file.data() + 14, inPlace.data(), file.size() - 14));
+    EXPECT_EQ(inPlace, expect);
+
     Bytes rgba(7 * 5 * 4);
     ASSERT_TRUE(DIBToRGBA(st, dib.data(), 200, rgba.data(), dib.size()));
     for (size_t i = 0; i < 35; ++i) {
