@@ -30,15 +30,12 @@ inline uint32_t CodeOfCurrentException() {
     }
 }
 
-// body(OperationStatus&) returns the export's result and leaves its error
-// code in the status. failValue is returned without a thread state and
-// after a stray exception.
-template <typename R, typename Body>
-R RunExport(const char* name, R failValue, Body&& body) {
+template <bool RaiseDepth, typename R, typename Body>
+R RunExportImpl(const char* name, R failValue, Body&& body) {
     ThreadState* ts = GetThreadState();
     if (!ts) return failValue;
     RecordError(0, name, nullptr);
-    ++ts->operationDepth;
+    if (RaiseDepth) ++ts->operationDepth;
     OperationStatus st;
     R result = failValue;
     try {
@@ -47,9 +44,25 @@ R RunExport(const char* name, R failValue, Body&& body) {
         st.error = CodeOfCurrentException();
         result = failValue;
     }
-    --ts->operationDepth;
+    if (RaiseDepth) --ts->operationDepth;
     RecordError(st.error, name, nullptr);
     return result;
+}
+
+// body(OperationStatus&) returns the export's result and leaves its error
+// code in the status. failValue is returned without a thread state and
+// after a stray exception.
+template <typename R, typename Body>
+R RunExport(const char* name, R failValue, Body&& body) {
+    return RunExportImpl<true>(name, failValue, std::forward<Body>(body));
+}
+
+// The same for exports whose body is an operation object that raises the
+// operation depth itself (its constructor or its members), so that the
+// wrapper must not raise it a second time.
+template <typename R, typename Body>
+R RunExportSelfScoped(const char* name, R failValue, Body&& body) {
+    return RunExportImpl<false>(name, failValue, std::forward<Body>(body));
 }
 
 // The same for exports without a result.

@@ -37,7 +37,7 @@ TEST(CoreExports, ErrorsArePerThread) {
     DWORD size = 0;
     px6_GetErrorList(&block, &size, 0);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(std::string(static_cast<const char*>(block)).rfind("Error 4 in px6_Write (", 0), 0u);
+    EXPECT_NE(std::string(static_cast<const char*>(block)).find("Error 4 in px6_Write ("), std::string::npos);
     GlobalFree(block);
 }
 

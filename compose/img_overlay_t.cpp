@@ -1,0 +1,251 @@
+// CPXImgOverlayT<T>: the row blender over an overlap or band, and the
+// driver that runs it on the calling thread or in bands on the worker pool.
+#include "compose/img_overlay_t.h"
+
+#include <cfloat>
+#include <cstring>
+
+#include "compose/overlay_alloc.h"
+#include "compose/overlay_clip.h"
+#include "compose/overlay_jobs.h"
+#include "compose/row_blend.h"
+#include "core/progress.h"
+#include "core/thread_state.h"
+#include "px6/px6_errors.h"
+
+namespace {
+
+// The rectangle of bottom pixels worked on: the overlap, or a band of it.
+// False when a band does not meet the overlap. An empty result (no band,
+// empty overlap) leaves nothing to do.
+bool WorkRect(uint32_t bottomWidth, uint32_t bottomHeight, uint32_t topWidth, uint32_t topHeight, int32_t x,
+              int32_t y, const RECT* band, RECT* rect) {
+    const RECT overlap = ClipOverlayRect(bottomWidth, bottomHeight, topWidth, topHeight, x, y);
+    if (!band) {
+        *rect = overlap;
+        return true;
+    }
+    return IntersectRect(rect, band, &overlap) != FALSE;
+}
+
+inline bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// Clamp of the opacity to [0, 1]; a value that is not a number gives 0.
+template <typename R>
+inline R ClampOpacity(R opacity) {
+    if (!(opacity > R(0))) return R(0);
+    return opacity >= R(1) ? R(1) : opacity;
+}
+
+// Progress after a finished row: (index of the row within the rectangle,
+// rows of the rectangle). Returns 0 or PX_ERR_CANCELLED.
+inline uint32_t RowFinished(bool hadCallback, LONG rowIndex, LONG rows) {
+    return hadCallback ? px::ReportProgress(static_cast<uint32_t>(rowIndex), static_cast<uint32_t>(rows)) : 0;
+}
+
+// The copying path: top row (Y - y), or (topHeight - 1 - (Y - y)) when the
+// top image is stored bottom-up, moved whole onto bottom row Y.
+template <typename T>
+uint32_t CopyRows(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y,
+                  uint32_t flags, const RECT& rect, bool hadCallback) {
+    const size_t channels = bottom.channels;
+    const size_t count = static_cast<size_t>(rect.right - rect.left) * channels;
+    const bool bottomUp = (flags & px::kOverlayTopBottomUp) != 0;
+    const int64_t topColumn = static_cast<int64_t>(rect.left) - x;
+    const LONG rows = rect.bottom - rect.top;
+    for (LONG Y = rect.top; Y < rect.bottom; ++Y) {
+        int64_t topRow = static_cast<int64_t>(Y) - y;
+        if (bottomUp) topRow = static_cast<int64_t>(top.height) - 1 - topRow;
+        T* dst = bottom.data + static_cast<size_t>(bottom.stride) * static_cast<size_t>(Y) + channels * rect.left;
+        const T* src = top.data + static_cast<size_t>(top.stride) * static_cast<size_t>(topRow) +
+                       channels * static_cast<size_t>(topColumn);
+        std::memmove(dst, src, count * sizeof(T));
+        if (uint32_t e = RowFinished(hadCallback, Y - rect.top, rows)) return e;
+    }
+    return 0;
+}
+
+// Runs a row function over every row of the rectangle; top row (Y - y).
+template <typename T, typename RowFn, typename Context>
+uint32_t BlendRows(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y,
+                   const RECT& rect, RowFn fn, const Context& ctx, bool hadCallback) {
+    const size_t channels = bottom.channels;
+    const size_t count = static_cast<size_t>(rect.right - rect.left) * channels;
+    const int64_t topColumn = static_cast<int64_t>(rect.left) - x;
+    const LONG rows = rect.bottom - rect.top;
+    for (LONG Y = rect.top; Y < rect.bottom; ++Y) {
+        const int64_t topRow = static_cast<int64_t>(Y) - y;
+        T* dst = bottom.data + static_cast<size_t>(bottom.stride) * static_cast<size_t>(Y) + channels * rect.left;
+        const T* src = top.data + static_cast<size_t>(top.stride) * static_cast<size_t>(topRow) +
+                       channels * static_cast<size_t>(topColumn);
+        fn(dst, src, count, ctx);
+        if (uint32_t e = RowFinished(hadCallback, Y - rect.top, rows)) return e;
+    }
+    return 0;
+}
+
+// The blending path of the integer instances.
+template <typename T>
+uint32_t BlendInteger(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y,
+                      double a, double parameter, uint32_t mode, const RECT& rect, bool hadCallback) {
+    const bool weighted = a < 1.0;
+    const px::IntRowFn<T> fn = px::SelectIntRowBlend<T>(mode, weighted);
+    if (!fn) return PX_ERR_BADARG;
+
+    px::IntRowContext<T> ctx;
+    ctx.param.P = parameter;
+    ctx.param.p = px::TruncateParameter(parameter);
+
+    // The opacity tables, only below full opacity: the real ones for mode 1,
+    // the sample ones for every other mode.
+    constexpr uint32_t n = static_cast<uint32_t>(px::IntSample<T>::M) + 1;
+    PXArray<double> forwardReal, inverseReal;
+    PXArray<T> forwardSample, inverseSample;
+    if (weighted && mode == 1) {
+        if (!px::OverlayResize(forwardReal, n) || !px::OverlayResize(inverseReal, n)) return PX_ERR_OUTOFMEMORY;
+        px::BuildOpacityTables<T>(a, forwardReal.Data(), inverseReal.Data(), nullptr, nullptr, n);
+        ctx.forwardReal = forwardReal.Data();
+        ctx.inverseReal = inverseReal.Data();
+    } else if (weighted) {
+        if (!px::OverlayResize(forwardSample, n) || !px::OverlayResize(inverseSample, n)) return PX_ERR_OUTOFMEMORY;
+        px::BuildOpacitySampleTables<T>(a, forwardSample.Data(), inverseSample.Data(), n);
+        ctx.forwardSample = forwardSample.Data();
+        ctx.inverseSample = inverseSample.Data();
+    }
+    return BlendRows(bottom, top, x, y, rect, fn, ctx, hadCallback);
+}
+
+// The blending path of the real-valued instances: no tables, nothing clamped.
+template <typename T, typename Real>
+uint32_t BlendReal(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y, Real a,
+                   Real parameter, uint32_t mode, const RECT& rect, bool hadCallback) {
+    const px::RealRowFn<T> fn = px::SelectRealRowBlend<T>(mode, a < Real(1));
+    if (!fn) return PX_ERR_BADARG;
+    px::RealRowContext<T> ctx;
+    ctx.parameter = static_cast<T>(parameter);
+    ctx.a = a;
+    return BlendRows(bottom, top, x, y, rect, fn, ctx, hadCallback);
+}
+
+}  // namespace
+
+template <typename T>
+BOOL CPXImgOverlayT<T>::OverlayRows(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x,
+                                    int32_t y, Real opacity, Real parameter, uint32_t mode, uint32_t flags,
+                                    const RECT* band) {
+    OperationScope scope;
+    const bool hadCallback = HasProgressCallback();
+    error = 0;
+
+    // The real-valued rows need a real-valued sample maximum.
+    if (!std::is_integral_v<T> && static_cast<double>(max) < static_cast<double>(FLT_MAX)) {
+        error = PX_ERR_UNSUPPORTED;
+        return FALSE;
+    }
+    if (!bottom.data || !top.data || static_cast<const void*>(bottom.data) == static_cast<const void*>(top.data)) {
+        error = PX_ERR_BADARG;
+        return FALSE;
+    }
+    if (opacity == 0 && mode <= 1) return TRUE;
+
+    RECT rect;
+    if (!WorkRect(bottom.width, bottom.height, top.width, top.height, x, y, band, &rect)) {
+        error = PX_ERR_BADARG;
+        return FALSE;
+    }
+    if (IsEmpty(rect)) return TRUE;
+
+    const Real a = ClampOpacity<Real>(opacity);
+    if (mode == px::kOverlayModeCopy || (a == Real(1) && mode <= 1)) {
+        error = CopyRows(bottom, top, x, y, flags, rect, hadCallback);
+    } else if constexpr (std::is_integral_v<T>) {
+        error = BlendInteger(bottom, top, x, y, a, parameter, mode, rect, hadCallback);
+    } else {
+        error = BlendReal(bottom, top, x, y, a, parameter, mode, rect, hadCallback);
+    }
+    return error == 0;
+}
+
+template <typename T>
+BOOL CPXImgOverlayT<T>::Overlay(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x,
+                                int32_t y, double opacity, double parameter, uint32_t mode, uint32_t flags) {
+    const RECT overlap = ClipOverlayRect(bottom.width, bottom.height, top.width, top.height, x, y);
+    if (IsEmpty(overlap)) return TRUE;
+    const uint64_t rows = static_cast<uint64_t>(overlap.bottom - overlap.top);
+    if (UseWorkerThreads(flags) && rows > 5ull * GetWorkerThreadCount())
+        return OverlayOnPool(bottom, top, x, y, opacity, parameter, mode, flags, overlap);
+    return OverlayRows(bottom, top, x, y, static_cast<Real>(opacity), static_cast<Real>(parameter), mode, flags,
+                       nullptr);
+}
+
+template <typename T>
+BOOL CPXImgOverlayT<T>::OverlayOnPool(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x,
+                                      int32_t y, double opacity, double parameter, uint32_t mode, uint32_t flags,
+                                      const RECT& overlap) {
+    // A top-level call reports the pool's progress: the operation is
+    // outermost while it waits.
+    OperationScope scope;
+    const uint32_t n = GetWorkerThreadCount();
+
+    // Bands of the overlap's rows, moved into bottom-image coordinates.
+    PXArray<RECT> bands;
+    if (!px::OverlayResize(bands, n)) {
+        error = PX_ERR_OUTOFMEMORY;
+        return FALSE;
+    }
+    SplitRowsIntoBands(&bands, static_cast<uint32_t>(overlap.right - overlap.left),
+                       static_cast<uint32_t>(overlap.bottom - overlap.top), n);
+    if (bands.Count() != n || !bands.Data()) {
+        error = PX_ERR_OUTOFMEMORY;
+        return FALSE;
+    }
+    for (uint32_t i = 0; i < n; ++i) OffsetRect(&bands[i], overlap.left, overlap.top);
+
+    JobRecordArray<overlayCoreThreadData> records;
+    AllocateJobRecords(records, n);
+    PXArray<CPXThreadData*> jobs;
+    if (records.count != n || !px::OverlayResize(jobs, n)) {
+        error = PX_ERR_OUTOFMEMORY;
+        return FALSE;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        overlayCoreThreadData& job = records.records[i];
+        job.bottom = &bottom;
+        job.top = &top;
+        job.x = x;
+        job.y = y;
+        job.opacity = opacity;
+        job.parameter = parameter;
+        job.mode = mode;
+        job.flags = flags;
+        job.band = &bands[i];
+        jobs[i] = &job;
+    }
+
+    error = GetWorkerPool().RunJobs(&RunOverlayCoreJob<T>, &jobs);
+    return error == 0;
+}
+
+template <typename T>
+void WINAPI RunOverlayCoreJob(CPXThreadData* data) {
+    using Record = typename CPXImgOverlayT<T>::overlayCoreThreadData;
+    using Real = typename CPXImgOverlayT<T>::Real;
+    if (!data) return;
+    Record* job = static_cast<Record*>(data);
+    if (job->hasProgressCallback) SetProgressCallback(&ReportJobProgress, reinterpret_cast<UINT_PTR>(job));
+    CPXImgOverlayT<T> body;
+    body.OverlayRows(*job->bottom, *job->top, job->x, job->y, static_cast<Real>(job->opacity),
+                     static_cast<Real>(job->parameter), job->mode, job->flags, job->band);
+    job->result = body.error;
+    SetProgressCallback(nullptr, 0);
+}
+
+template class CPXImgOverlayT<unsigned char>;
+template class CPXImgOverlayT<unsigned short>;
+template class CPXImgOverlayT<float>;
+template class CPXImgOverlayT<double>;
+
+template void WINAPI RunOverlayCoreJob<unsigned char>(CPXThreadData*);
+template void WINAPI RunOverlayCoreJob<unsigned short>(CPXThreadData*);
+template void WINAPI RunOverlayCoreJob<float>(CPXThreadData*);
+template void WINAPI RunOverlayCoreJob<double>(CPXThreadData*);

@@ -1,0 +1,317 @@
+// Row loops of the blend modes, expanded from the scalar mode functions of
+// blend_modes.h for every sample type, and the tables that pick one loop per
+// operation.
+#include "compose/row_blend.h"
+
+#include <array>
+
+namespace px {
+namespace {
+
+template <typename T>
+using IntWide = typename IntSample<T>::Wide;
+
+template <typename T>
+using IntModeFn = IntWide<T> (*)(IntWide<T>, IntWide<T>, const IntModeParam&);
+
+template <typename T>
+using IntTakeFn = bool (*)(IntWide<T>, const IntModeParam&);
+
+// ---- integer rows ----------------------------------------------------------
+
+// Full opacity: r is stored as is. The row runs in blocks of a fixed
+// number of samples, which the compiler turns into vector code wherever the
+// mode's formula allows it, and a scalar tail.
+template <typename T, IntModeFn<T> F>
+void IntRowOpaque(T* __restrict dst, const T* __restrict src, size_t count, const IntRowContext<T>& ctx) {
+    constexpr size_t kBlock = 32 / sizeof(T);
+    const IntModeParam param = ctx.param;
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        for (size_t j = 0; j < kBlock; ++j) dst[i + j] = static_cast<T>(F(dst[i + j], src[i + j], param));
+    for (; i < count; ++i) dst[i] = static_cast<T>(F(dst[i], src[i], param));
+}
+
+// Below full opacity: trunc(r*a) + trunc(d*(1 - a)) through the sample
+// tables.
+template <typename T, IntModeFn<T> F>
+void IntRowWeighted(T* __restrict dst, const T* __restrict src, size_t count, const IntRowContext<T>& ctx) {
+    const IntModeParam param = ctx.param;
+    const T* __restrict fwd = ctx.forwardSample;
+    const T* __restrict inv = ctx.inverseSample;
+    for (size_t i = 0; i < count; ++i) {
+        const IntWide<T> d = dst[i];
+        const IntWide<T> r = F(d, src[i], param);
+        dst[i] = static_cast<T>(fwd[r] + inv[d]);
+    }
+}
+
+// Mode 0 below full opacity: trunc(s*a) + trunc(d*(1 - a)).
+template <typename T>
+void IntRowNormalWeighted(T* __restrict dst, const T* __restrict src, size_t count, const IntRowContext<T>& ctx) {
+    const T* __restrict fwd = ctx.forwardSample;
+    const T* __restrict inv = ctx.inverseSample;
+    for (size_t i = 0; i < count; ++i) dst[i] = static_cast<T>(fwd[src[i]] + inv[dst[i]]);
+}
+
+// Mode 1 below full opacity: trunc(d*(1 - a) + s*a), one truncation of the
+// sum of the real tables.
+template <typename T>
+void IntRowNormalSingleRounding(T* __restrict dst, const T* __restrict src, size_t count,
+                                const IntRowContext<T>& ctx) {
+    const double* __restrict fwd = ctx.forwardReal;
+    const double* __restrict inv = ctx.inverseReal;
+    for (size_t i = 0; i < count; ++i) dst[i] = static_cast<T>(inv[dst[i]] + fwd[src[i]]);
+}
+
+// Modes 9 and 10: the top sample replaces the bottom one only where the
+// condition holds; elsewhere the bottom sample is left as it is.
+template <typename T, IntTakeFn<T> Take>
+void IntRowConditionalOpaque(T* __restrict dst, const T* __restrict src, size_t count, const IntRowContext<T>& ctx) {
+    const IntModeParam param = ctx.param;
+    for (size_t i = 0; i < count; ++i)
+        if (Take(src[i], param)) dst[i] = src[i];
+}
+
+template <typename T, IntTakeFn<T> Take>
+void IntRowConditionalWeighted(T* __restrict dst, const T* __restrict src, size_t count,
+                               const IntRowContext<T>& ctx) {
+    const IntModeParam param = ctx.param;
+    const T* __restrict fwd = ctx.forwardSample;
+    const T* __restrict inv = ctx.inverseSample;
+    for (size_t i = 0; i < count; ++i)
+        if (Take(src[i], param)) dst[i] = static_cast<T>(fwd[src[i]] + inv[dst[i]]);
+}
+
+template <typename T>
+struct IntRowPair {
+    IntRowFn<T> opaque;
+    IntRowFn<T> weighted;
+};
+
+template <typename T, IntModeFn<T> F>
+constexpr IntRowPair<T> IntRows() {
+    return {&IntRowOpaque<T, F>, &IntRowWeighted<T, F>};
+}
+
+template <typename T, IntTakeFn<T> Take>
+constexpr IntRowPair<T> IntConditionalRows() {
+    return {&IntRowConditionalOpaque<T, Take>, &IntRowConditionalWeighted<T, Take>};
+}
+
+// One entry per mode number.
+template <typename T>
+constexpr std::array<IntRowPair<T>, kOverlayModeCount> MakeIntRowTable() {
+    using S = IntSample<T>;
+    return {{
+        {&IntRowOpaque<T, blend::Normal<S>>, &IntRowNormalWeighted<T>},         // 0 normal
+        {&IntRowOpaque<T, blend::Normal<S>>, &IntRowNormalSingleRounding<T>},   // 1 normal, single rounding
+        IntRows<T, blend::And<S>>(),                                            // 2
+        IntRows<T, blend::Or<S>>(),                                             // 3
+        IntRows<T, blend::Xor<S>>(),                                            // 4
+        IntRows<T, blend::Lighten<S>>(),                                        // 5
+        IntRows<T, blend::Darken<S>>(),                                         // 6
+        IntRows<T, blend::Add<S>>(),                                            // 7
+        IntRows<T, blend::Subtract<S>>(),                                       // 8
+        IntConditionalRows<T, blend::ReplaceAboveTakes<S>>(),                   // 9
+        IntConditionalRows<T, blend::ReplaceBelowTakes<S>>(),                   // 10
+        IntRows<T, blend::Difference<S>>(),                                     // 11
+        IntRows<T, blend::Multiply<S>>(),                                       // 12
+        IntRows<T, blend::ScaledMultiply<S>>(),                                 // 13
+        IntRows<T, blend::Screen<S>>(),                                         // 14
+        IntRows<T, blend::AddOffset<S>>(),                                      // 15
+        IntRows<T, blend::SubtractOffset<S>>(),                                 // 16
+        IntRows<T, blend::Nand<S>>(),                                           // 17
+        IntRows<T, blend::Nor<S>>(),                                            // 18
+        IntRows<T, blend::Xnor<S>>(),                                           // 19
+        IntRows<T, blend::ColorDodge<S>>(),                                     // 20
+        IntRows<T, blend::ColorBurn<S>>(),                                      // 21
+        IntRows<T, blend::SoftDodge<S>>(),                                      // 22
+        IntRows<T, blend::SoftBurn<S>>(),                                       // 23
+        IntRows<T, blend::Overlay<S>>(),                                        // 24
+        IntRows<T, blend::SoftLight<S>>(),                                      // 25
+        IntRows<T, blend::HardLight<S>>(),                                      // 26
+        IntRows<T, blend::Reflect<S>>(),                                        // 27
+        IntRows<T, blend::Glow<S>>(),                                           // 28
+        IntRows<T, blend::Freeze<S>>(),                                         // 29
+        IntRows<T, blend::Heat<S>>(),                                           // 30
+        IntRows<T, blend::VividLight<S>>(),                                     // 31
+        IntRows<T, blend::LinearLight<S>>(),                                    // 32
+        IntRows<T, blend::PinLight<S>>(),                                       // 33
+        IntRows<T, blend::InverseDifference<S>>(),                              // 34
+        IntRows<T, blend::GrainExtract<S>>(),                                   // 35
+        IntRows<T, blend::GrainMerge<S>>(),                                     // 36
+        IntRows<T, blend::Exclusion<S>>(),                                      // 37
+        IntRows<T, blend::LinearBurn<S>>(),                                     // 38
+        IntRows<T, blend::ReverseSubtract<S>>(),                                // 39
+        {nullptr, nullptr},                                                     // 40 copy: never blends
+        IntRows<T, blend::Divide<S>>(),                                         // 41
+        IntRows<T, blend::ReverseDivide<S>>(),                                  // 42
+    }};
+}
+
+template <typename T>
+constexpr std::array<IntRowPair<T>, kOverlayModeCount> kIntRowTable = MakeIntRowTable<T>();
+
+// ---- real-valued rows ------------------------------------------------------
+
+template <typename T>
+using RealModeFn = T (*)(T, T, T);
+
+template <typename T>
+using RealTakeFn = bool (*)(T, T);
+
+// Stores d*(1 - a) + r*a computed in extended precision and rounded to T.
+template <typename T>
+inline T RealWeigh(T d, T r, long double a, long double oneMinusA) {
+    return static_cast<T>(static_cast<long double>(d) * oneMinusA + static_cast<long double>(r) * a);
+}
+
+// Full opacity, in fixed blocks and a scalar tail as the integer rows.
+template <typename T, RealModeFn<T> F>
+void RealRowOpaque(T* __restrict dst, const T* __restrict src, size_t count, const RealRowContext<T>& ctx) {
+    constexpr size_t kBlock = 32 / sizeof(T);
+    const T P = ctx.parameter;
+    size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        for (size_t j = 0; j < kBlock; ++j) dst[i + j] = F(dst[i + j], src[i + j], P);
+    for (; i < count; ++i) dst[i] = F(dst[i], src[i], P);
+}
+
+template <typename T, RealModeFn<T> F>
+void RealRowWeighted(T* __restrict dst, const T* __restrict src, size_t count, const RealRowContext<T>& ctx) {
+    const T P = ctx.parameter;
+    const long double a = ctx.a;
+    const long double oneMinusA = 1.0L - a;
+    for (size_t i = 0; i < count; ++i) {
+        const T d = dst[i];
+        dst[i] = RealWeigh<T>(d, F(d, src[i], P), a, oneMinusA);
+    }
+}
+
+template <typename T, RealTakeFn<T> Take>
+void RealRowConditionalOpaque(T* __restrict dst, const T* __restrict src, size_t count,
+                              const RealRowContext<T>& ctx) {
+    const T P = ctx.parameter;
+    for (size_t i = 0; i < count; ++i)
+        if (Take(src[i], P)) dst[i] = src[i];
+}
+
+template <typename T, RealTakeFn<T> Take>
+void RealRowConditionalWeighted(T* __restrict dst, const T* __restrict src, size_t count,
+                                const RealRowContext<T>& ctx) {
+    const T P = ctx.parameter;
+    const long double a = ctx.a;
+    const long double oneMinusA = 1.0L - a;
+    for (size_t i = 0; i < count; ++i)
+        if (Take(src[i], P)) dst[i] = RealWeigh<T>(dst[i], src[i], a, oneMinusA);
+}
+
+template <typename T>
+struct RealRowPair {
+    RealRowFn<T> opaque;
+    RealRowFn<T> weighted;
+};
+
+template <typename T, RealModeFn<T> F>
+constexpr RealRowPair<T> RealRows() {
+    return {&RealRowOpaque<T, F>, &RealRowWeighted<T, F>};
+}
+
+template <typename T, RealTakeFn<T> Take>
+constexpr RealRowPair<T> RealConditionalRows() {
+    return {&RealRowConditionalOpaque<T, Take>, &RealRowConditionalWeighted<T, Take>};
+}
+
+template <typename T>
+constexpr std::array<RealRowPair<T>, kOverlayModeCount> MakeRealRowTable() {
+    std::array<RealRowPair<T>, kOverlayModeCount> t{};
+    t[0] = RealRows<T, blend::RealNormal<T>>();
+    t[1] = RealRows<T, blend::RealNormal<T>>();
+    t[5] = RealRows<T, blend::RealLighten<T>>();
+    t[6] = RealRows<T, blend::RealDarken<T>>();
+    t[7] = RealRows<T, blend::RealAdd<T>>();
+    t[8] = RealRows<T, blend::RealSubtract<T>>();
+    t[9] = RealConditionalRows<T, blend::RealReplaceAboveTakes<T>>();
+    t[10] = RealConditionalRows<T, blend::RealReplaceBelowTakes<T>>();
+    t[11] = RealRows<T, blend::RealDifference<T>>();
+    t[12] = RealRows<T, blend::RealMultiply<T>>();
+    t[13] = RealRows<T, blend::RealScaledMultiply<T>>();
+    t[15] = RealRows<T, blend::RealAddOffset<T>>();
+    t[16] = RealRows<T, blend::RealSubtractOffset<T>>();
+    t[39] = RealRows<T, blend::RealReverseSubtract<T>>();
+    t[41] = RealRows<T, blend::RealDivide<T>>();
+    t[42] = RealRows<T, blend::RealReverseDivide<T>>();
+    return t;  // 40 (copy) stays empty: it never blends
+}
+
+template <typename T>
+constexpr std::array<RealRowPair<T>, kOverlayModeCount> kRealRowTable = MakeRealRowTable<T>();
+
+}  // namespace
+
+template <typename T>
+IntRowFn<T> SelectIntRowBlend(uint32_t mode, bool weighted) {
+    if (mode >= kOverlayModeCount) return nullptr;
+    const IntRowPair<T>& e = kIntRowTable<T>[mode];
+    return weighted ? e.weighted : e.opaque;
+}
+
+template <typename T>
+RealRowFn<T> SelectRealRowBlend(uint32_t mode, bool weighted) {
+    if (mode >= kOverlayModeCount) return nullptr;
+    const RealRowPair<T>& e = kRealRowTable<T>[mode];
+    return weighted ? e.weighted : e.opaque;
+}
+
+bool IsRealOverlayMode(uint32_t mode) {
+    return mode == kOverlayModeCopy || SelectRealRowBlend<double>(mode, false) != nullptr;
+}
+
+namespace {
+// Truncation toward zero to the sample type, keeping the low bits as the
+// processor's conversion to an integer register does for values outside it.
+template <typename T>
+inline T TruncateToSample(double v) {
+    if (v >= 0.0 && v < 4294967296.0) return static_cast<T>(static_cast<uint32_t>(v));
+    if (v > -9.2e18 && v < 9.2e18) return static_cast<T>(static_cast<int64_t>(v));
+    return static_cast<T>(0);
+}
+}  // namespace
+
+template <typename T>
+void BuildOpacityTables(double a, double* forwardReal, double* inverseReal, T* forwardSample, T* inverseSample,
+                        uint32_t n) {
+    if (!forwardReal || !inverseReal) return;
+    const double b = 1.0 - a;
+    for (uint32_t i = 0; i < n; ++i) {
+        forwardReal[i] = static_cast<double>(i) * a;
+        inverseReal[i] = static_cast<double>(i) * b;
+    }
+    if (!forwardSample || !inverseSample) return;
+    for (uint32_t i = 0; i < n; ++i) {
+        forwardSample[i] = TruncateToSample<T>(forwardReal[i]);
+        inverseSample[i] = TruncateToSample<T>(inverseReal[i]);
+    }
+}
+
+template <typename T>
+void BuildOpacitySampleTables(double a, T* forwardSample, T* inverseSample, uint32_t n) {
+    const double b = 1.0 - a;
+    for (uint32_t i = 0; i < n; ++i) {
+        forwardSample[i] = TruncateToSample<T>(static_cast<double>(i) * a);
+        inverseSample[i] = TruncateToSample<T>(static_cast<double>(i) * b);
+    }
+}
+
+template IntRowFn<unsigned char> SelectIntRowBlend<unsigned char>(uint32_t, bool);
+template IntRowFn<unsigned short> SelectIntRowBlend<unsigned short>(uint32_t, bool);
+template RealRowFn<float> SelectRealRowBlend<float>(uint32_t, bool);
+template RealRowFn<double> SelectRealRowBlend<double>(uint32_t, bool);
+template void BuildOpacityTables<unsigned char>(double, double*, double*, unsigned char*, unsigned char*, uint32_t);
+template void BuildOpacityTables<unsigned short>(double, double*, double*, unsigned short*, unsigned short*,
+                                                 uint32_t);
+template void BuildOpacitySampleTables<unsigned char>(double, unsigned char*, unsigned char*, uint32_t);
+template void BuildOpacitySampleTables<unsigned short>(double, unsigned short*, unsigned short*, uint32_t);
+
+}  // namespace px

@@ -1,0 +1,206 @@
+// Black-box tests of the overlay exports through the public header and the
+// shared library.
+#include <gtest/gtest.h>
+
+#include <px6.h>
+
+#include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kU16 = 0x200, kF64 = 0x400, kF32 = 0x600, kNoPool = 0x100000;
+
+struct ProgressLog {
+    std::vector<std::pair<DWORD, DWORD>> calls;
+    int cancelAfter = -1;
+};
+
+INT PX6_CALL LogProgress(DWORD done, DWORD total, UINT_PTR user) {
+    auto* log = reinterpret_cast<ProgressLog*>(user);
+    log->calls.emplace_back(done, total);
+    return (log->cancelAfter >= 0 && static_cast<int>(log->calls.size()) > log->cancelAfter) ? 0 : 1;
+}
+
+template <typename T>
+std::vector<T> Random(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<T> v(n);
+    for (T& s : v) s = static_cast<T>(rng() % 250);
+    return v;
+}
+
+TEST(OverlayImageExport, EverySampleTypeAndItsStride) {
+    // 8-bit screen of two black samples gives 1 (a shift, not a division).
+    std::vector<unsigned char> b8(4, 0), t8(4, 0);
+    ASSERT_TRUE(px6_OverlayImage(b8.data(), 2, 1, 2, 4, t8.data(), 2, 1, 4, 0, 0, 1.0, 0, 14, 0));
+    EXPECT_EQ(b8, (std::vector<unsigned char>{1, 1, 1, 1}));
+    EXPECT_EQ(px6_GetLastError(), 0u);
+
+    // 16-bit multiply of full samples; strides count samples, and the
+    // padding sample after each row stays.
+    std::vector<unsigned short> b16{65535, 65535, 7, 1000, 65535, 7};
+    std::vector<unsigned short> t16{65535, 65535, 9, 655, 65535, 9};
+    ASSERT_TRUE(px6_OverlayImage(b16.data(), 2, 2, 1, 3, t16.data(), 2, 2, 3, 0, 0, 1.0, 0, 12, kU16));
+    EXPECT_EQ(b16, (std::vector<unsigned short>{65535, 65535, 7, 9, 65535, 7}));
+
+    // Double samples: subtract goes below zero.
+    std::vector<double> bd{1.0, 0.5}, td{3.0, 0.25};
+    ASSERT_TRUE(px6_OverlayImage(bd.data(), 2, 1, 1, 2, td.data(), 2, 1, 2, 0, 0, 1.0, 0, 8, kF64));
+    EXPECT_EQ(bd, (std::vector<double>{-2.0, 0.25}));
+
+    // Float samples: the opacity 0.1 is used as the nearest float.
+    const float s = 1.37f;
+    std::vector<float> bf{0.0f}, tf{s};
+    ASSERT_TRUE(px6_OverlayImage(bf.data(), 1, 1, 1, 1, tf.data(), 1, 1, 1, 0, 0, 0.1, 0, 1, kF32));
+    const float viaFloat = static_cast<float>(static_cast<double>(s) * static_cast<double>(0.1f));
+    ASSERT_NE(viaFloat, static_cast<float>(static_cast<double>(s) * 0.1));
+    EXPECT_EQ(bf[0], viaFloat);
+}
+
+TEST(OverlayImageExport, FailuresAreRecordedUnderItsName) {
+    std::vector<unsigned char> img(16, 3), other(16, 4);
+    EXPECT_FALSE(px6_OverlayImage(nullptr, 4, 4, 1, 4, other.data(), 4, 4, 4, 0, 0, 1.0, 0, 0, 0));
+    EXPECT_EQ(px6_GetLastError(), 5u);
+    EXPECT_FALSE(px6_OverlayImage(img.data(), 4, 4, 1, 4, img.data(), 4, 4, 4, 0, 0, 1.0, 0, 0, 0));
+    EXPECT_EQ(px6_GetLastError(), 5u);
+    EXPECT_FALSE(px6_OverlayImage(img.data(), 4, 4, 1, 4, other.data(), 4, 4, 4, 0, 0, 1.0, 0, 43, 0));
+    EXPECT_EQ(px6_GetLastError(), 5u);
+    std::vector<double> bd(4), td(4);
+    EXPECT_FALSE(px6_OverlayImage(bd.data(), 2, 2, 1, 2, td.data(), 2, 2, 2, 0, 0, 1.0, 0, 14, kF64));
+    EXPECT_EQ(px6_GetLastError(), 5u);
+    EXPECT_EQ(img, std::vector<unsigned char>(16, 3));
+
+    // A top image wholly outside succeeds and records 0, whatever else.
+    EXPECT_TRUE(px6_OverlayImage(nullptr, 4, 4, 1, 4, nullptr, 4, 4, 4, 4, 0, 1.0, 0, 99, kU16));
+    EXPECT_EQ(px6_GetLastError(), 0u);
+    EXPECT_TRUE(px6_OverlayImage(nullptr, 4, 4, 1, 4, nullptr, 4, 4, 4, 0, -4, 1.0, 0, 99, kF64));
+    EXPECT_EQ(px6_GetLastError(), 0u);
+}
+
+TEST(OverlayImageExport, ProgressOnTheCallingThreadAndCancel) {
+    ProgressLog log;
+    px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
+    auto bottom = Random<unsigned short>(8 * 6, 1);
+    const auto top = Random<unsigned short>(8 * 6, 2);
+    ASSERT_TRUE(px6_OverlayImage(bottom.data(), 8, 6, 1, 8, top.data(), 8, 6, 8, 0, 2, 0.5, 0, 0, kU16 | kNoPool));
+    ASSERT_EQ(log.calls.size(), 4u);
+    for (DWORD i = 0; i < 4; ++i) EXPECT_EQ(log.calls[i], std::make_pair(i, 4u));
+
+    log.calls.clear();
+    log.cancelAfter = 0;
+    auto cancelled = Random<unsigned short>(8 * 6, 1);
+    const auto before = cancelled;
+    EXPECT_FALSE(px6_OverlayImage(cancelled.data(), 8, 6, 1, 8, top.data(), 8, 6, 8, 0, 0, 1.0, 0, 40, kU16 | kNoPool));
+    EXPECT_EQ(px6_GetLastError(), 14u);
+    for (size_t i = 0; i < cancelled.size(); ++i) EXPECT_EQ(cancelled[i], i < 8 ? top[i] : before[i]) << i;
+    px6_SetCallback(nullptr, 0);
+}
+
+class OverlayImagePool : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        px6_SetWorkerThreadCallbackFrequency(1);  // copied when the pool starts
+        px6_Initialize(nullptr);
+    }
+    void SetUp() override { px6_SetWorkerThreadCount(4); }
+    void TearDown() override { px6_SetCallback(nullptr, 0); }
+};
+
+TEST_F(OverlayImagePool, TwentyOneRowsRunOnThePoolWithTheSameBytes) {
+    ProgressLog log;
+    px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
+    for (DWORD rows : {20u, 21u, 97u}) {
+        log.calls.clear();
+        auto pooled = Random<unsigned char>(24 * 4 * rows, 5);
+        auto inline_ = pooled;
+        const auto top = Random<unsigned char>(20 * 4 * rows, 6);
+        ASSERT_TRUE(px6_OverlayImage(pooled.data(), 24, rows, 4, 96, top.data(), 20, rows, 80, 3, 0, 0.5, 0, 25, 0));
+        size_t rowReports = 0;
+        for (const auto& c : log.calls) rowReports += c.second == rows;
+        EXPECT_EQ(rowReports, rows == 20 ? 20u : 0u) << rows << " rows";
+        ASSERT_TRUE(
+            px6_OverlayImage(inline_.data(), 24, rows, 4, 96, top.data(), 20, rows, 80, 3, 0, 0.5, 0, 25, kNoPool));
+        EXPECT_EQ(pooled, inline_) << rows << " rows";
+    }
+}
+
+TEST_F(OverlayImagePool, CancelledPoolRunFailsWith14) {
+    ProgressLog log;
+    log.cancelAfter = 0;
+    px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
+    std::vector<unsigned short> bottom(2000 * 2000, 100), top(2000 * 2000, 200);
+    EXPECT_FALSE(px6_OverlayImage(bottom.data(), 2000, 2000, 1, 2000, top.data(), 2000, 2000, 2000, 0, 0, 0.5, 0, 25,
+                                  kU16));
+    EXPECT_EQ(px6_GetLastError(), 14u);
+    ASSERT_FALSE(log.calls.empty());
+    EXPECT_EQ(log.calls[0].second, 100u);
+}
+
+// ---- 1-bit overlays ----------------------------------------------------------------
+
+TEST(Overlay1BitExport, CopyAtMinusThreeShiftsLeftAndKeepsOuterBits) {
+    std::vector<BYTE> bottom{0x00, 0x00, 0xFF}, top{0b10110011, 0b01000000};
+    ASSERT_TRUE(px6_Overlay1Bit(bottom.data(), 24, 1, 3, top.data(), 10, 1, 2, -3, 0, 0, 0));
+    // top bits 3..9 (1001101) land on bottom pixels 0..6; pixel 7 and the
+    // third byte keep their bits.
+    EXPECT_EQ(bottom, (std::vector<BYTE>{0b10011010, 0x00, 0xFF}));
+    EXPECT_EQ(px6_GetLastError(), 0u);
+}
+
+TEST(Overlay1BitExport, ByteAlignedCopyMovesExactlyTwoBytesPerRow) {
+    std::vector<BYTE> bottom(8 * 2, 0x55), top{0x12, 0x34, 0x56, 0x78};
+    ASSERT_TRUE(px6_Overlay1Bit(bottom.data(), 64, 2, 8, top.data(), 16, 2, 2, 8, 0, 0, 0));
+    EXPECT_EQ(bottom, (std::vector<BYTE>{0x55, 0x12, 0x34, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x56, 0x78, 0x55,
+                                         0x55, 0x55, 0x55, 0x55}));
+}
+
+TEST(Overlay1BitExport, PaintFlags) {
+    std::vector<BYTE> bottom{0xA5, 0x5A}, ones{0xFF, 0xFF}, zeros{0x00, 0x00};
+    // Bit 0 set, bit 1 clear: only top zeros are painted (they clear).
+    ASSERT_TRUE(px6_Overlay1Bit(bottom.data(), 16, 1, 2, ones.data(), 16, 1, 2, 0, 0, 0, 1));
+    EXPECT_EQ(bottom, (std::vector<BYTE>{0xA5, 0x5A}));
+    ASSERT_TRUE(px6_Overlay1Bit(bottom.data(), 16, 1, 2, zeros.data(), 12, 1, 2, 0, 0, 0, 1));
+    EXPECT_EQ(bottom, (std::vector<BYTE>{0x00, 0x0A}));
+    // Bit 1 set: top ones set bottom bits, top zeros leave them.
+    ASSERT_TRUE(px6_Overlay1Bit(bottom.data(), 16, 1, 2, ones.data(), 4, 1, 2, 2, 0, 0, 3));
+    EXPECT_EQ(bottom, (std::vector<BYTE>{0x3C, 0x0A}));
+}
+
+TEST(Overlay1BitExport, RasterOperations) {
+    std::mt19937 rng(3);
+    std::vector<BYTE> bottom(6 * 5), top(3 * 4);
+    for (BYTE& b : bottom) b = static_cast<BYTE>(rng());
+    for (BYTE& b : top) b = static_cast<BYTE>(rng());
+    const auto before = bottom;
+    // XOR twice restores; the flags argument is not used with a rop.
+    ASSERT_TRUE(px6_Overlay1Bit(bottom.data(), 48, 5, 6, top.data(), 21, 4, 3, 5, 1, 3, 0xFFFFFFFF));
+    EXPECT_NE(bottom, before);
+    ASSERT_TRUE(px6_Overlay1Bit(bottom.data(), 48, 5, 6, top.data(), 21, 4, 3, 5, 1, 3, 0));
+    EXPECT_EQ(bottom, before);
+    // The flip bit alone (operation 0) changes nothing and succeeds.
+    ASSERT_TRUE(px6_Overlay1Bit(bottom.data(), 48, 5, 6, top.data(), 21, 4, 3, 5, 1, 8, 0));
+    EXPECT_EQ(bottom, before);
+    EXPECT_EQ(px6_GetLastError(), 0u);
+
+    // OR with the flip bit: top row 0 lands on the last overlap row.
+    std::vector<BYTE> b2(3, 0), t2{0x80, 0x00, 0x00};
+    ASSERT_TRUE(px6_Overlay1Bit(b2.data(), 8, 3, 1, t2.data(), 8, 3, 1, 0, 0, 2 | 8, 0));
+    EXPECT_EQ(b2, (std::vector<BYTE>{0x00, 0x00, 0x80}));
+}
+
+TEST(Overlay1BitExport, MaskedOverlay) {
+    std::vector<BYTE> bottom{0xF0, 0x0F}, top{0x00, 0xFF}, zeros{0x00, 0x00}, mask{0x3C, 0x3C};
+    ASSERT_TRUE(px6_Overlay1BitMasked(bottom.data(), 8, 2, 1, top.data(), 8, 2, 1, zeros.data(), 1, 0, 0, 0));
+    EXPECT_EQ(bottom, (std::vector<BYTE>{0xF0, 0x0F}));
+    ASSERT_TRUE(px6_Overlay1BitMasked(bottom.data(), 8, 2, 1, top.data(), 8, 2, 1, mask.data(), 1, 0, 0, 0));
+    EXPECT_EQ(bottom, (std::vector<BYTE>{0xC0, 0x3F}));
+    EXPECT_FALSE(px6_Overlay1BitMasked(bottom.data(), 8, 2, 1, top.data(), 8, 2, 1, nullptr, 1, 0, 0, 0));
+    EXPECT_EQ(px6_GetLastError(), 5u);
+    EXPECT_FALSE(px6_Overlay1Bit(bottom.data(), 8, 2, 1, bottom.data(), 8, 2, 1, 0, 0, 0, 0));
+    EXPECT_EQ(px6_GetLastError(), 5u);
+}
+
+}  // namespace
