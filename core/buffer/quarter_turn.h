@@ -1,0 +1,108 @@
+// Rotation by multiples of 90 degrees without resampling: typed images of
+// unsigned 8-bit, unsigned 16-bit, float and double samples (into a second
+// buffer or in place) and 1-bit images (into a second buffer).
+//
+// Modes: 0 a quarter turn clockwise, 1 a half turn, 2 a quarter turn
+// counter-clockwise. Source pixel (x, y) of a w x h image goes to
+//   clockwise:          row x,         column h - 1 - y   (destination h wide, w high)
+//   half turn:          row h - 1 - y, column w - 1 - x   (destination w wide, h high)
+//   counter-clockwise:  row w - 1 - x, column y           (destination h wide, w high)
+// All channels of a pixel move together. Typed strides count samples of T;
+// 1-bit rows are most significant bit first and their strides count bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "core/thread_state.h"
+
+namespace px {
+constexpr uint32_t kTurnClockwise = 0;
+constexpr uint32_t kTurnHalf = 1;
+constexpr uint32_t kTurnCounterClockwise = 2;
+}  // namespace px
+
+// Rotates a typed image into a second buffer. Error 5 for NULL buffers, a
+// mode above 2, no channels, a source stride below width * channels or a
+// destination stride below the turned row (height * channels for quarter
+// turns, width * channels for the half turn).
+template <typename T>
+bool QuickRotate(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, T* dst, uint32_t dstStride,
+                 uint32_t mode, uint32_t channels, uint32_t& error);
+
+// Rotates a typed image with packed rows (stride width * channels) in place.
+// After a quarter turn the buffer holds an image height pixels wide and
+// width rows high, rows packed. Error 1 when the scratch block (or its size)
+// cannot be had; the buffer is then unchanged.
+template <typename T>
+bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels, uint32_t& error);
+
+// Rotates a 1-bit image into a second buffer. The destination holds width
+// rows of at least (height + 7) / 8 bytes for quarter turns and height rows
+// of (width + 7) / 8 bytes for the half turn; the used bytes of every
+// destination row are written whole (padding bits after the last pixel
+// become 0), bytes beyond them are not touched. Error 5 for NULL or equal
+// buffers, a mode above 2 and row sizes below those.
+bool QuickRotate1BitImage(uint32_t mode, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
+                          uint8_t* dst, uint32_t dstRowBytes, uint32_t& error);
+
+// The rotation operation object. Its members raise the operation depth for
+// their run, so a quarter turn started from an export reports no progress.
+class CPXImgRotate {
+public:
+    bool QuickRotate1Bit(uint32_t mode, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
+                         uint8_t* dst, uint32_t dstRowBytes);
+    template <typename T>
+    bool QuickRotateImage(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, T* dst,
+                          uint32_t dstStride, uint32_t mode, uint32_t channels) {
+        OperationScope scope;
+        error = 0;
+        return QuickRotate(src, width, height, srcStride, dst, dstStride, mode, channels, error);
+    }
+    template <typename T>
+    bool QuickRotateImageInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels) {
+        OperationScope scope;
+        error = 0;
+        return QuickRotateInPlace(buf, width, height, mode, channels, error);
+    }
+
+    uint32_t error = 0;
+};
+
+namespace px {
+
+// The kernels behind the turns, exposed for the tests and the benchmark
+// (arguments already checked). Scalar and SSE2 kernels write the same
+// bytes; the SSE2 ones are used when the SSE2 bit of the feature flags is
+// set.
+enum class TurnKernel { kScalar, kSse2 };
+
+// Quarter or half turn of pixels of pixelBytes bytes, strides in bytes.
+// streamStores: write the destination with non-temporal stores where rows
+// allow it (for destinations much larger than the caches).
+void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, uint32_t width,
+                uint32_t height, size_t pixelBytes, uint32_t mode, TurnKernel kernel, bool streamStores);
+
+// Quarter turn of a 1-bit image (clockwise or counter-clockwise).
+void QuarterTurn1Bit(bool clockwise, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
+                     uint8_t* dst, uint32_t dstRowBytes, TurnKernel kernel);
+
+// Destinations of at least this many bytes are written with streaming
+// stores: they would only push the caller's data out of the caches.
+constexpr size_t kStreamingThreshold = size_t{8} << 20;
+
+}  // namespace px
+
+extern template bool QuickRotate<unsigned char>(const unsigned char*, uint32_t, uint32_t, uint32_t, unsigned char*,
+                                                uint32_t, uint32_t, uint32_t, uint32_t&);
+extern template bool QuickRotate<unsigned short>(const unsigned short*, uint32_t, uint32_t, uint32_t,
+                                                 unsigned short*, uint32_t, uint32_t, uint32_t, uint32_t&);
+extern template bool QuickRotate<float>(const float*, uint32_t, uint32_t, uint32_t, float*, uint32_t, uint32_t,
+                                        uint32_t, uint32_t&);
+extern template bool QuickRotate<double>(const double*, uint32_t, uint32_t, uint32_t, double*, uint32_t, uint32_t,
+                                         uint32_t, uint32_t&);
+extern template bool QuickRotateInPlace<unsigned char>(unsigned char*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                       uint32_t&);
+extern template bool QuickRotateInPlace<unsigned short>(unsigned short*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                        uint32_t&);
+extern template bool QuickRotateInPlace<float>(float*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
+extern template bool QuickRotateInPlace<double>(double*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
