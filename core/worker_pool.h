@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -16,9 +17,11 @@ public:
     CPXThreadData();
     virtual ~CPXThreadData() = default;
 
-    uint8_t hasProgressCallback;    // HasProgressCallback() of the constructing thread
-    volatile uint8_t cancel = 0;    // set to 1 by the pool to cancel
-    volatile double percentDone = 0.0;  // written by the progress relay
+    uint8_t hasProgressCallback;  // HasProgressCallback() of the constructing thread
+    // Written by one thread and read by another between waits; atomics keep
+    // these one-word exchanges well defined.
+    std::atomic<uint8_t> cancel{0};       // set to 1 by the pool to cancel
+    std::atomic<double> percentDone{0.0};  // written by the progress relay
     uint32_t jobIndex = 0;
     uint32_t result = 0;            // the job's error code
 };
