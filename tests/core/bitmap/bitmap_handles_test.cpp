@@ -427,6 +427,7 @@ TEST_F(BitmapHandles, ImageToHBITMAPAreas) {
         }
         DeleteObject(b);
     }
+    ReleaseDC(nullptr, screen);
 }
 
 TEST_F(BitmapHandles, ImageToHBITMAPDepths) {
