@@ -139,9 +139,8 @@ W32API HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, 
     b->header = info->bmiHeader;
     b->header.biSize = sizeof(BITMAPINFOHEADER);
     b->header.biSizeImage = static_cast<DWORD>(f.imageBytes);
-    b->bits.reset(static_cast<uint8_t*>(std::calloc(f.imageBytes, 1)));
-    if (!b->bits) return nullptr;
-    void* memory = b->bits.get();
+    if (!b->bits.Allocate(f.imageBytes)) return nullptr;
+    void* memory = b->SectionBits();
     b->format = std::move(f);
     HBITMAP h = AddBitmap(std::move(b));
     if (h && bitsOut) *bitsOut = w32::ConsumeFailure("CreateDIBSection:bits") ? nullptr : memory;

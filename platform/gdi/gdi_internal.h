@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gdi/pixel_formats.h"
+#include "gdi/pixel_memory.h"
 
 namespace w32gdi {
 
@@ -28,10 +29,6 @@ struct Object {
     int selectCount = 0;  // DC slots that hold this object
 };
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-
 // A bitmap: a device-dependent bitmap (32-bit B, G, R, X words, top-down)
 // or a DIB section (its own format and memory).
 struct Bitmap : Object {
@@ -44,14 +41,17 @@ struct Bitmap : Object {
     HDC selectedInto = nullptr;  // DC whose surface this is
 
     // Device-dependent bitmap: width * height words.
-    std::unique_ptr<uint32_t, FreeDeleter> pixels;
-    uint32_t* DdbRow(int32_t y) { return pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+    PixelMemory pixels;
+    uint32_t* DdbRow(int32_t y) {
+        return static_cast<uint32_t*>(pixels.Get()) + static_cast<size_t>(y) * static_cast<size_t>(width);
+    }
 
     // DIB section.
     DibFormat format;
     BITMAPINFOHEADER header{};  // as made, biSizeImage filled in
-    std::unique_ptr<uint8_t, FreeDeleter> bits;
-    uint8_t* SectionRow(int32_t y) { return bits.get() + format.MemoryRow(y) * format.stride; }
+    PixelMemory bits;
+    uint8_t* SectionBits() const { return static_cast<uint8_t*>(bits.Get()); }
+    uint8_t* SectionRow(int32_t y) const { return SectionBits() + format.MemoryRow(y) * format.stride; }
 };
 
 struct Palette : Object {

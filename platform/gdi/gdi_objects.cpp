@@ -115,8 +115,7 @@ std::unique_ptr<Bitmap> MakeDdb(int32_t width, int32_t height, int depth) {
     b->width = width;
     b->height = height;
     b->bitsPixel = depth;
-    b->pixels.reset(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint32_t))));
-    if (!b->pixels) return nullptr;
+    if (!b->pixels.Allocate(static_cast<size_t>(count) * sizeof(uint32_t))) return nullptr;
     return b;
 }
 
@@ -196,7 +195,7 @@ static int GetObjectImpl(HGDIOBJ object, int size, LPVOID buffer) {
         bm.bmBitsPixel = static_cast<WORD>(b->bitsPixel);
         if (b->section) {
             bm.bmWidthBytes = static_cast<LONG>(b->format.stride);
-            bm.bmBits = b->bits.get();
+            bm.bmBits = b->SectionBits();
         } else {
             bm.bmWidthBytes = static_cast<LONG>(((static_cast<int64_t>(b->width) * b->bitsPixel + 15) / 16) * 2);
             bm.bmBits = nullptr;

@@ -185,7 +185,19 @@ void DecodeDibRow(const DibFormat& f, const uint8_t* row, int32_t x0, int32_t n,
     }
     case 24: {
         const uint8_t* p = row + 3 * static_cast<size_t>(x0);
-        for (int32_t i = 0; i < n; ++i, p += 3)
+        int32_t i = 0;
+        // Four pixels from three words at a time.
+        for (; i + 4 <= n; i += 4, p += 12) {
+            uint32_t w0, w1, w2;
+            std::memcpy(&w0, p, 4);
+            std::memcpy(&w1, p + 4, 4);
+            std::memcpy(&w2, p + 8, 4);
+            out[i] = w0 & kRgbMask;
+            out[i + 1] = ((w0 >> 24) | (w1 << 8)) & kRgbMask;
+            out[i + 2] = ((w1 >> 16) | (w2 << 16)) & kRgbMask;
+            out[i + 3] = w2 >> 8;
+        }
+        for (; i < n; ++i, p += 3)
             out[i] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
         break;
     }
@@ -251,7 +263,16 @@ void EncodeDibRow(const DibFormat& f, const uint32_t* in, int32_t x0, int32_t n,
     }
     case 24: {
         uint8_t* p = row + 3 * static_cast<size_t>(x0);
-        for (int32_t i = 0; i < n; ++i, p += 3) {
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4, p += 12) {
+            const uint32_t c0 = in[i] & kRgbMask, c1 = in[i + 1] & kRgbMask, c2 = in[i + 2] & kRgbMask,
+                           c3 = in[i + 3] & kRgbMask;
+            const uint32_t w0 = c0 | (c1 << 24), w1 = (c1 >> 8) | (c2 << 16), w2 = (c2 >> 16) | (c3 << 8);
+            std::memcpy(p, &w0, 4);
+            std::memcpy(p + 4, &w1, 4);
+            std::memcpy(p + 8, &w2, 4);
+        }
+        for (; i < n; ++i, p += 3) {
             uint32_t c = in[i];
             p[0] = static_cast<uint8_t>(c);
             p[1] = static_cast<uint8_t>(c >> 8);

@@ -10,7 +10,7 @@ HPALETTE MakePalette(const std::vector<PALETTEENTRY>& entries) {
     LOGPALETTE* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
     lp->palVersion = 0x300;
     lp->palNumEntries = static_cast<WORD>(entries.size());
-    std::memcpy(lp->palPalEntry, entries.data(), entries.size() * sizeof(PALETTEENTRY));
+    if (!entries.empty()) std::memcpy(lp->palPalEntry, entries.data(), entries.size() * sizeof(PALETTEENTRY));
     return CreatePalette(lp);
 }
 
