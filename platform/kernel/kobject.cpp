@@ -2,7 +2,9 @@
 #include "kobject.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "kernel_internal.h"
 
@@ -27,7 +29,8 @@ HandleTable& Table() {
 HANDLE AddObject(KRef object) {
     if (!object) return nullptr;
     HandleTable& t = Table();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    LockSpinning(t.mutex);
+    std::lock_guard<std::mutex> lock(t.mutex, std::adopt_lock);
     uintptr_t value = t.next;
     t.next += 4;
     t.objects.emplace(value, std::move(object));
@@ -37,7 +40,8 @@ HANDLE AddObject(KRef object) {
 KRef FindObject(HANDLE handle) {
     if (!handle) return nullptr;
     HandleTable& t = Table();
-    std::lock_guard<std::mutex> lock(t.mutex);
+    LockSpinning(t.mutex);
+    std::lock_guard<std::mutex> lock(t.mutex, std::adopt_lock);
     auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
     return it == t.objects.end() ? nullptr : it->second;
 }
@@ -46,7 +50,8 @@ bool RemoveObject(HANDLE handle) {
     KRef dropped;  // released after the table lock: a destructor may use the table
     HandleTable& t = Table();
     {
-        std::lock_guard<std::mutex> lock(t.mutex);
+        LockSpinning(t.mutex);
+        std::lock_guard<std::mutex> lock(t.mutex, std::adopt_lock);
         auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
         if (it == t.objects.end()) return false;
         dropped = std::move(it->second);
@@ -60,12 +65,50 @@ std::mutex& WaitLock() {
     return *lock;
 }
 
-std::condition_variable& WaitCondition() {
-    static std::condition_variable* cv = new std::condition_variable;
-    return *cv;
+namespace {
+std::vector<Waiter*>& Waiters() {
+    static std::vector<Waiter*>* waiters = new std::vector<Waiter*>;
+    return *waiters;
 }
 
-void NotifyWaiters() { WaitCondition().notify_all(); }
+std::atomic<uint64_t> gEpoch{0};
+
+void Wake(Waiter* w) {
+    if (w->woken) return;
+    w->woken = true;
+    w->cv.notify_one();
+}
+}  // namespace
+
+void AddWaiter(Waiter* waiter) { Waiters().push_back(waiter); }
+
+void RemoveWaiter(Waiter* waiter) {
+    std::vector<Waiter*>& v = Waiters();
+    auto it = std::find(v.begin(), v.end(), waiter);
+    if (it != v.end()) {
+        *it = v.back();
+        v.pop_back();
+    }
+}
+
+uint64_t NotifyEpoch() { return gEpoch.load(std::memory_order_acquire); }
+
+void NotifyWaiters() {
+    gEpoch.fetch_add(1, std::memory_order_release);
+    for (Waiter* w : Waiters()) Wake(w);
+}
+
+void NotifyObject(KObject* object) {
+    object->CountChange();
+    for (Waiter* w : Waiters()) {
+        for (DWORD i = 0; i < w->count; ++i) {
+            if (w->objects[i].get() == object) {
+                Wake(w);
+                break;
+            }
+        }
+    }
+}
 
 }  // namespace w32
 

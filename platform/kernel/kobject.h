@@ -6,16 +6,18 @@
 // reference; an object lives while a handle or a waiter still refers to it.
 //
 // Waits: all waitable state changes happen under one process-wide mutex
-// (WaitLock()); a change that can satisfy a waiter calls NotifyWaiters(),
-// which wakes every waiting thread to re-check its objects. This keeps
-// wait-any and wait-all exact (wait-all consumes auto-reset events only when
-// every object is signalled at the same moment).
+// (WaitLock()); a change that can satisfy a waiter calls NotifyObject(obj),
+// which wakes the threads waiting on that object to re-check their objects
+// (NotifyWaiters() wakes every waiting thread). This keeps wait-any and
+// wait-all exact (wait-all consumes auto-reset events only when every object
+// is signalled at the same moment) without waking unrelated waiters.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -36,8 +38,14 @@ public:
     // events reset, mutexes take ownership).
     virtual void Acquire() {}
 
+    // Bumped by NotifyObject(this); a waiter spinning before it blocks
+    // watches it without taking WaitLock().
+    uint32_t ChangeCount() const { return changes_.load(std::memory_order_acquire); }
+    void CountChange() { changes_.fetch_add(1, std::memory_order_release); }
+
 private:
     KKind kind_;
+    std::atomic<uint32_t> changes_{0};
 };
 
 using KRef = std::shared_ptr<KObject>;
@@ -56,6 +64,7 @@ std::shared_ptr<T> FindAs(HANDLE handle, KKind kind) {
 bool RemoveObject(HANDLE handle);
 
 std::mutex& WaitLock();
-void NotifyWaiters();  // call with WaitLock() held after a state change
+void NotifyWaiters();                  // call with WaitLock() held after a state change
+void NotifyObject(KObject* object);  // the same, waking only the object's waiters
 
 }  // namespace w32

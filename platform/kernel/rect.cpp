@@ -3,6 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+
+namespace {
+// Coordinates wrap around like 32-bit arithmetic instead of overflowing.
+LONG Add(LONG a, LONG b) { return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+LONG Sub(LONG a, LONG b) { return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+}  // namespace
 
 extern "C" {
 
@@ -56,19 +63,19 @@ W32API BOOL WINAPI UnionRect(LPRECT dest, const RECT* a, const RECT* b) {
 
 W32API BOOL WINAPI OffsetRect(LPRECT rect, int dx, int dy) {
     if (!rect) return FALSE;
-    rect->left += dx;
-    rect->right += dx;
-    rect->top += dy;
-    rect->bottom += dy;
+    rect->left = Add(rect->left, dx);
+    rect->right = Add(rect->right, dx);
+    rect->top = Add(rect->top, dy);
+    rect->bottom = Add(rect->bottom, dy);
     return TRUE;
 }
 
 W32API BOOL WINAPI InflateRect(LPRECT rect, int dx, int dy) {
     if (!rect) return FALSE;
-    rect->left -= dx;
-    rect->right += dx;
-    rect->top -= dy;
-    rect->bottom += dy;
+    rect->left = Sub(rect->left, dx);
+    rect->right = Add(rect->right, dx);
+    rect->top = Sub(rect->top, dy);
+    rect->bottom = Add(rect->bottom, dy);
     return TRUE;
 }
 

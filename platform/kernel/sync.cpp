@@ -2,6 +2,7 @@
 #include <array>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "kernel_internal.h"
 
@@ -37,6 +38,46 @@ public:
 
 constexpr DWORD kErrorNotOwner = 288;
 
+// Before blocking, a waiter spins for a short while watching for any
+// notification: handing work to a pool thread and back is then a matter of
+// microseconds instead of two scheduler wake-ups (tens of microseconds each
+// on a virtual machine). The spin is bounded and skipped on a single CPU.
+constexpr auto kSpinBudget = std::chrono::microseconds(50);
+
+// Spins until NotifyWaiters() runs or one of the objects changes; false when
+// the time is up. The caller takes the counts under WaitLock() right after
+// finding the objects unsignalled, so a later change is never missed (and
+// the caller re-checks under the lock in any case).
+struct ChangeSnapshot {
+    uint32_t counts[MAXIMUM_WAIT_OBJECTS];
+    uint64_t epoch;
+};
+
+void TakeSnapshot(const KRef* objects, DWORD count, ChangeSnapshot& snap) {
+    for (DWORD i = 0; i < count; ++i) snap.counts[i] = objects[i]->ChangeCount();
+    snap.epoch = NotifyEpoch();
+}
+
+bool SpinForChange(const KRef* objects, DWORD count, const ChangeSnapshot& snap,
+                   std::chrono::steady_clock::time_point until) {
+    const uint32_t* seen = snap.counts;
+    const uint64_t epoch = snap.epoch;
+    for (;;) {
+        for (int round = 0; round < 16; ++round) {
+            if (NotifyEpoch() != epoch) return true;
+            for (DWORD i = 0; i < count; ++i)
+                if (objects[i]->ChangeCount() != seen[i]) return true;
+            for (int p = 0; p < 4; ++p) __builtin_ia32_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
+bool SpinningHelps() {
+    static const bool helps = std::thread::hardware_concurrency() > 1;
+    return helps;
+}
+
 std::recursive_mutex* CsImpl(LPCRITICAL_SECTION cs) { return static_cast<std::recursive_mutex*>(cs->impl); }
 
 }  // namespace
@@ -56,7 +97,9 @@ W32API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
     cs->impl = nullptr;
 }
 
-W32API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) { CsImpl(cs)->lock(); }
+// Spins briefly before blocking, as Windows critical sections do: the
+// sections guard short work and a blocked thread costs a scheduler wake-up.
+W32API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs) { LockSpinning(*CsImpl(cs)); }
 
 W32API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return CsImpl(cs)->try_lock() ? TRUE : FALSE; }
 
@@ -72,9 +115,9 @@ W32API BOOL WINAPI SetEvent(HANDLE event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
+    WaitGuard guard;
     e->state = true;
-    NotifyWaiters();
+    NotifyObject(e.get());
     return TRUE;
 }
 
@@ -84,7 +127,7 @@ W32API BOOL WINAPI ResetEvent(HANDLE event) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
+    WaitGuard guard;
     e->state = false;
     return TRUE;
 }
@@ -101,14 +144,14 @@ W32API BOOL WINAPI ReleaseMutex(HANDLE mutex) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
+    WaitGuard guard;
     if (m->count == 0 || m->owner != GetCurrentThreadId()) {
         SetLastError(kErrorNotOwner);
         return FALSE;
     }
     if (--m->count == 0) {
         m->owner = 0;
-        NotifyWaiters();
+        NotifyObject(m.get());
     }
     return TRUE;
 }
@@ -128,31 +171,59 @@ W32API DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, B
             return WAIT_FAILED;
         }
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    std::unique_lock<std::mutex> lock(WaitLock());
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = now + std::chrono::milliseconds(milliseconds);
+    const auto spinUntil =
+        std::min(now + kSpinBudget, milliseconds == INFINITE ? now + kSpinBudget : deadline);
+    bool spinning = milliseconds != 0 && SpinningHelps();
+    WaitGuard guard;
+    std::unique_lock<std::mutex>& lock = guard.Lock();
+    Waiter waiter;
+    waiter.objects = objects.data();
+    waiter.count = count;
+    bool registered = false;
     bool timedOut = false;
+    DWORD result = WAIT_TIMEOUT;
     for (;;) {
         if (waitAll) {
             DWORD i = 0;
             while (i < count && objects[i]->IsSignalled()) ++i;
             if (i == count) {
                 for (DWORD j = 0; j < count; ++j) objects[j]->Acquire();
-                return WAIT_OBJECT_0;
+                result = WAIT_OBJECT_0;
+                break;
             }
         } else {
-            for (DWORD i = 0; i < count; ++i) {
-                if (objects[i]->IsSignalled()) {
-                    objects[i]->Acquire();
-                    return WAIT_OBJECT_0 + i;
-                }
+            DWORD i = 0;
+            while (i < count && !objects[i]->IsSignalled()) ++i;
+            if (i < count) {
+                objects[i]->Acquire();
+                result = WAIT_OBJECT_0 + i;
+                break;
             }
         }
-        if (milliseconds == 0 || timedOut) return WAIT_TIMEOUT;
-        if (milliseconds == INFINITE)
-            WaitCondition().wait(lock);
-        else
-            timedOut = WaitCondition().wait_until(lock, deadline) == std::cv_status::timeout;
+        if (milliseconds == 0 || timedOut) break;
+        if (spinning) {
+            ChangeSnapshot snap;
+            TakeSnapshot(objects.data(), count, snap);
+            lock.unlock();
+            spinning = SpinForChange(objects.data(), count, snap, spinUntil);
+            LockSpinning(lock);
+            continue;
+        }
+        if (!registered) {
+            AddWaiter(&waiter);
+            registered = true;
+        }
+        waiter.woken = false;
+        if (milliseconds == INFINITE) {
+            waiter.cv.wait(lock, [&] { return waiter.woken; });
+        } else {
+            timedOut = !waiter.cv.wait_until(lock, deadline, [&] { return waiter.woken; });
+        }
     }
+    if (registered) RemoveWaiter(&waiter);
+    return result;
 }
 
 W32API DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {

@@ -31,8 +31,9 @@ void* ThreadMain(void* param) {
 
     SetCurrentThreadIdValue(thread->id);
     {
-        std::unique_lock<std::mutex> lock(WaitLock());
-        WaitCondition().wait(lock, [&] { return thread->suspendCount == 0; });
+        WaitGuard guard;
+        std::unique_lock<std::mutex>& lock = guard.Lock();
+        thread->resumed.wait(lock, [&] { return thread->suspendCount == 0; });
     }
     // From here the record owns the reference; its end-of-thread handler
     // stores the exit code and signals the object.
@@ -92,9 +93,9 @@ W32API DWORD WINAPI ResumeThread(HANDLE handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0xFFFFFFFFu;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
+    WaitGuard guard;
     const DWORD previous = thread->suspendCount;
-    if (previous > 0 && --thread->suspendCount == 0) NotifyWaiters();
+    if (previous > 0 && --thread->suspendCount == 0) thread->resumed.notify_one();
     return previous;
 }
 
@@ -104,7 +105,7 @@ W32API BOOL WINAPI GetExitCodeThread(HANDLE handle, LPDWORD exitCode) {
         SetLastError(thread ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
+    WaitGuard guard;
     *exitCode = thread->ended ? thread->exitCode : STILL_ACTIVE;
     return TRUE;
 }

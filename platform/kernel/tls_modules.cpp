@@ -96,10 +96,10 @@ void ThreadEnded(void* value) {
     tRecord = nullptr;
     delete record;
     if (thread) {
-        std::lock_guard<std::mutex> lock(WaitLock());
+        WaitGuard guard;
         thread->exitCode = exitCode;
         thread->ended = true;
-        NotifyWaiters();
+        NotifyObject(thread.get());
     }
 }
 

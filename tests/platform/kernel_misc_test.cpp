@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,10 @@ TEST(Rect, SmallOperations) {
     };
     for (Pt p : {Pt{0, 0, TRUE}, Pt{2, 1, TRUE}, Pt{3, 1, FALSE}, Pt{2, 2, FALSE}, Pt{-1, 0, FALSE}})
         EXPECT_EQ(PtInRect(&box, POINT{p.x, p.y}), p.in) << p.x << "," << p.y;
+
+    RECT far = R(INT32_MAX - 1, 0, INT32_MAX, 1);
+    EXPECT_TRUE(OffsetRect(&far, 2, 0));  // wraps, no overflow trap
+    EXPECT_EQ(far.left, INT32_MIN);
 
     EXPECT_FALSE(SetRect(nullptr, 0, 0, 1, 1));
     EXPECT_FALSE(CopyRect(nullptr, &box));

@@ -13,6 +13,8 @@ HANDLE AsHandle(uintptr_t h) { return reinterpret_cast<HANDLE>(h); }
 TEST(Thread, SuspendedUntilResumedThenSignalledWithExitCode) {
     static std::atomic<int> ran{0};
     static std::atomic<DWORD> seenId{0};
+    static int one = 1;
+    ran = 0;
     unsigned id = 0;
     uintptr_t h = _beginthreadex(
         nullptr, 0,
@@ -21,7 +23,7 @@ TEST(Thread, SuspendedUntilResumedThenSignalledWithExitCode) {
             ran += *static_cast<int*>(arg);
             return 42;
         },
-        new int(1), CREATE_SUSPENDED, &id);
+        &one, CREATE_SUSPENDED, &id);
     ASSERT_NE(h, 0u);
     EXPECT_NE(id, 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

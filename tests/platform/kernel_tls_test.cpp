@@ -76,6 +76,7 @@ std::mutex DetachProbe::mutex;
 std::vector<DetachProbe::Seen> DetachProbe::seen;
 
 TEST(ModuleNotification, ThreadDetachRunsOnTheEndingThreadWithTlsReadable) {
+    DetachProbe::seen.clear();
     DetachProbe::index = TlsAlloc();
     ASSERT_NE(DetachProbe::index, TLS_OUT_OF_INDEXES);
     static char moduleTag;
@@ -103,9 +104,12 @@ TEST(ModuleNotification, ThreadDetachRunsOnTheEndingThreadWithTlsReadable) {
 }
 
 TEST(ModuleNotification, BeginThreadExThreadsAreNotifiedBeforeTheirHandleIsSignalled) {
-    static DWORD index = TlsAlloc();
-    static std::atomic<int> detaches{0};
-    static std::atomic<bool> sawValue{false};
+    static DWORD index;
+    static std::atomic<int> detaches;
+    static std::atomic<bool> sawValue;
+    index = TlsAlloc();
+    detaches = 0;
+    sawValue = false;
     static char moduleTag;
     Win32CompatRegisterModule(&moduleTag, [](HINSTANCE, DWORD reason, LPVOID) -> BOOL {
         if (reason == DLL_THREAD_DETACH && TlsGetValue(index)) {
