@@ -48,9 +48,17 @@ W32API UINT WINAPI RealizePalette(HDC handle) {
     if (!dc) return GDI_ERROR;
     Palette* p = s.FindAs<Palette>(dc->palette, Kind::Palette);
     if (!p || p->stock || !s.PaletteDevice()) return 0;
-    UINT count = std::min<UINT>(static_cast<UINT>(p->entries.size()), kFreeEntries);
-    for (UINT i = 0; i < count; ++i) s.systemPalette[kFirstFreeEntry + i] = EntryToBgrx(p->entries[i]);
-    return count;
+    // Static colours are already there; the other entries fill the free
+    // part in order, as many as fit.
+    UINT next = 0;
+    for (const PALETTEENTRY& e : p->entries) {
+        if (next == kFreeEntries) break;
+        const uint32_t c = EntryToBgrx(e);
+        bool isStatic = false;
+        for (const PALETTEENTRY& st : kStaticColors) isStatic = isStatic || EntryToBgrx(st) == c;
+        if (!isStatic) s.systemPalette[kFirstFreeEntry + next++] = c;
+    }
+    return next;
 }
 
 W32API UINT WINAPI GetSystemPaletteEntries(HDC handle, UINT start, UINT count, LPPALETTEENTRY entries) {

@@ -73,6 +73,15 @@ TEST_F(GdiPalettes, RealizeOnPaletteAndTrueColourDevices) {
     SelectPalette(dc, old, FALSE);
     // Realizing the default palette changes nothing.
     EXPECT_EQ(RealizePalette(dc), 0u);
+    // Static colours (pure red, white) stay where they are; the rest fill the free part.
+    HPALETTE q = MakePalette({{255, 0, 0, 0}, {1, 2, 3, 0}, {255, 255, 255, 0}, {4, 5, 6, 0}});
+    SelectPalette(dc, q, FALSE);
+    EXPECT_EQ(RealizePalette(dc), 2u);
+    ASSERT_EQ(GetSystemPaletteEntries(dc, 10, 2, sys), 2u);
+    EXPECT_EQ(sys[0].peBlue, 3);
+    EXPECT_EQ(sys[1].peBlue, 6);
+    SelectPalette(dc, old, FALSE);
+    DeleteObject(q);
     ReleaseDC(nullptr, dc);
     DeleteObject(p);
 }

@@ -58,9 +58,10 @@
  * Palettes
  *   The screen has a system palette of 256 entries: the 20 static colours in
  *   entries 0 to 9 and 246 to 255, the rest free. On a palette device
- *   (palettized screen of 8 bits) RealizePalette copies the first 236 entries
- *   of the DC's logical palette into entries 10 to 245 and returns how many it
- *   copied; elsewhere it maps nothing and returns 0, and
+ *   (palettized screen of 8 bits) RealizePalette puts the entries of the DC's
+ *   logical palette that are not static colours into entries 10 to 245, in
+ *   order and as many as fit, and returns how many it put there; the stock
+ *   default palette and other devices map nothing and return 0, and
  *   GetSystemPaletteEntries fails. GetDIBits into 8 bits uses the DC's
  *   selected logical palette as the colour table (entries beyond the palette
  *   are black); into 4 bits the VGA colours; into 1 bit black and white.
