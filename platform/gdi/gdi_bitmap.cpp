@@ -112,13 +112,14 @@ W32API HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWO
     }
     const int32_t width = header->biWidth;
     const int32_t height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-    auto b = MakeDdb(width, height, CompatibleDepth(d));
+    DibFormat f;
+    const bool initialise = (init & CBM_INIT) != 0;
+    if (initialise && (!bits || !info || usage != DIB_RGB_COLORS || !ParseDibFormat(info, &f))) return nullptr;
+    // Rows the DIB covers completely need no zero-fill first.
+    const bool covered = initialise && f.width >= width && f.height >= height;
+    auto b = MakeDdb(width, height, CompatibleDepth(d), !covered);
     if (!b) return nullptr;
-    if (init & CBM_INIT) {
-        DibFormat f;
-        if (!bits || !info || usage != DIB_RGB_COLORS || !ParseDibFormat(info, &f)) return nullptr;
-        SetDibLines(b.get(), f, 0, static_cast<UINT>(f.height), static_cast<const uint8_t*>(bits));
-    }
+    if (initialise) SetDibLines(b.get(), f, 0, static_cast<UINT>(f.height), static_cast<const uint8_t*>(bits));
     return AddBitmap(std::move(b));
 }
 

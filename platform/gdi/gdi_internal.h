@@ -144,7 +144,8 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 Bitmap* SurfaceOf(DC* dc);
 
 // Device-dependent bitmaps.
-std::unique_ptr<Bitmap> MakeDdb(int32_t width, int32_t height, int depth);
+// `zeroed` false: the caller writes every pixel at once.
+std::unique_ptr<Bitmap> MakeDdb(int32_t width, int32_t height, int depth, bool zeroed = true);
 // Depth of the bitmaps that CreateCompatibleBitmap makes for a DC (NULL: monochrome).
 int CompatibleDepth(DC* dc);
 

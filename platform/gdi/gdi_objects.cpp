@@ -106,7 +106,7 @@ Bitmap* SurfaceOf(DC* dc) {
     return s.FindAs<Bitmap>(dc->bitmap, Kind::Bitmap);
 }
 
-std::unique_ptr<Bitmap> MakeDdb(int32_t width, int32_t height, int depth) {
+std::unique_ptr<Bitmap> MakeDdb(int32_t width, int32_t height, int depth, bool zeroed) {
     if (width <= 0 || height <= 0) return nullptr;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return nullptr;
     uint64_t count = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
@@ -115,7 +115,7 @@ std::unique_ptr<Bitmap> MakeDdb(int32_t width, int32_t height, int depth) {
     b->width = width;
     b->height = height;
     b->bitsPixel = depth;
-    if (!b->pixels.Allocate(static_cast<size_t>(count) * sizeof(uint32_t))) return nullptr;
+    if (!b->pixels.Allocate(static_cast<size_t>(count) * sizeof(uint32_t), zeroed)) return nullptr;
     return b;
 }
 

@@ -1,7 +1,9 @@
-// Zero-filled pixel memory of bitmaps (internal). Large blocks are mapped
-// straight from the system, aligned to 2 MB and marked for transparent huge
-// pages, so that a new multi-megabyte bitmap costs a few page faults instead
-// of thousands; small blocks come from calloc.
+// Pixel memory of bitmaps (internal). Large blocks are mapped straight from
+// the system, aligned to 2 MB and marked for transparent huge pages, so that
+// a new multi-megabyte bitmap costs a few page faults instead of thousands;
+// the last few large blocks freed are kept for reuse (not in sanitizer
+// builds, where stale pointers must stay detectable). Small blocks come from
+// calloc.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +22,9 @@ public:
     PixelMemory& operator=(PixelMemory&& o) noexcept;
     ~PixelMemory() { Release(); }
 
-    // false when the memory cannot be had (the object stays empty).
-    bool Allocate(size_t bytes);
+    // Zero-filled memory (unless `zeroed` is false: the caller overwrites
+    // all of it); false when it cannot be had (the object stays empty).
+    bool Allocate(size_t bytes, bool zeroed = true);
     void Release();
     void* Get() const { return data_; }
 
