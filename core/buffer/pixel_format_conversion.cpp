@@ -1,0 +1,354 @@
+// Pixel-format and bit-depth conversions.
+#include "core/buffer/pixel_format_conversion.h"
+
+#include <cstring>
+
+#include "core/buffer/buffer_checks.h"
+#include "core/buffer/row_kernels.h"
+#include "core/containers.h"
+#include "core/img_util.h"
+#include "core/progress.h"
+#include "core/thread_state.h"
+#include "px6/px6_errors.h"
+
+namespace {
+
+inline size_t Offset(uint32_t rowBytes, uint32_t y) { return static_cast<size_t>(rowBytes) * y; }
+
+// Exchanges bytes 0 and 2 of n 4-byte pixels, one 32-bit word per pixel.
+void SwapRedBlue32Run(uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i, p += 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        std::memcpy(p, &v, 4);
+    }
+}
+
+using SwapRowFn = void (*)(uint8_t*, uint32_t);
+using CopySwapRowFn = void (*)(const uint8_t*, uint8_t*, uint32_t);
+
+SwapRowFn PickSwap24() { return IsSimdPathAvailable(3) ? px::SwapRedBlue24RowSsse3 : px::SwapRedBlue24RowScalar; }
+CopySwapRowFn PickCopySwap24() {
+    return IsSimdPathAvailable(3) ? px::CopySwapRedBlue24RowSsse3 : px::CopySwapRedBlue24RowScalar;
+}
+
+// One row of palette indices to 3-byte pixels (BGR: blue first).
+template <bool BGR>
+void PaletteRowToRGB(const uint8_t* s, uint8_t* d, uint32_t width, const RGBQUAD* palette) {
+    for (uint32_t x = 0; x < width; ++x, d += 3) {
+        const RGBQUAD& e = palette[s[x]];
+        d[0] = BGR ? e.rgbBlue : e.rgbRed;
+        d[1] = e.rgbGreen;
+        d[2] = BGR ? e.rgbRed : e.rgbBlue;
+    }
+}
+
+template <bool BGR, bool Opaque>
+void PaletteRowToRGBA(const uint8_t* s, uint8_t* d, uint32_t width, const RGBQUAD* palette) {
+    for (uint32_t x = 0; x < width; ++x, d += 4) {
+        const RGBQUAD& e = palette[s[x]];
+        d[0] = BGR ? e.rgbBlue : e.rgbRed;
+        d[1] = e.rgbGreen;
+        d[2] = BGR ? e.rgbRed : e.rgbBlue;
+        d[3] = Opaque ? 255 : e.rgbReserved;
+    }
+}
+
+// Runs rowFn over every row, reporting progress (row, height) after each.
+template <typename RowFn>
+uint32_t ForEachRowWithProgress(uint32_t height, RowFn rowFn) {
+    px::RowProgress progress(height);
+    for (uint32_t y = 0; y < height; ++y) {
+        rowFn(y);
+        if (progress.Active() && progress.Report(y) != 0) return PX_ERR_CANCELLED;
+    }
+    return 0;
+}
+
+}  // namespace
+
+namespace px {
+
+void SwapRedBlue24RowScalar(uint8_t* row, uint32_t pixelCount) {
+    for (uint32_t x = 0; x < pixelCount; ++x, row += 3) {
+        const uint8_t t = row[0];
+        row[0] = row[2];
+        row[2] = t;
+    }
+}
+
+void CopySwapRedBlue24RowScalar(const uint8_t* src, uint8_t* dst, uint32_t pixelCount) {
+    for (uint32_t x = 0; x < pixelCount; ++x, src += 3, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+    }
+}
+
+}  // namespace px
+
+// ---- red/blue swaps ----
+
+bool SwapRedBlue24SSE(uint8_t* row, uint32_t pixelCount, uint32_t& error) {
+    if (!IsSimdPathAvailable(3)) {
+        error = PX_ERR_NOSIMD;
+        return false;
+    }
+    if (!row) {
+        error = PX_ERR_BADARG;
+        return false;
+    }
+    px::SwapRedBlue24RowSsse3(row, pixelCount);
+    return true;
+}
+
+bool CopySwapRedBlue24SSE(const uint8_t* src, uint8_t* dst, uint32_t pixelCount, uint32_t& error) {
+    if (!IsSimdPathAvailable(3)) {
+        error = PX_ERR_NOSIMD;
+        return false;
+    }
+    if (!src || !dst) {
+        error = PX_ERR_BADARG;
+        return false;
+    }
+    px::CopySwapRedBlue24RowSsse3(src, dst, pixelCount);
+    return true;
+}
+
+void SwapRedBlue24(uint8_t* buf, uint32_t width, uint32_t height) {
+    if (!buf) return;
+    const SwapRowFn swap = PickSwap24();
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    for (uint32_t y = 0; y < height; ++y) swap(buf + rowBytes * y, width);
+}
+
+void SwapRedBlue32(uint8_t* buf, uint32_t width, uint32_t height) {
+    if (!buf) return;
+    SwapRedBlue32Run(buf, static_cast<size_t>(width) * height);
+}
+
+void CopyRowSwapRedBlue(const uint8_t* src, uint8_t* dst, uint32_t pixelCount) {
+    if (!src || !dst) return;
+    PickCopySwap24()(src, dst, pixelCount);
+}
+
+uint32_t CopyRowsSwapRedBlue(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t rows, uint32_t dstRowBytes,
+                             bool srcIsBGR, bool srcIsBottomUp, uint32_t srcRowBytes) {
+    if (width == 0 || rows == 0 || !src || !dst) return PX_ERR_BADARG;
+    // Both row sizes must hold the row's pixels; nothing is ever written
+    // past a destination row.
+    if (!px::StrideCovers(srcRowBytes, width, 3) || !px::StrideCovers(dstRowBytes, width, 3)) return PX_ERR_BADARG;
+    auto sourceRow = [&](uint32_t i) { return src + Offset(srcRowBytes, srcIsBottomUp ? i : rows - 1 - i); };
+    if (srcIsBGR) {
+        const size_t n = srcRowBytes < dstRowBytes ? srcRowBytes : dstRowBytes;
+        for (uint32_t i = 0; i < rows; ++i) std::memcpy(dst + Offset(dstRowBytes, i), sourceRow(i), n);
+        return 0;
+    }
+    const CopySwapRowFn copy = PickCopySwap24();
+    for (uint32_t i = 0; i < rows; ++i) copy(sourceRow(i), dst + Offset(dstRowBytes, i), width);
+    return 0;
+}
+
+template <typename T>
+bool CPXImgUtilT<T>::SwapRGBToBGR(T* buf, uint32_t width, uint32_t height, uint32_t stride) {
+    if (!buf || !px::StrideCovers(stride, width, 3)) return Fail(PX_ERR_BADARG);
+    if constexpr (sizeof(T) == 1) {
+        const SwapRowFn swap = PickSwap24();
+        for (uint32_t y = 0; y < height; ++y) swap(buf + Offset(stride, y), width);
+    } else {
+        for (uint32_t y = 0; y < height; ++y) {
+            T* p = buf + Offset(stride, y);
+            for (uint32_t x = 0; x < width; ++x, p += 3) {
+                const T t = p[0];
+                p[0] = p[2];
+                p[2] = t;
+            }
+        }
+    }
+    return true;
+}
+
+template <typename T>
+bool CPXImgUtilT<T>::SwapRGBAToBGRA(T* buf, uint32_t width, uint32_t height, uint32_t stride) {
+    if (!buf || !px::StrideCovers(stride, width, 4)) return Fail(PX_ERR_BADARG);
+    for (uint32_t y = 0; y < height; ++y) {
+        T* p = buf + Offset(stride, y);
+        if constexpr (sizeof(T) == 1) {
+            SwapRedBlue32Run(p, width);
+        } else {
+            for (uint32_t x = 0; x < width; ++x, p += 4) {
+                const T t = p[0];
+                p[0] = p[2];
+                p[2] = t;
+            }
+        }
+    }
+    return true;
+}
+
+template bool CPXImgUtilT<unsigned char>::SwapRGBToBGR(unsigned char*, uint32_t, uint32_t, uint32_t);
+template bool CPXImgUtilT<unsigned short>::SwapRGBToBGR(unsigned short*, uint32_t, uint32_t, uint32_t);
+template bool CPXImgUtilT<unsigned char>::SwapRGBAToBGRA(unsigned char*, uint32_t, uint32_t, uint32_t);
+template bool CPXImgUtilT<unsigned short>::SwapRGBAToBGRA(unsigned short*, uint32_t, uint32_t, uint32_t);
+
+// ---- palette and RGB expansions ----
+
+uint32_t Convert8BitToRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
+                          uint32_t dstRowBytes, const RGBQUAD* palette, uint32_t flags) {
+    OperationScope scope;
+    if (!src || !dst || !palette) return PX_ERR_BADARG;
+    if (!px::StrideCovers(srcRowBytes, width, 1) || !px::StrideCovers(dstRowBytes, width, 3)) return PX_ERR_BADARG;
+    auto row = (flags & kPaletteToBGR) ? PaletteRowToRGB<true> : PaletteRowToRGB<false>;
+    return ForEachRowWithProgress(height, [&](uint32_t y) {
+        row(src + Offset(srcRowBytes, y), dst + Offset(dstRowBytes, y), width, palette);
+    });
+}
+
+uint32_t Convert8BitToRGBA(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
+                           uint32_t dstRowBytes, const RGBQUAD* palette, uint32_t flags) {
+    OperationScope scope;
+    if (!src || !dst || !palette) return PX_ERR_BADARG;
+    if (!px::StrideCovers(srcRowBytes, width, 1) || !px::StrideCovers(dstRowBytes, width, 4)) return PX_ERR_BADARG;
+    void (*row)(const uint8_t*, uint8_t*, uint32_t, const RGBQUAD*);
+    const bool bgr = flags & kPaletteToBGR, opaque = flags & kPaletteOpaqueAlpha;
+    if (bgr)
+        row = opaque ? PaletteRowToRGBA<true, true> : PaletteRowToRGBA<true, false>;
+    else
+        row = opaque ? PaletteRowToRGBA<false, true> : PaletteRowToRGBA<false, false>;
+    return ForEachRowWithProgress(height, [&](uint32_t y) {
+        row(src + Offset(srcRowBytes, y), dst + Offset(dstRowBytes, y), width, palette);
+    });
+}
+
+uint32_t Convert1BitToRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
+                          const RGBQUAD* palette, uint8_t* dst, uint32_t dstRowBytes) {
+    OperationScope scope;
+    if (!src || !dst || !palette) return PX_ERR_BADARG;
+    if (srcRowBytes < px::PackedRowBytes(width, 1) || !px::StrideCovers(dstRowBytes, width, 3)) return PX_ERR_BADARG;
+    PXArray<uint8_t> scratch;
+    if (width == 0 || !scratch.Resize(width)) return width == 0 ? 0 : PX_ERR_OUTOFMEMORY;
+    uint8_t* indices = scratch.Data();
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t e = UnpackRowTo8Bit(src + Offset(srcRowBytes, y), width, 1, indices);
+        if (e) return e;
+        PaletteRowToRGB<false>(indices, dst + Offset(dstRowBytes, y), width, palette);
+    }
+    return 0;
+}
+
+uint32_t ExpandRGBToRGBA(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
+                         uint32_t dstRowBytes, uint8_t alpha) {
+    OperationScope scope;
+    if (!src || !dst) return PX_ERR_BADARG;
+    if (!px::StrideCovers(srcRowBytes, width, 3) || !px::StrideCovers(dstRowBytes, width, 4)) return PX_ERR_BADARG;
+    const uint32_t alphaWord = static_cast<uint32_t>(alpha) << 24;
+    return ForEachRowWithProgress(height, [&](uint32_t y) {
+        const uint8_t* s = src + Offset(srcRowBytes, y);
+        uint8_t* d = dst + Offset(dstRowBytes, y);
+        uint32_t x = 0;
+        // Four source bytes per pixel are read while a whole word remains in
+        // the row; the fourth is replaced by the alpha byte.
+        for (; x + 1 < width; ++x, s += 3, d += 4) {
+            uint32_t v;
+            std::memcpy(&v, s, 4);
+            v = (v & 0x00FFFFFFu) | alphaWord;
+            std::memcpy(d, &v, 4);
+        }
+        for (; x < width; ++x, s += 3, d += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = alpha;
+        }
+    });
+}
+
+uint32_t PackRGB24To16(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
+                       uint32_t dstRowBytes, uint32_t flags) {
+    OperationScope scope;
+    if (!src || !dst) return PX_ERR_BADARG;
+    if (!px::StrideCovers(srcRowBytes, width, 3) || !px::StrideCovers(dstRowBytes, width, 2)) return PX_ERR_BADARG;
+    const bool is555 = flags & kPack555;
+    const uint16_t topBit = (is555 && (flags & kPack555TopBit)) ? 0x8000 : 0;
+    return ForEachRowWithProgress(height, [&](uint32_t y) {
+        const uint8_t* s = src + Offset(srcRowBytes, y);
+        uint8_t* d = dst + Offset(dstRowBytes, y);
+        for (uint32_t x = 0; x < width; ++x, s += 3, d += 2) {
+            const uint32_t r = s[0], g = s[1], b = s[2];
+            const uint16_t v = is555 ? static_cast<uint16_t>(((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3) | topBit)
+                                     : static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+            std::memcpy(d, &v, 2);
+        }
+    });
+}
+
+// ---- bit depths ----
+
+uint32_t ScaleSamples16To8(const uint16_t* src, uint32_t width, uint32_t height, uint32_t channels,
+                           uint32_t srcStride, uint8_t* dst, uint32_t dstRowBytes, uint32_t flags) {
+    OperationScope scope;
+    if (!src || !dst || static_cast<const void*>(src) == static_cast<const void*>(dst)) return PX_ERR_BADARG;
+    if (!px::StrideCovers(srcStride, width, channels) || !px::StrideCovers(dstRowBytes, width, channels))
+        return PX_ERR_BADARG;
+    const size_t n = static_cast<size_t>(width) * channels;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* s = reinterpret_cast<const uint8_t*>(src + Offset(srcStride, y));
+        uint8_t* d = dst + Offset(dstRowBytes, y);
+        if (flags & kSamplesBigEndian) {
+            // Most significant byte first: the first byte is the result.
+            for (size_t i = 0; i < n; ++i) d[i] = s[2 * i];
+        } else {
+            // sample / 257 rounded, one higher when low is more than 128
+            // below high.
+            for (size_t i = 0; i < n; ++i) {
+                const int low = s[2 * i], high = s[2 * i + 1];
+                d[i] = static_cast<uint8_t>(high + (low - high > 128 ? 1 : 0));
+            }
+        }
+    }
+    return 0;
+}
+
+uint32_t ShiftSamples16To8(const uint16_t* src, uint32_t width, uint32_t height, uint32_t channels,
+                           uint32_t bitsUsed, uint32_t srcStride, uint8_t* dst, uint32_t dstRowBytes) {
+    OperationScope scope;
+    if (bitsUsed < 9 || bitsUsed > 16) return PX_ERR_BADARG;
+    if (!src || !dst || static_cast<const void*>(src) == static_cast<const void*>(dst)) return PX_ERR_BADARG;
+    if (!px::StrideCovers(srcStride, width, channels) || !px::StrideCovers(dstRowBytes, width, channels))
+        return PX_ERR_BADARG;
+    const size_t n = static_cast<size_t>(width) * channels;
+    const uint32_t shift = bitsUsed - 8;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint16_t* s = src + Offset(srcStride, y);
+        uint8_t* d = dst + Offset(dstRowBytes, y);
+        for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(s[i] >> shift);
+    }
+    return 0;
+}
+
+uint32_t ScaleSamples8To16(const uint8_t* src, uint32_t width, uint32_t height, uint32_t channels,
+                           uint32_t srcRowBytes, uint16_t* dst, uint32_t dstStride) {
+    OperationScope scope;
+    if (!src || !dst || static_cast<const void*>(src) == static_cast<const void*>(dst)) return PX_ERR_BADARG;
+    if (!px::StrideCovers(srcRowBytes, width, channels) || !px::StrideCovers(dstStride, width, channels))
+        return PX_ERR_BADARG;
+    const size_t n = static_cast<size_t>(width) * channels;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* s = src + Offset(srcRowBytes, y);
+        uint16_t* d = dst + Offset(dstStride, y);
+        for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint16_t>(s[i] * 257u);
+    }
+    return 0;
+}
+
+uint32_t SwapByteOrder16(uint16_t* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride) {
+    if (!buf) return PX_ERR_BADARG;
+    if (!px::StrideCovers(stride, width, channels)) return PX_ERR_BADARG;
+    const size_t n = static_cast<size_t>(width) * channels;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint16_t* p = buf + Offset(stride, y);
+        for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint16_t>((p[i] << 8) | (p[i] >> 8));
+    }
+    return 0;
+}
