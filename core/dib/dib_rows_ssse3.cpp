@@ -5,6 +5,7 @@
 // left at the row end go through the same per-pixel rule as the scalar rows.
 #include <tmmintrin.h>
 
+#include "core/buffer/row_kernels.h"
 #include "core/dib/dib_rows_simd.h"
 
 namespace px {
@@ -31,23 +32,10 @@ template <uint32_t OutBytes, bool Keep>
 void Row24Ssse3(const DibRowConverter& c, const uint8_t* row, uint8_t* out, uint32_t width) {
     size_t x = 0;
     if constexpr (OutBytes == 3) {
-        // Five pixels per vector (byte 15 is the next pixel's, rewritten later).
-        const __m128i shuf = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-        // 16 bytes from byte 3x must lie in the row: x + 6 <= width.
-        for (; x + 21 <= width; x += 20) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * x));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * x + 15));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * x + 30));
-            const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * x + 45));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(a, shuf));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 15), _mm_shuffle_epi8(b, shuf));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 30), _mm_shuffle_epi8(d, shuf));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 45), _mm_shuffle_epi8(e, shuf));
-        }
-        for (; x + 6 <= width; x += 5) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 3 * x));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(a, shuf));
-        }
+        // 24-bit BGR to RGB is the buffer utilities' swapping copy.
+        static_assert(!Keep, "a kept 24-bit row is a plain copy");
+        CopySwapRedBlue24RowSsse3(row, out, width);
+        return;
     } else {
         // Four pixels per vector, the fourth byte set to the constant alpha.
         const __m128i shuf = Keep ? _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)
