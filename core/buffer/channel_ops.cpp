@@ -98,6 +98,21 @@ void ReverseFixed(const T* from, T* to, uint32_t width, uint32_t) {
     ReversePixels<T, C>(from, to, width);
 }
 
+// True when every non-NULL plane row starts at the same address modulo 16,
+// on every row.
+template <typename T>
+bool SharePlaneAlignment(T* const* planes, uint32_t planeStride) {
+    if (planeStride % 16 != 0) return false;
+    int common = -1;
+    for (uint32_t c = 0; c < 4; ++c) {
+        if (!planes[c]) continue;
+        const int a = static_cast<int>(reinterpret_cast<uintptr_t>(planes[c]) & 15);
+        if (common >= 0 && a != common) return false;
+        common = a;
+    }
+    return common >= 0;
+}
+
 template <typename T>
 ReverseRowFn<T> PickReverse(uint32_t channels) {
     switch (channels) {
@@ -135,14 +150,21 @@ bool CPXImgUtilT<T>::SplitImage(const T* src, uint32_t width, uint32_t height, u
     if (!px::StrideCovers(srcStride, width, n) || !px::StrideCovers(planeStride, width, 1)) return Fail(PX_ERR_BADARG);
     if constexpr (sizeof(T) == 1) {
         if (n == 4) {
-            // RGBA bytes: a row kernel (SSSE3 when the path is available).
-            void (*row)(const uint8_t*, uint8_t* const*, uint32_t) =
-                IsSimdPathAvailable(1) ? px::SplitRGBAToPlanesRowSsse3 : px::SplitRGBAToPlanesRowScalar;
+            // RGBA bytes: a row kernel (SSSE3 when the path is available;
+            // large planes that share their alignment bypass the caches).
+            void (*row)(const uint8_t*, uint8_t* const*, uint32_t) = px::SplitRGBAToPlanesRowScalar;
+            bool streaming = false;
+            if (IsSimdPathAvailable(1)) {
+                streaming = SharePlaneAlignment(planes, planeStride) &&
+                            static_cast<uint64_t>(width) * height * 4 >= px::kStreamingStoreBytes;
+                row = streaming ? px::SplitRGBAToPlanesRowSsse3Streaming : px::SplitRGBAToPlanesRowSsse3;
+            }
             for (uint32_t y = 0; y < height; ++y) {
                 uint8_t* rows[4];
                 for (uint32_t c = 0; c < 4; ++c) rows[c] = planes[c] ? planes[c] + Offset(planeStride, y) : nullptr;
                 row(src + Offset(srcStride, y), rows, width);
             }
+            if (streaming) px::StreamingStoreFence();
             return true;
         }
     }

@@ -53,15 +53,24 @@ void SplitRGBARowSsse3(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32_
 
 namespace px {
 
+namespace {
+
 // 16 pixels per step: each 16-byte vector is shuffled into its four pixels'
 // red, green, blue and alpha bytes (four of each), then the four vectors are
 // transposed as 4 x 4 words so that each holds 16 bytes of one channel.
-void SplitRGBAToPlanesRowSsse3(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount) {
+template <bool Streaming>
+uint32_t SplitPlanesSteps(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount) {
     const __m128i gather = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     uint8_t* const p0 = planes[0];
     uint8_t* const p1 = planes[1];
     uint8_t* const p2 = planes[2];
     uint8_t* const p3 = planes[3];
+    auto store = [](uint8_t* p, __m128i v) {
+        if (Streaming)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    };
     uint32_t x = 0;
     for (; x + 16 <= pixelCount; x += 16) {
         const uint8_t* s = src + 4 * static_cast<size_t>(x);
@@ -73,18 +82,41 @@ void SplitRGBAToPlanesRowSsse3(const uint8_t* src, uint8_t* const* planes, uint3
         const __m128i t1 = _mm_unpacklo_epi32(v2, v3);
         const __m128i t2 = _mm_unpackhi_epi32(v0, v1);  // c2, c3
         const __m128i t3 = _mm_unpackhi_epi32(v2, v3);
-        if (p0) _mm_storeu_si128(reinterpret_cast<__m128i*>(p0 + x), _mm_unpacklo_epi64(t0, t1));
-        if (p1) _mm_storeu_si128(reinterpret_cast<__m128i*>(p1 + x), _mm_unpackhi_epi64(t0, t1));
-        if (p2) _mm_storeu_si128(reinterpret_cast<__m128i*>(p2 + x), _mm_unpacklo_epi64(t2, t3));
-        if (p3) _mm_storeu_si128(reinterpret_cast<__m128i*>(p3 + x), _mm_unpackhi_epi64(t2, t3));
+        if (p0) store(p0 + x, _mm_unpacklo_epi64(t0, t1));
+        if (p1) store(p1 + x, _mm_unpackhi_epi64(t0, t1));
+        if (p2) store(p2 + x, _mm_unpacklo_epi64(t2, t3));
+        if (p3) store(p3 + x, _mm_unpackhi_epi64(t2, t3));
     }
-    for (; x < pixelCount; ++x) {
-        const uint8_t* s = src + 4 * static_cast<size_t>(x);
-        if (p0) p0[x] = s[0];
-        if (p1) p1[x] = s[1];
-        if (p2) p2[x] = s[2];
-        if (p3) p3[x] = s[3];
+    return x;
+}
+
+void SplitPlanesPixels(const uint8_t* src, uint8_t* const* planes, uint32_t from, uint32_t to) {
+    for (uint32_t c = 0; c < 4; ++c) {
+        uint8_t* p = planes[c];
+        if (!p) continue;
+        for (uint32_t x = from; x < to; ++x) p[x] = src[4 * static_cast<size_t>(x) + c];
     }
+}
+
+}  // namespace
+
+void SplitRGBAToPlanesRowSsse3(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount) {
+    const uint32_t x = SplitPlanesSteps<false>(src, planes, pixelCount);
+    SplitPlanesPixels(src, planes, x, pixelCount);
+}
+
+void SplitRGBAToPlanesRowSsse3Streaming(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount) {
+    // Plain stores up to the planes' first 16-byte boundary.
+    const uint8_t* any = planes[0] ? planes[0] : planes[1] ? planes[1] : planes[2] ? planes[2] : planes[3];
+    if (!any) return;
+    uint32_t head = static_cast<uint32_t>((16 - (reinterpret_cast<uintptr_t>(any) & 15)) & 15);
+    if (head > pixelCount) head = pixelCount;
+    SplitPlanesPixels(src, planes, 0, head);
+    uint8_t* rest[4];
+    for (uint32_t c = 0; c < 4; ++c) rest[c] = planes[c] ? planes[c] + head : nullptr;
+    const uint8_t* s = src + 4 * static_cast<size_t>(head);
+    const uint32_t x = SplitPlanesSteps<true>(s, rest, pixelCount - head);
+    SplitPlanesPixels(s, rest, x, pixelCount - head);
 }
 
 }  // namespace px

@@ -29,6 +29,10 @@ void CopySwapRedBlue24RowSsse3(const uint8_t* src, uint8_t* dst, uint32_t pixelC
 // skipped.
 void SplitRGBAToPlanesRowScalar(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount);
 void SplitRGBAToPlanesRowSsse3(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount);
+// The same with non-temporal stores for the aligned middle of the row; the
+// non-NULL planes must share their address modulo 16. Call
+// StreamingStoreFence once after the last row.
+void SplitRGBAToPlanesRowSsse3Streaming(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount);
 
 // Exchange bytes 0 and 2 of every 4-byte pixel in place.
 void SwapRedBlue32RowScalar(uint8_t* row, uint32_t pixelCount);

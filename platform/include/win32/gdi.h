@@ -1,10 +1,270 @@
-/* gdi part of the Win32 stand-in (declarations are added with the code that needs them). */
+/*
+ * GDI part of the Win32 stand-in: a software GDI over plain memory.
+ *
+ * There is no graphics system on the build machines, so libwin32compat
+ * carries its own GDI, written from what px6 and its callers expect of it and
+ * exact enough that tests check results pixel by pixel. This comment is the
+ * design that the drawing, text and metafile work builds on.
+ *
+ * Objects and handles
+ *   Every GDI object (bitmap, palette, brush, pen, font, device context) lives
+ *   in one process-wide handle table; a handle names one entry and carries no
+ *   reference count: DeleteObject (DeleteDC, ReleaseDC for DCs) frees the
+ *   object and its handle at once, and a deleted handle is never given out
+ *   again, so a stale handle fails instead of naming a new object. Stock
+ *   objects (GetStockObject) are never freed; DeleteObject of one succeeds and
+ *   does nothing. An object selected into a DC cannot be deleted: DeleteObject
+ *   returns FALSE and leaves it (Windows does the same for bitmaps; the stand-in
+ *   applies it to every kind so that a leak or use-after-free in a caller shows
+ *   up in tests). All calls are serialised by one lock; the pixel memory of a
+ *   DIB section is the caller's to touch at any time (GdiFlush is a no-op).
+ *
+ * Bitmaps
+ *   Pixel memory is top-down in the stand-in's own storage.
+ *   - Device-dependent bitmaps (CreateBitmap, CreateCompatibleBitmap,
+ *     CreateDIBitmap) store every pixel as a 32-bit word B, G, R, X (X is the
+ *     fourth byte of a 32-bit source, 0 otherwise) whatever their nominal depth
+ *     (bmBitsPixel 1, 4, 8, 16, 24 or 32). A value written into a bitmap of
+ *     fewer bits is reduced to what that depth can hold: 1 bit to black or
+ *     white (monochrome), 4 bits to the 16 VGA colours, 8 bits to the nearest
+ *     entry of the system palette, 16 bits to 5-5-5. Reading gives back what
+ *     was stored, so GetDIBits of a bitmap at its own depth returns exactly
+ *     what was put in.
+ *   - DIB sections (CreateDIBSection) keep the format they were made with
+ *     (1, 4, 8, 16, 24 or 32 bits, BI_RGB; 16 and 32 bits also BI_BITFIELDS),
+ *     their colour table and their row order (bottom-up for a positive
+ *     biHeight), and expose their bits: the pointer that CreateDIBSection
+ *     returns (and GetObject's bmBits) is the bitmap's memory, so what the
+ *     caller writes there is what BitBlt and GetDIBits read, and the reverse.
+ *   Conversions between formats go through B, G, R, X words; a format of
+ *   1 to 8 bits takes the nearest colour of its table (ties to the lower
+ *   index).
+ *
+ * Device contexts
+ *   A DC is an entry of the same table with a selected bitmap (its drawing
+ *   surface), palette, brush, pen and font slot, a text and a background
+ *   colour (black and white). GetDC(NULL) gives a DC on the virtual screen,
+ *   a framebuffer of 32-bit words of the configured size, depth and palette
+ *   capability (Win32CompatSetScreen; default 1920 x 1080, 32 bits, no
+ *   palette, 96 dpi); every GetDC call makes a new DC that ReleaseDC frees.
+ *   CreateCompatibleDC makes a memory DC with the stock 1 x 1 monochrome bitmap
+ *   selected; selecting a bitmap makes it the DC's surface. A bitmap is
+ *   selected into at most one DC. GetDeviceCaps reports the screen's values
+ *   for both kinds of DC (a memory DC is compatible with the screen).
+ *   CreateCompatibleBitmap and CreateDIBitmap make monochrome bitmaps for a
+ *   memory DC that holds a monochrome bitmap, bitmaps of the screen's depth
+ *   otherwise.
+ *
+ * Palettes
+ *   The screen has a system palette of 256 entries: the 20 static colours in
+ *   entries 0 to 9 and 246 to 255, the rest free. On a palette device
+ *   (palettized screen of 8 bits) RealizePalette puts the entries of the DC's
+ *   logical palette that are not static colours into entries 10 to 245, in
+ *   order and as many as fit, and returns how many it put there; the stock
+ *   default palette and other devices map nothing and return 0, and
+ *   GetSystemPaletteEntries fails. GetDIBits into 8 bits uses the DC's
+ *   selected logical palette as the colour table (entries beyond the palette
+ *   are black); into 4 bits the VGA colours; into 1 bit black and white.
+ *   A DIB section read at its own depth of 1 to 8 bits gives its own table and
+ *   indices unchanged.
+ *
+ * Blits
+ *   BitBlt copies with SRCCOPY; the source and destination rectangles are
+ *   clipped to their surfaces, and destination pixels whose source lies
+ *   outside the source surface are left as they were. Colour into monochrome:
+ *   pixels equal to the source DC's background colour become white, the rest
+ *   black; monochrome into colour: black becomes the destination DC's text
+ *   colour and white its background colour.
+ *
+ * Not supported (yet): DIB_PAL_COLORS, RLE and JPEG/PNG compressed DIBs,
+ * file-mapped sections, raster operations other than SRCCOPY, windows.
+ *
+ * Test hooks (Win32Compat*): configure the screen, make the next call of a
+ * named function fail, and count live objects.
+ */
 #ifndef PX6_WIN32COMPAT_GDI_H
 #define PX6_WIN32COMPAT_GDI_H
 
 #include "types.h"
+#include "dib.h"
 
 W32_BEGIN_DECLS
+
+/* ---- structures ---- */
+typedef struct tagBITMAP {
+    LONG bmType; /* 0 */
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes; /* DDBs: rows padded to 2 bytes; DIB sections: to 4 bytes */
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits; /* DIB sections: their pixel memory; DDBs: NULL */
+} BITMAP, *PBITMAP, *LPBITMAP;
+
+typedef struct tagDIBSECTION {
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3];
+    HANDLE dshSection;
+    DWORD dsOffset;
+} DIBSECTION, *LPDIBSECTION, *PDIBSECTION;
+
+typedef struct tagPALETTEENTRY {
+    BYTE peRed;
+    BYTE peGreen;
+    BYTE peBlue;
+    BYTE peFlags;
+} PALETTEENTRY, *PPALETTEENTRY, *LPPALETTEENTRY;
+
+typedef struct tagLOGPALETTE {
+    WORD palVersion; /* 0x300 */
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+} LOGPALETTE, *PLOGPALETTE, *LPLOGPALETTE;
+
+typedef struct tagLOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    ULONG_PTR lbHatch;
+} LOGBRUSH, *PLOGBRUSH, *LPLOGBRUSH;
+
+typedef struct tagLOGPEN {
+    UINT lopnStyle;
+    POINT lopnWidth;
+    COLORREF lopnColor;
+} LOGPEN, *PLOGPEN, *LPLOGPEN;
+
+/* ---- constants ---- */
+#define GDI_ERROR 0xFFFFFFFFL
+#define HGDI_ERROR ((HANDLE)(LONG_PTR)-1)
+#define CLR_INVALID 0xFFFFFFFFu
+
+/* stock objects */
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+#define DEFAULT_PALETTE 15
+
+/* brush and pen styles */
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+#define PS_SOLID 0
+#define PS_NULL 5
+
+/* GetDeviceCaps indices */
+#define HORZSIZE 4
+#define VERTSIZE 6
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMCOLORS 24
+#define RASTERCAPS 38
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+#define SIZEPALETTE 104
+
+/* RASTERCAPS bits */
+#define RC_BITBLT 0x0001
+#define RC_BANDING 0x0002
+#define RC_SCALING 0x0004
+#define RC_BITMAP64 0x0008
+#define RC_DI_BITMAP 0x0080
+#define RC_PALETTE 0x0100
+#define RC_DIBTODEV 0x0200
+#define RC_STRETCHBLT 0x0800
+#define RC_STRETCHDIB 0x2000
+
+/* CreateDIBitmap */
+#define CBM_INIT 0x04L
+
+/* raster operations */
+#define SRCCOPY 0x00CC0020u
+
+/* ---- objects ---- */
+W32API BOOL WINAPI DeleteObject(HGDIOBJ object);
+/* Fills `buffer` with the object's description (BITMAP, or DIBSECTION when
+   `size` is at least sizeof(DIBSECTION) and the bitmap is a DIB section; a
+   WORD entry count for palettes; LOGBRUSH; LOGPEN) and returns the bytes
+   written; a NULL buffer returns the size needed. 0 on failure. */
+W32API int WINAPI GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
+W32API int WINAPI GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
+#define GetObject GetObjectA
+W32API HGDIOBJ WINAPI GetStockObject(int index);
+
+/* ---- device contexts ---- */
+/* Only the screen exists: a non-NULL window gives NULL. */
+W32API HDC WINAPI GetDC(HWND window);
+W32API int WINAPI ReleaseDC(HWND window, HDC dc);
+W32API HDC WINAPI CreateCompatibleDC(HDC dc);
+W32API BOOL WINAPI DeleteDC(HDC dc);
+/* Bitmaps (memory DCs only), brushes, pens and fonts; returns the object
+   that the slot held before, NULL on failure. Palettes go through
+   SelectPalette. */
+W32API HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object);
+W32API int WINAPI GetDeviceCaps(HDC dc, int index);
+W32API BOOL WINAPI GdiFlush(void);
+
+/* ---- bitmaps ---- */
+W32API HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int width, int height);
+/* `bits` (or NULL for a black bitmap) holds rows padded to 2 bytes, top row
+   first: 1 bit = white, 0 black; 4 and 8 bits index the VGA colours and the
+   system palette; 16 bits 5-5-5; 24 and 32 bits B, G, R(, X). */
+W32API HBITMAP WINAPI CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+W32API HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                                     const BITMAPINFO* info, UINT usage);
+W32API HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                       DWORD offset);
+/* Lines [start, start + lines) in the order of the header (counted from the
+   bottom for a positive biHeight). With NULL bits: a header whose biBitCount
+   is 0 is filled with the bitmap's own format; otherwise biSizeImage and the
+   colour table are filled. Returns the lines copied (non-zero for a query),
+   0 on failure. */
+W32API int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO info,
+                            UINT usage);
+W32API int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
+                            const BITMAPINFO* info, UINT usage);
+W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                          DWORD rop);
+
+/* ---- palettes ---- */
+W32API HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
+W32API HPALETTE WINAPI SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+W32API UINT WINAPI RealizePalette(HDC dc);
+W32API UINT WINAPI GetSystemPaletteEntries(HDC dc, UINT start, UINT count, LPPALETTEENTRY entries);
+/* NULL entries: returns the palette's entry count. */
+W32API UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
+
+/* ---- test hooks of the stand-in ---- */
+/* The virtual screen: size, bits per pixel (8, 16, 24 or 32) and whether it
+   is a palette device (honoured for 8 bits only). Clears the screen and
+   resets the system palette. Existing bitmaps keep their formats. */
+W32API void Win32CompatSetScreen(int width, int height, int bitsPerPixel, BOOL palettized);
+W32API void Win32CompatSetScreenDpi(int dpiX, int dpiY);
+/* Replaces the RASTERCAPS reported for every DC; (DWORD)-1 returns to the
+   screen's own capabilities. */
+W32API void Win32CompatSetRasterCaps(DWORD caps);
+/* The next call of the GDI or resource function `name` (for example
+   "CreateDIBitmap") fails as that function fails. Win32CompatFailCall fails
+   the nth call from now instead (1 = the next). "CreateDIBSection:bits" makes
+   the next CreateDIBSection give a section but a NULL bits pointer. */
+W32API void Win32CompatFailNext(const char* name);
+W32API void Win32CompatFailCall(const char* name, int nth);
+/* Forgets pending failures. */
+W32API void Win32CompatClearFailures(void);
+/* Live GDI objects other than stock objects, DCs included. */
+W32API int Win32CompatGdiObjectCount(void);
+/* Screen, dpi, raster capabilities, system palette and failures back to
+   their defaults; objects are left alone. */
+W32API void Win32CompatResetGdi(void);
 
 W32_END_DECLS
 

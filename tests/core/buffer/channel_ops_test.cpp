@@ -349,6 +349,50 @@ TEST(ChannelPlanes, SimdSplitIntoPlanesEqualsScalar) {
     }
 }
 
+TEST(ChannelPlanes, StreamingSplitKernelEqualsScalar) {
+    if (!pxtest::MachineHasSse41()) GTEST_SKIP() << "no SSE4.1";
+    for (uint32_t w = 0; w <= 129; ++w) {
+        const std::vector<uint8_t> src = Pattern(4 * static_cast<size_t>(w), w + 3);
+        for (uint32_t at : {0u, 1u, 7u, 15u}) {
+            std::vector<uint8_t> on(4 * (w + 48), 0xEE), off = on;
+            auto aligned = [&](std::vector<uint8_t>& v, uint32_t c) {
+                uint8_t* base = v.data() + c * (w + 48);
+                return base + (16 - reinterpret_cast<uintptr_t>(base) % 16) % 16 + at;
+            };
+            uint8_t* a[4] = {aligned(on, 0), nullptr, aligned(on, 2), aligned(on, 3)};
+            uint8_t* b[4] = {aligned(off, 0), nullptr, aligned(off, 2), aligned(off, 3)};
+            px::SplitRGBAToPlanesRowSsse3Streaming(src.data(), a, w);
+            px::StreamingStoreFence();
+            px::SplitRGBAToPlanesRowScalar(src.data(), b, w);
+            ASSERT_EQ(on, off) << "width " << w << " at " << at;
+        }
+    }
+}
+
+TEST(ChannelPlanes, LargeSplitIntoPlanesEqualsScalar) {
+    if (!pxtest::MachineHasSse41()) GTEST_SKIP() << "no SSE4.1";
+    const uint32_t w = 1029, planeStride = 1040;
+    const uint32_t h = static_cast<uint32_t>(px::kStreamingStoreBytes / (4 * w)) + 1;
+    const std::vector<uint8_t> src = Pattern(static_cast<size_t>(4) * w * h, 1);
+    std::vector<uint8_t> on(static_cast<size_t>(planeStride) * h * 4 + 16, 0xEE), off = on;
+    auto planesOf = [&](std::vector<uint8_t>& v, uint8_t** p) {
+        uint8_t* base = v.data() + (16 - reinterpret_cast<uintptr_t>(v.data()) % 16) % 16;
+        for (uint32_t c = 0; c < 4; ++c) p[c] = base + static_cast<size_t>(c) * planeStride * h;
+    };
+    uint8_t* a[4];
+    uint8_t* b[4];
+    planesOf(on, a);
+    planesOf(off, b);
+    CPXImgUtilT<uint8_t> u1;
+    ASSERT_TRUE(u1.SplitImage(src.data(), w, h, 4, 4 * w, a, planeStride));
+    {
+        pxtest::ScopedCpuFeaturesOff offSimd;
+        CPXImgUtilT<uint8_t> u2;
+        ASSERT_TRUE(u2.SplitImage(src.data(), w, h, 4, 4 * w, b, planeStride));
+    }
+    EXPECT_TRUE(on == off);
+}
+
 TEST(RgbPlusAlpha, CheckedKernelEntry) {
     const uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     uint8_t alpha[2];

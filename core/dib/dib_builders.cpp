@@ -1,0 +1,203 @@
+#include "core/dib/dib_builders.h"
+
+#include <climits>
+#include <cstring>
+
+#include "core/buffer/row_ops.h"
+#include "core/dib/dib_layout.h"
+#include "core/errors.h"
+
+namespace {
+
+// The block a builder writes into: the caller's destination or one of its
+// own, freed again unless the build succeeds.
+class DibBlock {
+public:
+    DibBlock(HGLOBAL destination, uint64_t size) : block_(destination) {
+        if (block_) {
+            // A caller's block may hold anything; the padding must be zero.
+            std::memset(block_, 0, static_cast<size_t>(size));
+        } else {
+            block_ = px::AllocGlobalZeroed(size);
+            owned_ = true;
+        }
+    }
+    ~DibBlock() {
+        if (owned_ && block_) GlobalFree(block_);
+    }
+    DibBlock(const DibBlock&) = delete;
+    DibBlock& operator=(const DibBlock&) = delete;
+
+    uint8_t* Bytes() const { return static_cast<uint8_t*>(block_); }
+    bool Valid() const { return block_ != nullptr; }
+    HGLOBAL Release() {
+        owned_ = false;
+        return block_;
+    }
+
+private:
+    HGLOBAL block_;
+    bool owned_ = false;
+};
+
+// Checks the dimensions and computes the row bytes and the block size for a
+// table of tableBytes; 0 or the error code (5 impossible, 1 too large).
+uint32_t SizeBlock(uint32_t width, uint32_t height, uint32_t bitCount, uint64_t tableBytes, uint32_t* rowBytes,
+                   uint64_t* total) {
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return PX_ERR_BADARG;
+    if (!px::DibRowBytes(width, bitCount, rowBytes)) return PX_ERR_BADARG;
+    const uint64_t image = static_cast<uint64_t>(*rowBytes) * height;
+    if (image > UINT32_MAX) return PX_ERR_BADARG;  // biSizeImage is a DWORD
+    *total = px::kDibHeaderBytes + tableBytes + image;
+    if (*total >= px::kGlobalAllocLimit) return PX_ERR_OUTOFMEMORY;
+    return PX_ERR_OK;
+}
+
+void WriteHeader(uint8_t* block, uint32_t width, uint32_t height, uint32_t bitCount, uint32_t imageBytes,
+                 uint32_t clrUsed, uint32_t clrImportant) {
+    BITMAPINFOHEADER h{};
+    h.biSize = px::kDibHeaderBytes;
+    h.biWidth = static_cast<LONG>(width);
+    h.biHeight = static_cast<LONG>(height);
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bitCount);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = imageBytes;
+    h.biClrUsed = clrUsed;
+    h.biClrImportant = clrImportant;
+    std::memcpy(block, &h, sizeof h);
+}
+
+HGLOBAL Fail(OperationStatus& st, uint32_t code) {
+    st.error = code;
+    return nullptr;
+}
+
+bool ValidIndexDepth(uint32_t bitCount) { return bitCount == 1 || bitCount == 4 || bitCount == 8; }
+
+}  // namespace
+
+HGLOBAL CreateBlankDIB(OperationStatus& st, uint32_t width, uint32_t height, uint32_t bitCount,
+                       const RGBQUAD* palette, uint32_t colours) {
+    if (bitCount > 32) return Fail(st, PX_ERR_BADARG);
+    const bool indexed = bitCount < 9;
+    // A palette longer than the depth can address would not fit the table
+    // that GetDIBSize reserves.
+    if (indexed && (!palette || colours < 2 || colours > (1u << bitCount))) return Fail(st, PX_ERR_BADARG);
+    const uint32_t size = GetDIBSize(st, width, height, bitCount, colours);
+    if (size == 0) return nullptr;  // status set by GetDIBSize
+    // GetDIBSize reserved the table: 8 bytes for 1 bit, colours * 4 for 4 and 8 bits.
+    uint32_t rowBytes;
+    uint64_t rowsOnly;
+    if (uint32_t e = SizeBlock(width, height, bitCount, 0, &rowBytes, &rowsOnly)) return Fail(st, e);
+    if (size >= px::kGlobalAllocLimit) return Fail(st, PX_ERR_OUTOFMEMORY);
+    DibBlock block(nullptr, size);
+    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
+    WriteHeader(block.Bytes(), width, height, bitCount, rowBytes * height, indexed ? colours : 0, 0);
+    if (indexed) std::memcpy(block.Bytes() + px::kDibHeaderBytes, palette, 4ull * colours);
+    return block.Release();
+}
+
+HGLOBAL IndexedToDIB(OperationStatus& st, const uint8_t* indices, uint32_t width, uint32_t height,
+                     uint32_t srcRowBytes, uint32_t colours, uint32_t bitCount, const RGBQUAD* palette,
+                     HGLOBAL destination) {
+    if (!indices || !ValidIndexDepth(bitCount)) return Fail(st, PX_ERR_BADARG);
+    // Without a table (colours 0) readers would take 2^bitCount entries that
+    // are not there.
+    if (colours == 0 || colours > (1u << bitCount) || !palette) return Fail(st, PX_ERR_BADARG);
+    if (srcRowBytes < width) return Fail(st, PX_ERR_BADARG);
+    uint32_t rowBytes;
+    uint64_t total;
+    if (uint32_t e = SizeBlock(width, height, bitCount, 4ull * colours, &rowBytes, &total)) return Fail(st, e);
+    DibBlock block(destination, total);
+    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
+    uint8_t* bytes = block.Bytes();
+    WriteHeader(bytes, width, height, bitCount, rowBytes * height, colours, colours);
+    std::memcpy(bytes + px::kDibHeaderBytes, palette, 4ull * colours);
+    uint8_t* rows = bytes + px::kDibHeaderBytes + 4ull * colours;
+    for (uint32_t r = 0; r < height; ++r) {
+        const uint8_t* src = indices + static_cast<size_t>(height - 1 - r) * srcRowBytes;
+        uint8_t* dst = rows + static_cast<size_t>(r) * rowBytes;
+        if (bitCount == 8) {
+            std::memcpy(dst, src, width);
+        } else if (uint32_t e = PackSamplesToBits(src, width, 1, srcRowBytes, dst, bitCount)) {
+            return Fail(st, e);
+        }
+    }
+    return block.Release();
+}
+
+HGLOBAL OneBitToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, uint32_t height, uint32_t srcRowBytes,
+                    const RGBQUAD* palette, HGLOBAL destination) {
+    const uint64_t used = (static_cast<uint64_t>(width) + 7) / 8;
+    if (!rows || !palette || used > srcRowBytes) return Fail(st, PX_ERR_BADARG);
+    uint32_t rowBytes;
+    uint64_t total;
+    if (uint32_t e = SizeBlock(width, height, 1, 8, &rowBytes, &total)) return Fail(st, e);
+    DibBlock block(destination, total);
+    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
+    uint8_t* bytes = block.Bytes();
+    WriteHeader(bytes, width, height, 1, rowBytes * height, 2, 0);
+    std::memcpy(bytes + px::kDibHeaderBytes, palette, 8);
+    uint8_t* out = bytes + px::kDibHeaderBytes + 8;
+    for (uint32_t r = 0; r < height; ++r)
+        std::memcpy(out + static_cast<size_t>(r) * rowBytes, rows + static_cast<size_t>(height - 1 - r) * srcRowBytes,
+                    static_cast<size_t>(used));
+    return block.Release();
+}
+
+HGLOBAL RGB16ToDIB(OperationStatus& st, const uint16_t* rows, uint32_t width, uint32_t height, uint32_t srcRowBytes,
+                   HGLOBAL destination) {
+    if (!rows || srcRowBytes < 2ull * width) return Fail(st, PX_ERR_BADARG);
+    uint32_t rowBytes;
+    uint64_t total;
+    if (uint32_t e = SizeBlock(width, height, 16, 0, &rowBytes, &total)) return Fail(st, e);
+    DibBlock block(destination, total);
+    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
+    uint8_t* bytes = block.Bytes();
+    uint8_t* out = bytes + px::kDibHeaderBytes;
+    if (uint32_t e = CopyBuffer(reinterpret_cast<const uint8_t*>(rows), srcRowBytes, height, rowBytes, out))
+        return Fail(st, e);
+    if (uint32_t e = VerticalFlipImage(out, rowBytes, height)) return Fail(st, e);
+    // The copy takes whole destination rows when the source is wider; the
+    // padding is zero in a DIB.
+    const uint32_t used = 2 * width;
+    if (used < rowBytes)
+        for (uint32_t r = 0; r < height; ++r) std::memset(out + static_cast<size_t>(r) * rowBytes + used, 0, rowBytes - used);
+    WriteHeader(bytes, width, height, 16, rowBytes * height, 0, 0);
+    return block.Release();
+}
+
+HGLOBAL RGBAToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, uint32_t height, uint32_t srcRowBytes,
+                  HGLOBAL destination) {
+    if (!rows || srcRowBytes < 4ull * width) return Fail(st, PX_ERR_BADARG);
+    uint32_t rowBytes;
+    uint64_t total;
+    if (uint32_t e = SizeBlock(width, height, 32, 0, &rowBytes, &total)) return Fail(st, e);
+    DibBlock block(destination, total);
+    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
+    uint8_t* bytes = block.Bytes();
+    uint8_t* out = bytes + px::kDibHeaderBytes;
+    if (uint32_t e = CopyBuffer(rows, srcRowBytes, height, rowBytes, out)) return Fail(st, e);
+    SwapRedBlue32(out, width, height);
+    if (uint32_t e = VerticalFlipImage(out, rowBytes, height)) return Fail(st, e);
+    WriteHeader(bytes, width, height, 32, rowBytes * height, 0, 0);
+    return block.Release();
+}
+
+HGLOBAL RGBToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, uint32_t height, uint32_t srcRowBytes,
+                 HGLOBAL destination, uint32_t flags) {
+    if (!rows || srcRowBytes < 3ull * width) return Fail(st, PX_ERR_BADARG);
+    uint32_t rowBytes;
+    uint64_t total;
+    if (uint32_t e = SizeBlock(width, height, 24, 0, &rowBytes, &total)) return Fail(st, e);
+    DibBlock block(destination, total);
+    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
+    uint8_t* bytes = block.Bytes();
+    if (uint32_t e = CopyRowsSwapRedBlue(rows, bytes + px::kDibHeaderBytes, width, height, rowBytes,
+                                         (flags & kRgbToDibSourceBgr) != 0, (flags & kRgbToDibSourceBottomUp) != 0,
+                                         srcRowBytes))
+        return Fail(st, e);
+    WriteHeader(bytes, width, height, 24, rowBytes * height, 0, 0);
+    return block.Release();
+}

@@ -1,0 +1,66 @@
+// Block transfers of the software GDI (BitBlt).
+#include <algorithm>
+#include <cstring>
+
+#include "common/fail_hooks.h"
+#include "gdi/gdi_internal.h"
+
+using namespace w32gdi;
+
+namespace {
+
+bool IsMonochrome(const Bitmap* b) { return !b->section && b->bitsPixel == 1; }
+
+}  // namespace
+
+extern "C" {
+
+W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                          DWORD rop) {
+    if (w32::ConsumeFailure("BitBlt")) return FALSE;
+    if (rop != SRCCOPY) return FALSE;
+    State& s = State::Instance();
+    Guard g(s.lock);
+    DC* dd = s.FindAs<DC>(dest, Kind::DC);
+    DC* sd = s.FindAs<DC>(source, Kind::DC);
+    if (!dd || !sd) return FALSE;
+    Bitmap* db = SurfaceOf(dd);
+    Bitmap* sb = SurfaceOf(sd);
+    if (!db || !sb) return FALSE;
+    if (width <= 0 || height <= 0) return TRUE;
+
+    // Clip in destination coordinates to both surfaces (64-bit: no overflow).
+    const int64_t dx = static_cast<int64_t>(sourceX) - x, dy = static_cast<int64_t>(sourceY) - y;
+    int64_t left = std::max<int64_t>({x, 0, -dx});
+    int64_t top = std::max<int64_t>({y, 0, -dy});
+    int64_t right = std::min<int64_t>({static_cast<int64_t>(x) + width, db->width, sb->width - dx});
+    int64_t bottom = std::min<int64_t>({static_cast<int64_t>(y) + height, db->height, sb->height - dy});
+    if (left >= right || top >= bottom) return TRUE;
+    const int32_t n = static_cast<int32_t>(right - left);
+
+    // Colour conversions between monochrome and colour surfaces.
+    const bool toMono = IsMonochrome(db) && !IsMonochrome(sb);
+    const bool fromMono = !IsMonochrome(db) && IsMonochrome(sb);
+    const uint32_t background = ColorrefToBgrx(sd->backgroundColor);
+    const uint32_t monoBlack = ColorrefToBgrx(dd->textColor);
+    const uint32_t monoWhite = ColorrefToBgrx(dd->backgroundColor);
+
+    PixelWriter writer(db);
+    std::vector<uint32_t> row(static_cast<size_t>(n));
+    // Rows run bottom to top when copying downwards within one surface, so
+    // no source row is overwritten before it is read.
+    const bool upwards = db == sb && dy < 0;
+    for (int64_t i = 0; i < bottom - top; ++i) {
+        const int32_t ty = static_cast<int32_t>(upwards ? bottom - 1 - i : top + i);
+        ReadPixels(sb, static_cast<int32_t>(ty + dy), static_cast<int32_t>(left + dx), n, row.data());
+        if (toMono) {
+            for (uint32_t& p : row) p = ((p & kRgbMask) == background) ? kWhite : 0;
+        } else if (fromMono) {
+            for (uint32_t& p : row) p = (p & kRgbMask) ? monoWhite : monoBlack;
+        }
+        writer.Write(ty, static_cast<int32_t>(left), n, row.data());
+    }
+    return TRUE;
+}
+
+}  // extern "C"
