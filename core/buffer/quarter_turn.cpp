@@ -21,6 +21,7 @@
 #include <memory>
 #include <new>
 
+#include "core/buffer/row_kernels.h"
 #include "core/buffer/row_ops.h"
 #include "core/buffer/sse2_transpose.h"
 #include "core/checked_size.h"
@@ -284,7 +285,7 @@ bool QuickRotate(const T* src, uint32_t width, uint32_t height, uint32_t srcStri
     const px::TurnKernel kernel = px::HasCpuFeature(kCpuSse2) ? px::TurnKernel::kSse2 : px::TurnKernel::kScalar;
     px::TurnPixels(reinterpret_cast<const uint8_t*>(src), static_cast<size_t>(srcStride) * sizeof(T),
                    reinterpret_cast<uint8_t*>(dst), static_cast<size_t>(dstStride) * sizeof(T), width, height,
-                   static_cast<size_t>(channels) * sizeof(T), mode, kernel, dstBytes >= px::kStreamingThreshold);
+                   static_cast<size_t>(channels) * sizeof(T), mode, kernel, dstBytes >= px::kStreamingStoreBytes);
     return true;
 }
 

@@ -86,10 +86,6 @@ void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstSt
 void QuarterTurn1Bit(bool clockwise, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
                      uint8_t* dst, uint32_t dstRowBytes, TurnKernel kernel);
 
-// Destinations of at least this many bytes are written with streaming
-// stores: they would only push the caller's data out of the caches.
-constexpr size_t kStreamingThreshold = size_t{8} << 20;
-
 }  // namespace px
 
 extern template bool QuickRotate<unsigned char>(const unsigned char*, uint32_t, uint32_t, uint32_t, unsigned char*,
