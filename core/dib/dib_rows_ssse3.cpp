@@ -57,15 +57,21 @@ void Row32Ssse3(const DibRowConverter& c, const uint8_t* row, uint8_t* out, uint
         const __m128i shuf = Keep ? _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)
                                   : _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
         // 16 bytes stored from byte 3x must lie in the row: x + 6 <= width.
-        for (; x + 18 <= width; x += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 16));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 32));
-            const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 48));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(a, shuf));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 12), _mm_shuffle_epi8(b, shuf));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 24), _mm_shuffle_epi8(d, shuf));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 36), _mm_shuffle_epi8(e, shuf));
+        // Sixteen pixels: four shuffled vectors of 12 bytes each are packed
+        // into three whole 16-byte stores.
+        for (; x + 16 <= width; x += 16) {
+            const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x)), shuf);
+            const __m128i b =
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 16)), shuf);
+            const __m128i d =
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 32)), shuf);
+            const __m128i e =
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x + 48)), shuf);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 16),
+                             _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(d, 8)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 32),
+                             _mm_or_si128(_mm_srli_si128(d, 8), _mm_slli_si128(e, 4)));
         }
         for (; x + 6 <= width; x += 4) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
