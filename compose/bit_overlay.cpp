@@ -184,6 +184,18 @@ struct BitFrame {
     bool hadCallback = false;
 };
 
+enum class FrameStart { Run, Empty, BadArgument };
+
+// The common start of the bit-level overlays: the argument check and the
+// overlap of the two images in bottom coordinates.
+FrameStart StartBitFrame(BitFrame& f, bool argumentsOk, uint32_t bottomWidth, uint32_t bottomHeight,
+                         uint32_t topWidth, uint32_t topHeight, int32_t x, int32_t y) {
+    f.hadCallback = HasProgressCallback();
+    if (!argumentsOk) return FrameStart::BadArgument;
+    ClipOverlayBounds(bottomWidth, bottomHeight, topWidth, topHeight, x, y, &f.left, &f.top, &f.right, &f.bottom);
+    return (f.bottom <= f.top || f.right <= f.left) ? FrameStart::Empty : FrameStart::Run;
+}
+
 // Runs rowBody(Y) for each overlap row; returns the error code.
 template <typename RowBody>
 uint32_t ForEachOverlapRow(const BitFrame& f, RowBody&& rowBody) {
@@ -218,13 +230,15 @@ BOOL CPXImgOverlay::Overlay1Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t 
     error = 0;
     OperationScope scope;
     BitFrame f;
-    f.hadCallback = HasProgressCallback();
-    if (!bottom || !top || bottom == top) {
-        error = PX_ERR_BADARG;
-        return FALSE;
+    switch (StartBitFrame(f, bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y)) {
+        case FrameStart::BadArgument:
+            error = PX_ERR_BADARG;
+            return FALSE;
+        case FrameStart::Empty:
+            return TRUE;
+        case FrameStart::Run:
+            break;
     }
-    ClipOverlayBounds(bottomWidth, bottomHeight, topWidth, topHeight, x, y, &f.left, &f.top, &f.right, &f.bottom);
-    if (f.bottom <= f.top || f.right <= f.left) return TRUE;
 
     const Row1BitFn row = PaintRow<false>(flags);
     const bool flip = (flags & kFlipBit) != 0;
@@ -242,13 +256,15 @@ BOOL CPXImgOverlay::Overlay1BitRop(uint8_t* bottom, uint32_t bottomWidth, uint32
     error = 0;
     OperationScope scope;
     BitFrame f;
-    f.hadCallback = HasProgressCallback();
-    if (!bottom || !top || bottom == top) {
-        error = PX_ERR_BADARG;
-        return FALSE;
+    switch (StartBitFrame(f, bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y)) {
+        case FrameStart::BadArgument:
+            error = PX_ERR_BADARG;
+            return FALSE;
+        case FrameStart::Empty:
+            return TRUE;
+        case FrameStart::Run:
+            break;
     }
-    ClipOverlayBounds(bottomWidth, bottomHeight, topWidth, topHeight, x, y, &f.left, &f.top, &f.right, &f.bottom);
-    if (f.bottom <= f.top || f.right <= f.left) return TRUE;
 
     const Row1BitFn row = RopRow(rop & ~kFlipBit);
     if (!row) return TRUE;  // not an operation: nothing changes
@@ -268,13 +284,16 @@ BOOL CPXImgOverlay::Overlay1BitMasked(uint8_t* bottom, uint32_t bottomWidth, uin
     error = 0;
     OperationScope scope;
     BitFrame f;
-    f.hadCallback = HasProgressCallback();
-    if (!bottom || !top || bottom == top || !mask) {
-        error = PX_ERR_BADARG;
-        return FALSE;
+    switch (StartBitFrame(f, bottom && top && bottom != top && mask, bottomWidth, bottomHeight, topWidth, topHeight,
+                          x, y)) {
+        case FrameStart::BadArgument:
+            error = PX_ERR_BADARG;
+            return FALSE;
+        case FrameStart::Empty:
+            return TRUE;
+        case FrameStart::Run:
+            break;
     }
-    ClipOverlayBounds(bottomWidth, bottomHeight, topWidth, topHeight, x, y, &f.left, &f.top, &f.right, &f.bottom);
-    if (f.bottom <= f.top || f.right <= f.left) return TRUE;
 
     const Row1BitFn row = PaintRow<true>(flags);
     const int64_t topRowBytes = (static_cast<int64_t>(topWidth) + 7) / 8;
@@ -292,13 +311,15 @@ BOOL CPXImgOverlay::Overlay4Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t 
     error = 0;
     OperationScope scope;
     BitFrame f;
-    f.hadCallback = HasProgressCallback();
-    if (!bottom || !top || bottom == top) {
-        error = PX_ERR_BADARG;
-        return FALSE;
+    switch (StartBitFrame(f, bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y)) {
+        case FrameStart::BadArgument:
+            error = PX_ERR_BADARG;
+            return FALSE;
+        case FrameStart::Empty:
+            return TRUE;
+        case FrameStart::Run:
+            break;
     }
-    ClipOverlayBounds(bottomWidth, bottomHeight, topWidth, topHeight, x, y, &f.left, &f.top, &f.right, &f.bottom);
-    if (f.bottom <= f.top || f.right <= f.left) return TRUE;
 
     error = ForEachOverlapRow(f, [&](int32_t Y) {
         Row4Bit(RowAt(bottom, bottomStride, Y), RowAt(top, topStride, static_cast<int64_t>(Y) - y), f.left, f.right,
