@@ -69,9 +69,4 @@ inline bool RowBytesAligned4(uint64_t width, uint64_t bitsPerPixel, size_t* out)
     return true;
 }
 
-// True when [offset, offset + length) lies inside a block of `total` bytes.
-inline bool RangeFits(uint64_t offset, uint64_t length, uint64_t total) {
-    return offset <= total && length <= total - offset;
-}
-
 }  // namespace px

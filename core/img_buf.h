@@ -152,14 +152,4 @@ inline CPXImgBufExternConst<T> MakeConstView(const T* data, uint32_t width, uint
     return v;
 }
 
-// True when a view of these dimensions is usable: data present, channels > 0
-// and stride >= width * channels (no overflow).
-inline bool ValidViewGeometry(const void* data, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride) {
-    (void)height;
-    if (!data || channels == 0) return false;
-    uint32_t minStride;
-    if (!CheckedMul(width, channels, &minStride)) return false;
-    return stride >= minStride;
-}
-
 }  // namespace px

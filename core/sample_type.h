@@ -29,14 +29,4 @@ auto DispatchSampleType(uint32_t flags, F&& f) {
     }
 }
 
-// Bytes of one sample of the type the flags choose.
-inline uint32_t SampleBytes(uint32_t flags) {
-    switch (flags & kSampleTypeMask) {
-        case kSampleU16: return 2;
-        case kSampleF64: return 8;
-        case kSampleF32: return 4;
-        default: return 1;
-    }
-}
-
 }  // namespace px

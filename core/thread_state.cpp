@@ -100,12 +100,6 @@ ThreadState* GetThreadState() {
     return CPXThreadStateManager::Instance().Get();
 }
 
-ThreadState* PeekThreadState() {
-    if (!g_managerAlive.load(std::memory_order_acquire)) return nullptr;
-    CPXThreadStateManager& m = CPXThreadStateManager::Instance();
-    return m.HasState() ? m.Get() : nullptr;
-}
-
 bool HasProgressCallback() {
     ThreadState* ts = GetThreadState();
     return ts && ts->progressCallback != nullptr;

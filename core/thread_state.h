@@ -146,8 +146,6 @@ private:
 
 // The calling thread's state, created on its first call; NULL when none can be made.
 ThreadState* GetThreadState();
-// The calling thread's state if it has one; never creates.
-ThreadState* PeekThreadState();
 
 bool HasProgressCallback();
 void SetProgressCallback(ProgressCallback callback, UINT_PTR user);

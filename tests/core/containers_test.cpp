@@ -116,8 +116,4 @@ TEST(ImgBufTest, ExternViews) {
     EXPECT_EQ(px[1], 9);
     auto cv = px::MakeConstView<unsigned short>(px, 1, 2, 3, 3);
     EXPECT_EQ(cv.GetSample(0, 0, 1), 9);
-    EXPECT_TRUE(px::ValidViewGeometry(px, 1, 2, 3, 3));
-    EXPECT_FALSE(px::ValidViewGeometry(px, 2, 2, 3, 5));
-    EXPECT_FALSE(px::ValidViewGeometry(nullptr, 1, 1, 1, 1));
-    EXPECT_FALSE(px::ValidViewGeometry(px, 0x80000000u, 1, 2, 0xFFFFFFFFu));
 }
