@@ -184,18 +184,6 @@ struct BitFrame {
     bool hadCallback = false;
 };
 
-enum class FrameStart { Run, Empty, BadArgument };
-
-// The common start of the bit-level overlays: the argument check and the
-// overlap of the two images in bottom coordinates.
-FrameStart StartBitFrame(BitFrame& f, bool argumentsOk, uint32_t bottomWidth, uint32_t bottomHeight,
-                         uint32_t topWidth, uint32_t topHeight, int32_t x, int32_t y) {
-    f.hadCallback = HasProgressCallback();
-    if (!argumentsOk) return FrameStart::BadArgument;
-    ClipOverlayBounds(bottomWidth, bottomHeight, topWidth, topHeight, x, y, &f.left, &f.top, &f.right, &f.bottom);
-    return (f.bottom <= f.top || f.right <= f.left) ? FrameStart::Empty : FrameStart::Run;
-}
-
 // Runs rowBody(Y) for each overlap row; returns the error code.
 template <typename RowBody>
 uint32_t ForEachOverlapRow(const BitFrame& f, RowBody&& rowBody) {
@@ -207,6 +195,21 @@ uint32_t ForEachOverlapRow(const BitFrame& f, RowBody&& rowBody) {
                 return e;
     }
     return 0;
+}
+
+// The common run of the bit-level overlays: the argument check (error 5),
+// the overlap of the two images in bottom coordinates (an empty one
+// succeeds), then rowBody(frame, Y) for each overlap row. Returns the error
+// code.
+template <typename RowBody>
+uint32_t RunBitOverlay(bool argumentsOk, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t topWidth,
+                       uint32_t topHeight, int32_t x, int32_t y, RowBody&& rowBody) {
+    BitFrame f;
+    f.hadCallback = HasProgressCallback();
+    if (!argumentsOk) return PX_ERR_BADARG;
+    ClipOverlayBounds(bottomWidth, bottomHeight, topWidth, topHeight, x, y, &f.left, &f.top, &f.right, &f.bottom);
+    if (f.bottom <= f.top || f.right <= f.left) return 0;
+    return ForEachOverlapRow(f, [&](int32_t Y) { rowBody(f, Y); });
 }
 
 // The top row that bottom row Y meets.
@@ -222,6 +225,20 @@ inline const uint8_t* RowAt(const uint8_t* base, uint32_t stride, int64_t row) {
     return base + static_cast<size_t>(stride) * static_cast<size_t>(row);
 }
 
+// Shared by the 1-bit copy, paint and raster-operation members: the top row
+// that meets each bottom row goes through one row function.
+uint32_t Overlay1BitRows(Row1BitFn row, bool flip, const uint8_t* lowMasks, const uint8_t* highMasks,
+                         uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride,
+                         const uint8_t* top, uint32_t topWidth, uint32_t topHeight, uint32_t topStride, int32_t x,
+                         int32_t y) {
+    const int64_t topRowBytes = (static_cast<int64_t>(topWidth) + 7) / 8;
+    return RunBitOverlay(bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y,
+                         [&](const BitFrame& f, int32_t Y) {
+                             row(RowAt(bottom, bottomStride, Y), RowAt(top, topStride, TopRowOf(Y, y, topHeight, flip)),
+                                 nullptr, topRowBytes, f.left, f.right, x, lowMasks, highMasks);
+                         });
+}
+
 }  // namespace
 
 BOOL CPXImgOverlay::Overlay1Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride,
@@ -229,24 +246,8 @@ BOOL CPXImgOverlay::Overlay1Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t 
                                 int32_t x, int32_t y, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    BitFrame f;
-    switch (StartBitFrame(f, bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y)) {
-        case FrameStart::BadArgument:
-            error = PX_ERR_BADARG;
-            return FALSE;
-        case FrameStart::Empty:
-            return TRUE;
-        case FrameStart::Run:
-            break;
-    }
-
-    const Row1BitFn row = PaintRow<false>(flags);
-    const bool flip = (flags & kFlipBit) != 0;
-    const int64_t topRowBytes = (static_cast<int64_t>(topWidth) + 7) / 8;
-    error = ForEachOverlapRow(f, [&](int32_t Y) {
-        row(RowAt(bottom, bottomStride, Y), RowAt(top, topStride, TopRowOf(Y, y, topHeight, flip)), nullptr,
-            topRowBytes, f.left, f.right, x, lowMasks, highMasks);
-    });
+    error = Overlay1BitRows(PaintRow<false>(flags), (flags & kFlipBit) != 0, lowMasks, highMasks, bottom, bottomWidth,
+                            bottomHeight, bottomStride, top, topWidth, topHeight, topStride, x, y);
     return error == 0;
 }
 
@@ -255,25 +256,14 @@ BOOL CPXImgOverlay::Overlay1BitRop(uint8_t* bottom, uint32_t bottomWidth, uint32
                                    uint32_t topStride, int32_t x, int32_t y, uint32_t rop) {
     error = 0;
     OperationScope scope;
-    BitFrame f;
-    switch (StartBitFrame(f, bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y)) {
-        case FrameStart::BadArgument:
-            error = PX_ERR_BADARG;
-            return FALSE;
-        case FrameStart::Empty:
-            return TRUE;
-        case FrameStart::Run:
-            break;
-    }
-
     const Row1BitFn row = RopRow(rop & ~kFlipBit);
-    if (!row) return TRUE;  // not an operation: nothing changes
-    const bool flip = (rop & kFlipBit) != 0;
-    const int64_t topRowBytes = (static_cast<int64_t>(topWidth) + 7) / 8;
-    error = ForEachOverlapRow(f, [&](int32_t Y) {
-        row(RowAt(bottom, bottomStride, Y), RowAt(top, topStride, TopRowOf(Y, y, topHeight, flip)), nullptr,
-            topRowBytes, f.left, f.right, x, lowMasks, highMasks);
-    });
+    if (!row) {
+        // Not an operation: nothing changes, once the arguments are sound.
+        if (!bottom || !top || bottom == top) error = PX_ERR_BADARG;
+        return error == 0;
+    }
+    error = Overlay1BitRows(row, (rop & kFlipBit) != 0, lowMasks, highMasks, bottom, bottomWidth, bottomHeight,
+                            bottomStride, top, topWidth, topHeight, topStride, x, y);
     return error == 0;
 }
 
@@ -283,25 +273,15 @@ BOOL CPXImgOverlay::Overlay1BitMasked(uint8_t* bottom, uint32_t bottomWidth, uin
                                       uint32_t maskStride, int32_t x, int32_t y, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    BitFrame f;
-    switch (StartBitFrame(f, bottom && top && bottom != top && mask, bottomWidth, bottomHeight, topWidth, topHeight,
-                          x, y)) {
-        case FrameStart::BadArgument:
-            error = PX_ERR_BADARG;
-            return FALSE;
-        case FrameStart::Empty:
-            return TRUE;
-        case FrameStart::Run:
-            break;
-    }
-
     const Row1BitFn row = PaintRow<true>(flags);
     const int64_t topRowBytes = (static_cast<int64_t>(topWidth) + 7) / 8;
-    error = ForEachOverlapRow(f, [&](int32_t Y) {
-        const int64_t r = static_cast<int64_t>(Y) - y;
-        row(RowAt(bottom, bottomStride, Y), RowAt(top, topStride, r), RowAt(mask, maskStride, r), topRowBytes,
-            f.left, f.right, x, lowMasks, highMasks);
-    });
+    error = RunBitOverlay(bottom && top && bottom != top && mask, bottomWidth, bottomHeight, topWidth, topHeight, x,
+                          y, [&](const BitFrame& f, int32_t Y) {
+                              const int64_t r = static_cast<int64_t>(Y) - y;
+                              row(RowAt(bottom, bottomStride, Y), RowAt(top, topStride, r),
+                                  RowAt(mask, maskStride, r), topRowBytes, f.left, f.right, x, lowMasks,
+                                  highMasks);
+                          });
     return error == 0;
 }
 
@@ -310,20 +290,10 @@ BOOL CPXImgOverlay::Overlay4Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t 
                                 int32_t x, int32_t y) {
     error = 0;
     OperationScope scope;
-    BitFrame f;
-    switch (StartBitFrame(f, bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y)) {
-        case FrameStart::BadArgument:
-            error = PX_ERR_BADARG;
-            return FALSE;
-        case FrameStart::Empty:
-            return TRUE;
-        case FrameStart::Run:
-            break;
-    }
-
-    error = ForEachOverlapRow(f, [&](int32_t Y) {
-        Row4Bit(RowAt(bottom, bottomStride, Y), RowAt(top, topStride, static_cast<int64_t>(Y) - y), f.left, f.right,
-                x);
-    });
+    error = RunBitOverlay(bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y,
+                          [&](const BitFrame& f, int32_t Y) {
+                              Row4Bit(RowAt(bottom, bottomStride, Y),
+                                      RowAt(top, topStride, static_cast<int64_t>(Y) - y), f.left, f.right, x);
+                          });
     return error == 0;
 }
