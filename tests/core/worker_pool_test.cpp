@@ -36,16 +36,23 @@ void WINAPI CountJobProc(CPXThreadData* data) {
     job->result = job->fail;
 }
 
-uint32_t RunCountJobs(uint32_t n, std::vector<CountJob>& jobs, std::atomic<int>& runs) {
-    jobs = std::vector<CountJob>(n);
-    PXArray<CPXThreadData*> list;
-    list.Resize(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        jobs[i].runs = &runs;
-        list[i] = &jobs[i];
+// n counting jobs, each sleeping sleepMs, and the list RunJobs takes.
+struct JobSet {
+    explicit JobSet(uint32_t n, DWORD sleepMs = 0, bool honourCancel = false) : jobs(n) {
+        list.Resize(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            jobs[i].runs = &runs;
+            jobs[i].sleepMs = sleepMs;
+            jobs[i].honourCancel = honourCancel;
+            list[i] = &jobs[i];
+        }
     }
-    return GetWorkerPool().RunJobs(CountJobProc, &list);
-}
+    uint32_t Run() { return GetWorkerPool().RunJobs(CountJobProc, &list); }
+
+    std::vector<CountJob> jobs;
+    std::atomic<int> runs{0};
+    PXArray<CPXThreadData*> list;
+};
 
 class PoolTest : public ::testing::Test {
 protected:
@@ -78,10 +85,9 @@ TEST(BandSplit, RowsAndColumns) {
 }
 
 TEST(WorkerPoolNotStarted, RunJobsGives89AndOperationsRunInline) {
-    std::vector<CountJob> jobs;
-    std::atomic<int> runs{0};
-    EXPECT_EQ(RunCountJobs(4, jobs, runs), PX_ERR_NOPOOL);
-    EXPECT_EQ(runs.load(), 0);
+    JobSet set(4);
+    EXPECT_EQ(set.Run(), PX_ERR_NOPOOL);
+    EXPECT_EQ(set.runs.load(), 0);
     EXPECT_FALSE(UseWorkerThreads(0));
     px6_Exit();  // without a started pool: nothing happens
     px6_Exit();
@@ -109,28 +115,20 @@ TEST_F(PoolTest, UseWorkerThreadsRules) {
 TEST_F(PoolTest, RunsEveryJob) {
     EXPECT_EQ(GetWorkerPool().WorkerCount(), 8u);
     for (uint32_t n : {1u, 4u, 100u, 255u}) {
-        std::vector<CountJob> jobs;
-        std::atomic<int> runs{0};
-        EXPECT_EQ(RunCountJobs(n, jobs, runs), 0u) << n;
-        EXPECT_EQ(runs.load(), static_cast<int>(n));
-        for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(jobs[i].jobIndex, i);
+        JobSet set(n);
+        EXPECT_EQ(set.Run(), 0u) << n;
+        EXPECT_EQ(set.runs.load(), static_cast<int>(n));
+        for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(set.jobs[i].jobIndex, i);
     }
 }
 
 TEST_F(PoolTest, FirstFailingJobInListOrderWins) {
-    std::vector<CountJob> jobs(100);
-    std::atomic<int> runs{0};
-    PXArray<CPXThreadData*> list;
-    list.Resize(100);
-    for (uint32_t i = 0; i < 100; ++i) {
-        jobs[i].runs = &runs;
-        list[i] = &jobs[i];
-    }
-    jobs[70].fail = PX_ERR_WRITE;
-    jobs[30].fail = PX_ERR_READ;
-    jobs[30].sleepMs = 30;  // ends after the later failure
-    EXPECT_EQ(GetWorkerPool().RunJobs(CountJobProc, &list), PX_ERR_READ);
-    EXPECT_EQ(runs.load(), 100);
+    JobSet set(100);
+    set.jobs[70].fail = PX_ERR_WRITE;
+    set.jobs[30].fail = PX_ERR_READ;
+    set.jobs[30].sleepMs = 30;  // ends after the later failure
+    EXPECT_EQ(set.Run(), PX_ERR_READ);
+    EXPECT_EQ(set.runs.load(), 100);
 }
 
 TEST_F(PoolTest, EmptyListGives5WithDebugText) {
@@ -149,19 +147,10 @@ TEST(WorkerPoolProgress, CancellingCallbackGives14AfterAllJobsEnded) {
     px6_SetCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
     ThreadState* ts = GetThreadState();
     ts->operationDepth = 1;
-    std::vector<CountJob> jobs(6);
-    std::atomic<int> runs{0};
-    PXArray<CPXThreadData*> list;
-    list.Resize(6);
-    for (uint32_t i = 0; i < 6; ++i) {
-        jobs[i].runs = &runs;
-        jobs[i].sleepMs = 300;
-        jobs[i].honourCancel = true;
-        list[i] = &jobs[i];
-    }
-    EXPECT_EQ(GetWorkerPool().RunJobs(CountJobProc, &list), PX_ERR_CANCELLED);
-    EXPECT_EQ(runs.load(), 6);  // every job had ended
-    for (const CountJob& j : jobs) EXPECT_EQ(j.cancel.load(), 1);
+    JobSet set(6, 300, true);
+    EXPECT_EQ(set.Run(), PX_ERR_CANCELLED);
+    EXPECT_EQ(set.runs.load(), 6);  // every job had ended
+    for (const CountJob& j : set.jobs) EXPECT_EQ(j.cancel.load(), 1);
     ASSERT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(log.calls[0].second, 100u);
     ts->operationDepth = 0;
@@ -175,17 +164,9 @@ TEST(WorkerPoolProgress, NoCallbackBelowTheOutermostOperation) {
     pxtest::ProgressLog log;
     px6_SetCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
     ThreadState* ts = GetThreadState();
-    std::atomic<int> runs{0};
     ts->operationDepth = 2;
-    std::vector<CountJob> slow(2);
-    PXArray<CPXThreadData*> list;
-    list.Resize(2);
-    for (int i = 0; i < 2; ++i) {
-        slow[i].runs = &runs;
-        slow[i].sleepMs = 60;
-        list[i] = &slow[i];
-    }
-    EXPECT_EQ(GetWorkerPool().RunJobs(CountJobProc, &list), 0u);
+    JobSet set(2, 60);
+    EXPECT_EQ(set.Run(), 0u);
     EXPECT_TRUE(log.calls.empty());
     ts->operationDepth = 0;
     px6_SetCallback(nullptr, 0);
@@ -195,18 +176,9 @@ TEST(WorkerPoolProgress, NoCallbackBelowTheOutermostOperation) {
 TEST(WorkerPoolTimeout, TimeoutGives84) {
     px6_SetWorkerThreadTimeout(20);
     px6_Initialize(nullptr);
-    std::vector<CountJob> jobs(3);
-    std::atomic<int> runs{0};
-    PXArray<CPXThreadData*> list;
-    list.Resize(3);
-    for (int i = 0; i < 3; ++i) {
-        jobs[i].runs = &runs;
-        jobs[i].sleepMs = 400;
-        jobs[i].honourCancel = true;
-        list[i] = &jobs[i];
-    }
-    EXPECT_EQ(GetWorkerPool().RunJobs(CountJobProc, &list), PX_ERR_TIMEOUT);
-    EXPECT_EQ(runs.load(), 3);
+    JobSet set(3, 400, true);
+    EXPECT_EQ(set.Run(), PX_ERR_TIMEOUT);
+    EXPECT_EQ(set.runs.load(), 3);
     px6_Exit();
 }
 
@@ -215,9 +187,8 @@ TEST_F(PoolTest, ShutDownPoolDoesNotStartAgain) {
     EXPECT_FALSE(GetWorkerPool().IsReady());
     px6_Initialize(nullptr);
     EXPECT_FALSE(GetWorkerPool().IsReady());
-    std::vector<CountJob> jobs;
-    std::atomic<int> runs{0};
-    EXPECT_EQ(RunCountJobs(4, jobs, runs), PX_ERR_NOPOOL);
+    JobSet set(4);
+    EXPECT_EQ(set.Run(), PX_ERR_NOPOOL);
     px6_Exit();
 }
 
@@ -227,9 +198,8 @@ TEST_F(PoolTest, SeveralCallersShareThePool) {
     for (int t = 0; t < 4; ++t)
         callers.emplace_back([&] {
             for (int k = 0; k < 20; ++k) {
-                std::vector<CountJob> jobs;
-                std::atomic<int> runs{0};
-                if (RunCountJobs(16, jobs, runs) != 0 || runs.load() != 16) failures.fetch_add(1);
+                JobSet set(16);
+                if (set.Run() != 0 || set.runs.load() != 16) failures.fetch_add(1);
             }
         });
     for (auto& c : callers) c.join();
@@ -248,19 +218,13 @@ TEST(WorkerPoolSize, SizeSetBeforeStartIsUsed) {
 TEST(WorkerPoolShutdown, WorkerStillRunningIsNotFreedUnderIt) {
     px6_SetWorkerThreadPoolSize(2);
     px6_Initialize(nullptr);
-    std::atomic<int> runs{0};
-    CountJob job;
-    job.runs = &runs;
-    job.sleepMs = 2600;  // outlives the 2000 ms shutdown wait
-    PXArray<CPXThreadData*> list;
-    list.Resize(1);
-    list[0] = &job;
-    std::thread caller([&] { EXPECT_EQ(GetWorkerPool().RunJobs(CountJobProc, &list), 0u); });
+    JobSet set(1, 2600);  // outlives the 2000 ms shutdown wait
+    std::thread caller([&] { EXPECT_EQ(set.Run(), 0u); });
     Sleep(50);
     px6_Exit();  // returns after waiting 2000 ms for the busy worker
     EXPECT_FALSE(GetWorkerPool().IsReady());
     caller.join();  // the job finishes and the worker ends on its own
-    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(set.runs.load(), 1);
 }
 
 TEST(JobProgressRelay, StoresPercentAndReportsCancel) {
