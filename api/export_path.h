@@ -44,7 +44,9 @@ R RunExportImpl(const char* name, R failValue, Body&& body) {
         st.error = CodeOfCurrentException();
         result = failValue;
     }
-    if (RaiseDepth) --ts->operationDepth;
+    // The body may have called back into caller code that ended the thread's
+    // state (px6_ThreadExit), so the state is looked up again.
+    if (RaiseDepth) LeaveOperation();
     RecordError(st.error, name, nullptr);
     return result;
 }

@@ -54,7 +54,12 @@ void RecordError(uint32_t code, const char* functionName, const char* extraText)
                           extraText);
         else
             std::snprintf(line, sizeof line, "Error %d in %s (%s)", static_cast<int>(code), name, stamp.c_str());
-        if (ts->errorCallback) ts->errorCallback(code, name, ts->errorUser);
+        if (ts->errorCallback) {
+            ts->errorCallback(code, name, ts->errorUser);
+            // The callback may have ended the thread's state (px6_ThreadExit).
+            ts = GetThreadState();
+            if (!ts) return;
+        }
         AddErrorMessage(line, code, 3);
     }
     ts->lastError = code;

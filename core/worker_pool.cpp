@@ -66,6 +66,11 @@ void CPXWorkerPool::Start() {
     lockMade_ = true;
     if (!workEvent_ || !quitEvent_) return;
     const uint32_t n = std::max<uint32_t>(2, std::min<uint32_t>(255, s.poolSize));
+    try {
+        workers_.reserve(n);  // so that adding a started worker cannot fail
+    } catch (...) {
+        return;
+    }
     if (!idleEvents_.Resize(n)) return;
     uint32_t made = 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -88,14 +93,7 @@ void CPXWorkerPool::Start() {
             break;
         }
         w->threadId = id;
-        try {
-            workers_.push_back(w);
-        } catch (...) {
-            // A suspended thread that never runs; let it start and end at once.
-            SetEvent(quitEvent_);
-            ResumeThread(w->thread);
-            break;
-        }
+        workers_.push_back(w);
         idleEvents_[made++] = idle;
     }
     if (made == 0) {

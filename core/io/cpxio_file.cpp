@@ -34,6 +34,13 @@ void CPXIO_File::StoreName(const char* text) {
 
 BOOL CPXIO_File::Open(FILE* f, const char* displayName, bool dest, BOOL appendMode) {
     if (!f) return FALSE;
+    // The C library here opens a directory for reading; Windows does not, and
+    // a directory is no data source.
+    struct stat info;
+    if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+        fclose(f);
+        return FALSE;
+    }
     file = f;
     lastOp = kLastNone;
     kind = kKindFile;

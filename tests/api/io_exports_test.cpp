@@ -121,6 +121,7 @@ TEST(IOExports, OpeningFailuresAndTheirCodes) {
         DWORD code;
     } cases[] = {
         {"missing file", [&] { return px6_OpenFileSource(missing.c_str()); }, PX_ERR_CANTOPEN},
+        {"a folder", [&] { return px6_OpenFileSource(dir.Path().c_str()); }, PX_ERR_CANTOPEN},
         {"NULL path", [] { return px6_OpenFileSource(nullptr); }, PX_ERR_CANTOPEN},
         {"empty wide path", [] { return px6_OpenFileSourceW(u""); }, PX_ERR_CANTOPEN},
         {"dest in a missing folder", [&] { return px6_OpenFileDest(noFolder.c_str(), FALSE); }, PX_ERR_CANTOPEN},

@@ -115,6 +115,20 @@ TEST_F(ErrorsTest, ErrorCallbackGetsCodeAndName) {
     px6_SetErrorCallback(nullptr, 0);
 }
 
+TEST_F(ErrorsTest, CallbackThatEndsTheThreadStateIsSafe) {
+    // The caller's error callback releases the thread's state; recording goes
+    // on in the fresh state instead of the freed one.
+    px6_SetErrorCallback([](DWORD, const char*, UINT_PTR) { px6_ThreadExit(); }, 0);
+    int r = px::RunExport("px6_Test", -1, [](OperationStatus& st) {
+        st.error = PX_ERR_BADARG;
+        return 1;
+    });
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    EXPECT_EQ(GetThreadState()->operationDepth, 0u);
+    EXPECT_EQ(GetThreadState()->errorCallback, nullptr);
+}
+
 TEST_F(ErrorsTest, LibraryMessagesJoinTheListWithoutCallback) {
     CallbackLog log;
     px6_SetErrorCallback(LogError, reinterpret_cast<UINT_PTR>(&log));
