@@ -1,5 +1,7 @@
 #include "core/border.h"
 
+#include <cstring>
+
 #include "core/buffer/row_ops.h"
 #include "core/checked_size.h"
 #include "core/errors.h"
@@ -30,9 +32,23 @@ struct OneBitTest {
     bool operator()(const uint8_t* row, uint32_t x) const { return ((row[x >> 3] >> (7 - (x & 7))) & 1u) == bit; }
 };
 
+// Palette images: an index's answer is worked out the first time the index
+// occurs, so only the palette entries the image uses are read (the caller's
+// palette may be shorter than 256 entries).
 struct IndexTest {
-    bool border[256];
-    bool operator()(const uint8_t* row, uint32_t x) const { return border[row[x]]; }
+    const RGBQUAD* palette;
+    uint32_t colour;
+    uint32_t tolerance;
+    mutable int8_t known[256];  // -1 not yet asked, else 0 or 1
+
+    IndexTest(const RGBQUAD* p, uint32_t c, uint32_t t) : palette(p), colour(c), tolerance(t) {
+        std::memset(known, -1, sizeof known);
+    }
+    bool operator()(const uint8_t* row, uint32_t x) const {
+        const uint8_t i = row[x];
+        if (known[i] < 0) known[i] = CompareColorsWithTolerance(PaletteColour(palette[i]), colour, tolerance) ? 1 : 0;
+        return known[i] != 0;
+    }
 };
 
 template <uint32_t Bytes>
@@ -165,10 +181,11 @@ BOOL GetImageBorder(OperationStatus& st, const uint8_t* buf, uint32_t width, uin
         if (bytes == 1) {
             border = PaletteColour(palette[colour < 255 ? colour : 255]);
         } else {
-            // Pixel colours carry three bytes; so does the border colour.
-            border = colour & 0xFFFFFFu;
+            // Compared as given: a colour with a fourth byte matches only
+            // within the tolerance, since pixel colours carry three bytes.
+            border = colour;
             if (flags & kBorderColourSwap)
-                border = (border & 0x00FF00u) | ((border >> 16) & 0xFFu) | ((border & 0xFFu) << 16);
+                border = (border & 0xFF00FF00u) | ((border >> 16) & 0xFFu) | ((border & 0xFFu) << 16);
         }
     } else if (!CornerColour(valueAt(0, 0), valueAt(width - 1, 0), valueAt(0, height - 1),
                              valueAt(width - 1, height - 1), tolerance, &border)) {
@@ -178,9 +195,7 @@ BOOL GetImageBorder(OperationStatus& st, const uint8_t* buf, uint32_t width, uin
 
     switch (bytes) {
         case 1: {
-            IndexTest test;
-            for (uint32_t i = 0; i < 256; ++i) test.border[i] = CompareColorsWithTolerance(PaletteColour(palette[i]), border, tolerance);
-            return Search(st, img, test, rect);
+            return Search(st, img, IndexTest(palette, border, tolerance), rect);
         }
         case 3: return Search(st, img, ColourTest<3>{border, tolerance}, rect);
         default: return Search(st, img, ColourTest<4>{border, tolerance}, rect);

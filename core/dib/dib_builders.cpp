@@ -81,9 +81,10 @@ HGLOBAL CreateBlankDIB(OperationStatus& st, uint32_t width, uint32_t height, uin
                        const RGBQUAD* palette, uint32_t colours) {
     if (bitCount > 32) return Fail(st, PX_ERR_BADARG);
     const bool indexed = bitCount < 9;
-    // A palette longer than the depth can address would not fit the table
-    // that GetDIBSize reserves.
-    if (indexed && (!palette || colours < 2 || colours > (1u << bitCount))) return Fail(st, PX_ERR_BADARG);
+    // GetDIBSize reserves 8 bytes of table for 1 bit and colours * 4 for 4 and
+    // 8 bits; a longer palette would not fit the first, and tables hold at
+    // most 256 entries.
+    if (indexed && (!palette || colours < 2 || colours > (bitCount == 1 ? 2u : 256u))) return Fail(st, PX_ERR_BADARG);
     const uint32_t size = GetDIBSize(st, width, height, bitCount, colours);
     if (size == 0) return nullptr;  // status set by GetDIBSize
     // GetDIBSize reserved the table: 8 bytes for 1 bit, colours * 4 for 4 and 8 bits.
@@ -103,8 +104,8 @@ HGLOBAL IndexedToDIB(OperationStatus& st, const uint8_t* indices, uint32_t width
                      HGLOBAL destination) {
     if (!indices || !ValidIndexDepth(bitCount)) return Fail(st, PX_ERR_BADARG);
     // Without a table (colours 0) readers would take 2^bitCount entries that
-    // are not there.
-    if (colours == 0 || colours > (1u << bitCount) || !palette) return Fail(st, PX_ERR_BADARG);
+    // are not there; tables hold at most 256 entries.
+    if (colours == 0 || colours > 256 || !palette) return Fail(st, PX_ERR_BADARG);
     if (srcRowBytes < width) return Fail(st, PX_ERR_BADARG);
     uint32_t rowBytes;
     uint64_t total;
@@ -163,7 +164,8 @@ HGLOBAL RGB16ToDIB(OperationStatus& st, const uint16_t* rows, uint32_t width, ui
     // padding is zero in a DIB.
     const uint32_t used = 2 * width;
     if (used < rowBytes)
-        for (uint32_t r = 0; r < height; ++r) std::memset(out + static_cast<size_t>(r) * rowBytes + used, 0, rowBytes - used);
+        for (uint32_t r = 0; r < height; ++r)
+            std::memset(out + static_cast<size_t>(r) * rowBytes + used, 0, rowBytes - used);
     WriteHeader(bytes, width, height, 16, rowBytes * height, 0, 0);
     return block.Release();
 }

@@ -96,7 +96,10 @@ BOOL DIBToColormapped(OperationStatus& st, const void* dib, uint32_t outBits, ui
     const uint32_t comp = h->biCompression;
     if (comp != BI_RGB && comp != BI_RLE8 && comp != BI_RLE4) return Fail(st, PX_ERR_BITDEPTH);
     px::DibLayout l;
-    if (uint32_t e = px::ReadDibLayout(h, &l)) return Fail(st, e == PX_ERR_DIBCOMPRESSION ? PX_ERR_BITDEPTH : e);
+    // A run-length type that does not match the depth is the decoder's 7;
+    // any other compression refusal is 28 here.
+    if (uint32_t e = px::ReadDibLayout(h, &l))
+        return Fail(st, (e == PX_ERR_DIBCOMPRESSION && comp == BI_RGB) ? PX_ERR_BITDEPTH : e);
 
     // The whole table lies in the block even when it is longer than the 256
     // entries an index can address; the rows follow it.

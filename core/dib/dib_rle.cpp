@@ -42,9 +42,12 @@ void DecodeStream(const uint8_t* p, const uint8_t* end, const RleTarget& t) {
     auto rowOf = [&](uint32_t line) {
         return t.out + static_cast<size_t>(t.topDown ? line : t.height - 1 - line) * t.rowBytes;
     };
-    while (y < t.height && end - p >= 2) {
-        // Every code keeps the stream at an even offset (absolute runs are
-        // padded), so pairs are read two bytes at a time.
+    const uint8_t* const start = p;
+    for (;;) {
+        // Absolute runs of an odd byte count are padded to an even offset; a
+        // count byte 0 met at an odd offset is that padding and is skipped.
+        if (((p - start) & 1) && p < end && *p == 0) ++p;
+        if (y >= t.height || end - p < 2) break;
         const uint8_t count = p[0];
         const uint8_t value = p[1];
         p += 2;
@@ -87,7 +90,6 @@ void DecodeStream(const uint8_t* p, const uint8_t* end, const RleTarget& t) {
                 if (avail < bytes) return;  // the data ends inside the run
                 x += n;
                 p += bytes;
-                if ((bytes & 1) && p < end) ++p;  // pad to an even count
                 break;
             }
         }

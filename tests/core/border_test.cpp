@@ -121,9 +121,12 @@ TEST(GetImageBorder, ToleranceAndGivenColour) {
     r = Border(img, 0x646464, kBorderColourGiven, 0);
     ASSERT_TRUE(r.ok);
     ExpectRect(r.rect, 0, 0, 2, 2);
-    // Byte 3 of the colour argument does not stop a match.
+    // Byte 3 of the colour argument counts only in the equality test: with a
+    // tolerance the colours still match, without one nothing is border.
     r = Border(img, 0xFF646464, kBorderColourGiven, 3);
     ExpectRect(r.rect, 2, 2, 2, 2);
+    r = Border(img, 0xFF646464, kBorderColourGiven, 0);
+    ExpectRect(r.rect, 0, 0, 4, 4);
     // Bytes 0 and 2 exchanged with flag 2.
     Image bgr(4, 4, 32, 0x0000FF);
     bgr.Set(1, 2, 0);
@@ -146,6 +149,15 @@ TEST(GetImageBorder, PaletteImages) {
     ExpectRect(r.rect, 3, 1, 3, 1);
     r = Border(img, 0, 0, 0, nullptr);
     EXPECT_EQ(r.error, PX_ERR_BADARG);
+
+    // A palette of 16 entries: only the entries the pixels use are read.
+    std::vector<RGBQUAD> shortPal(16, RGBQUAD{200, 200, 200, 0});
+    shortPal[3] = RGBQUAD{1, 2, 3, 0};
+    Image small(5, 5, 8, 0);
+    small.Set(1, 3, 3);
+    r = Border(small, 0, 0, 0, shortPal.data());
+    ASSERT_TRUE(r.ok);
+    ExpectRect(r.rect, 1, 3, 1, 3);
 }
 
 TEST(GetImageBorder, OneBitImages) {

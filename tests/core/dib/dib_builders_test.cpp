@@ -147,7 +147,7 @@ TEST(IndexedToDIB, Errors) {
         {idx, 4, 4, 4, 2, 16, pal, PX_ERR_BADARG},
         {idx, 4, 4, 4, 2, 8, nullptr, PX_ERR_BADARG},
         {idx, 4, 4, 4, 0, 8, nullptr, PX_ERR_BADARG},  // no table: readers would assume 256 entries
-        {idx, 4, 4, 4, 3, 1, pal, PX_ERR_BADARG},      // more entries than 1 bit addresses
+        {idx, 4, 4, 4, 257, 8, pal, PX_ERR_BADARG},    // more entries than a table holds
         {idx, 4, 4, 3, 2, 8, pal, PX_ERR_BADARG},      // source rows narrower than the pixels
         {idx, 0, 4, 4, 2, 8, pal, PX_ERR_BADARG},
         {idx, 0x7FFFFFF0u, 0x7FFFFFF0u, 0xFFFFFFFFu, 2, 8, pal, PX_ERR_BADARG},  // size does not fit
@@ -159,6 +159,20 @@ TEST(IndexedToDIB, Errors) {
                   nullptr);
         EXPECT_EQ(st.error, c.error) << c.width << " " << c.bits << " " << c.colours;
     }
+}
+
+TEST(IndexedToDIB, TableMayBeLongerThanTheDepthAddresses) {
+    // A 4-bit DIB may carry a 256-entry table; its rows follow the whole table.
+    const uint8_t idx[2] = {1, 15};
+    std::vector<RGBQUAD> pal(256, RGBQUAD{1, 2, 3, 0});
+    OperationStatus st;
+    HGLOBAL dib = IndexedToDIB(st, idx, 2, 1, 2, 256, 4, pal.data(), nullptr);
+    ASSERT_NE(dib, nullptr) << st.error;
+    const auto* h = static_cast<const BITMAPINFOHEADER*>(dib);
+    EXPECT_EQ(h->biClrUsed, 256u);
+    EXPECT_EQ(GlobalSize(dib), 40u + 1024u + 4u);
+    EXPECT_EQ(static_cast<const uint8_t*>(dib)[40 + 1024], 0x1F);
+    GlobalFree(dib);
 }
 
 TEST(OneBitToDIB, CopiesRowsBottomFirst) {

@@ -179,7 +179,7 @@ TEST(DIBToColormapped, Errors) {
         {"output depth 4", MakeDib(2, 1, 4, BI_RGB, pal, Bytes(4)), 4, PX_ERR_BITDEPTH},
         {"24 bits", MakeDib(2, 1, 24, BI_RGB, {}, Bytes(8)), 8, PX_ERR_BITDEPTH},
         {"bit fields", MakeDib(2, 1, 8, BI_BITFIELDS, pal, Bytes(4)), 8, PX_ERR_BITDEPTH},
-        {"RLE4 with 8 bits", MakeDib(2, 1, 8, BI_RLE4, pal, Bytes(4)), 8, PX_ERR_BITDEPTH},
+        {"RLE4 with 8 bits", MakeDib(2, 1, 8, BI_RLE4, pal, Bytes(4)), 8, PX_ERR_DIBCOMPRESSION},  // the decoder refuses the pair
         {"zero height", MakeDib(2, 0, 8, BI_RGB, pal, Bytes(4)), 8, PX_ERR_BADARG},
     };
     for (Case& c : cases) {

@@ -51,6 +51,9 @@ TEST(DecodeDibRle, Rle8Codes) {
         {"delta", 3, 3, {0, 2, 1, 1, 1, 9, 0, 1}, {0, 0, 0, 0, 9, 0, 0, 0, 0}},
         {"absolute odd length, padded", 4, 2, {0, 3, 1, 2, 3, 0, 1, 4, 0, 1}, {0, 0, 0, 0, 1, 2, 3, 4}},
         {"absolute even length", 4, 1, {0, 4, 1, 2, 3, 4, 0, 1}, {1, 2, 3, 4}},
+        // Without the pad byte the next pair starts at the odd offset and is
+        // read as a count and value.
+        {"absolute odd length, unpadded", 4, 1, {0, 3, 1, 2, 3, 1, 4, 0, 1}, {1, 2, 3, 4}},
         {"run clipped at the row end", 3, 2, {255, 6, 0, 0, 1, 1, 0, 1}, {1, 0, 0, 6, 6, 6}},
         {"absolute clipped at the row end", 2, 1, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1}, {1, 2}},
         {"run after the row end writes nothing", 2, 1, {2, 1, 2, 9, 0, 1}, {1, 1}},
