@@ -147,44 +147,50 @@ HGLOBAL OneBitToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, ui
     return block.Release();
 }
 
-HGLOBAL RGB16ToDIB(OperationStatus& st, const uint16_t* rows, uint32_t width, uint32_t height, uint32_t srcRowBytes,
-                   HGLOBAL destination) {
-    if (!rows || srcRowBytes < 2ull * width) return Fail(st, PX_ERR_BADARG);
-    uint32_t rowBytes;
-    uint64_t total;
-    if (uint32_t e = SizeBlock(width, height, 16, 0, &rowBytes, &total)) return Fail(st, e);
-    DibBlock block(destination, total);
-    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
-    uint8_t* bytes = block.Bytes();
-    uint8_t* out = bytes + px::kDibHeaderBytes;
-    if (uint32_t e = CopyBuffer(reinterpret_cast<const uint8_t*>(rows), srcRowBytes, height, rowBytes, out))
-        return Fail(st, e);
-    if (uint32_t e = VerticalFlipImage(out, rowBytes, height)) return Fail(st, e);
-    // The copy takes whole destination rows when the source is wider; the
-    // padding is zero in a DIB.
-    const uint32_t used = 2 * width;
-    if (used < rowBytes)
-        for (uint32_t r = 0; r < height; ++r)
-            std::memset(out + static_cast<size_t>(r) * rowBytes + used, 0, rowBytes - used);
-    WriteHeader(bytes, width, height, 16, rowBytes * height, 0, 0);
-    return block.Release();
-}
+namespace {
 
-HGLOBAL RGBAToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, uint32_t height, uint32_t srcRowBytes,
-                  HGLOBAL destination) {
-    if (!rows || srcRowBytes < 4ull * width) return Fail(st, PX_ERR_BADARG);
+// The builders of 16- and 32-bit DIBs: the source rows copied into a block
+// (CopyBuffer takes whole destination rows), put in DIB order and given
+// their header; `finish` then adjusts the rows in place.
+template <typename Finish>
+HGLOBAL CopiedRowsToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, uint32_t height,
+                        uint32_t srcRowBytes, uint32_t bitCount, HGLOBAL destination, Finish&& finish) {
+    if (!rows || srcRowBytes < (static_cast<uint64_t>(width) * bitCount) / 8) return Fail(st, PX_ERR_BADARG);
     uint32_t rowBytes;
     uint64_t total;
-    if (uint32_t e = SizeBlock(width, height, 32, 0, &rowBytes, &total)) return Fail(st, e);
+    if (uint32_t e = SizeBlock(width, height, bitCount, 0, &rowBytes, &total)) return Fail(st, e);
     DibBlock block(destination, total);
     if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
     uint8_t* bytes = block.Bytes();
     uint8_t* out = bytes + px::kDibHeaderBytes;
     if (uint32_t e = CopyBuffer(rows, srcRowBytes, height, rowBytes, out)) return Fail(st, e);
-    SwapRedBlue32(out, width, height);
     if (uint32_t e = VerticalFlipImage(out, rowBytes, height)) return Fail(st, e);
-    WriteHeader(bytes, width, height, 32, rowBytes * height, 0, 0);
+    finish(out, rowBytes);
+    WriteHeader(bytes, width, height, bitCount, rowBytes * height, 0, 0);
     return block.Release();
+}
+
+}  // namespace
+
+HGLOBAL RGB16ToDIB(OperationStatus& st, const uint16_t* rows, uint32_t width, uint32_t height, uint32_t srcRowBytes,
+                   HGLOBAL destination) {
+    return CopiedRowsToDIB(st, reinterpret_cast<const uint8_t*>(rows), width, height, srcRowBytes, 16, destination,
+                           [&](uint8_t* out, uint32_t rowBytes) {
+                               // The copy takes whole destination rows when the
+                               // source is wider; the padding is zero in a DIB.
+                               const uint32_t used = 2 * width;
+                               if (used < rowBytes)
+                                   for (uint32_t r = 0; r < height; ++r)
+                                       std::memset(out + static_cast<size_t>(r) * rowBytes + used, 0,
+                                                   rowBytes - used);
+                           });
+}
+
+HGLOBAL RGBAToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, uint32_t height, uint32_t srcRowBytes,
+                  HGLOBAL destination) {
+    // 32-bit rows have no padding, so the swap covers exactly the pixels.
+    return CopiedRowsToDIB(st, rows, width, height, srcRowBytes, 32, destination,
+                           [&](uint8_t* out, uint32_t) { SwapRedBlue32(out, width, height); });
 }
 
 HGLOBAL RGBToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, uint32_t height, uint32_t srcRowBytes,
