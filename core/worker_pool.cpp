@@ -1,5 +1,9 @@
 #include "core/worker_pool.h"
 
+#if defined(_WIN32) && !defined(PX6_WIN32_STANDIN)
+#include <process.h>  // _beginthreadex
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <new>

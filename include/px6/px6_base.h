@@ -6,7 +6,9 @@
 
 #if defined(_WIN32)
 #ifdef PX6_BUILDING
-#define PX6_API __declspec(dllexport)
+/* The DLL's export table comes from its generated module-definition file,
+   which gives every export its name; nothing is exported by attribute. */
+#define PX6_API
 #else
 #define PX6_API __declspec(dllimport)
 #endif
