@@ -1,18 +1,24 @@
 # Writes the module-definition file of px6.dll from the public headers.
 #
 #   cmake -DHEADERS="h1;h2" -DOBJECT_LIST=objects.txt -DNM=nm -DEXCLUDE="re1;re2"
-#         -DOUT=px6.def [-DNAMES_OUT=exports.txt] -P px6_def.cmake
+#         -DOUT=px6.def -DIMPLIB_OUT=px6_implib.def [-DNAMES_OUT=exports.txt] -P px6_def.cmake
 #
 # Every function declared `PX6_API ... px6_Name(` in the headers is exported
-# as `_px6_Name` (the one exception keeps its decorated name). The entries
-# name the compiled symbol with its stdcall decoration (`px6_Name@12`), which
-# is read from the objects, so that the import library made from this file
-# resolves what callers compiled against the header reference. A declared
+# as `_px6_Name` (the one exception keeps its decorated name). The compiled
+# symbol carries its stdcall decoration (`px6_Name@12`), read from the
+# objects. Two files come out:
+#  - OUT, for linking the DLL: `_px6_Name = px6_Name@12`, the export name
+#    first, so that the linker sorts the export table by the exported names
+#    (the loader finds names by binary search);
+#  - IMPLIB_OUT, for dlltool's import library: `px6_Name@12 == _px6_Name`,
+#    so that what callers compiled against the header reference
+#    (`__imp__px6_Name@12`) imports the entry `_px6_Name`.
+# A declared
 # export without a definition stops the build, unless it matches one of the
 # EXCLUDE patterns (exports the Windows build leaves out). NAMES_OUT receives
 # the sorted list of export names, for the check of the built DLL.
 
-foreach(var HEADERS OBJECT_LIST NM OUT)
+foreach(var HEADERS OBJECT_LIST NM OUT IMPLIB_OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "px6_def.cmake: ${var} is not set")
   endif()
@@ -52,6 +58,7 @@ foreach(entry ${defined})
 endforeach()
 
 set(lines "LIBRARY px6.dll\nEXPORTS\n")
+set(implib_lines "LIBRARY px6.dll\nEXPORTS\n")
 set(names "")
 set(missing "")
 foreach(name ${declared})
@@ -73,7 +80,8 @@ foreach(name ${declared})
   else()
     set(exported "_${name}")
   endif()
-  string(APPEND lines "  ${symbol_of_${name}} == ${exported}\n")
+  string(APPEND lines "  ${exported} = ${symbol_of_${name}}\n")
+  string(APPEND implib_lines "  ${symbol_of_${name}} == ${exported}\n")
   list(APPEND names "${exported}")
 endforeach()
 if(missing)
@@ -81,9 +89,13 @@ if(missing)
   message(FATAL_ERROR "px6_def.cmake: declared in the headers but not built: ${missing}")
 endif()
 
-file(WRITE "${OUT}.tmp" "${lines}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.tmp" "${OUT}")
-file(REMOVE "${OUT}.tmp")
+foreach(pair "OUT;lines" "IMPLIB_OUT;implib_lines")
+  list(GET pair 0 file_var)
+  list(GET pair 1 text_var)
+  file(WRITE "${${file_var}}.tmp" "${${text_var}}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${${file_var}}.tmp" "${${file_var}}")
+  file(REMOVE "${${file_var}}.tmp")
+endforeach()
 if(DEFINED NAMES_OUT)
   list(SORT names)
   string(REPLACE ";" "\n" names "${names}")

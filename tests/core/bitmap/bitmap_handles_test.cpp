@@ -107,6 +107,7 @@ TEST_F(BitmapHandles, HBITMAPToRGBAKeepsOwnAlphaOrGivesTheCallers) {
 }
 
 TEST_F(BitmapHandles, PaletteDeviceRoundTrips) {
+    PXTEST_NEEDS_STANDIN("sets an 8-bit palette screen");
     Win32CompatSetScreen(800, 600, 8, TRUE);
     HDC screen = GetDC(nullptr);
     const int32_t w = 16, h = 4;
@@ -143,6 +144,7 @@ TEST_F(BitmapHandles, PaletteDeviceRoundTrips) {
 }
 
 TEST_F(BitmapHandles, GivenPaletteIsUsedAndReselected) {
+    PXTEST_NEEDS_STANDIN("sets an 8-bit palette screen");
     Win32CompatSetScreen(800, 600, 8, TRUE);
     HDC screen = GetDC(nullptr);
     RGBQUAD entries[2] = {Quad(9, 99, 199), Quad(250, 5, 5)};
@@ -200,6 +202,7 @@ TEST_F(BitmapHandles, SectionCopyNeverExceedsTheSection) {
 }
 
 TEST_F(BitmapHandles, DIBToHBITMAPFailures) {
+    PXTEST_NEEDS_STANDIN("makes GDI calls fail");
     TestDib d = PatternDib(4, 4, 8, false);
     const struct {
         const char* what;
@@ -250,6 +253,7 @@ TEST_F(BitmapHandles, DIBToHBITMAPFailures) {
 }
 
 TEST_F(BitmapHandles, HBITMAPToDIBAndRGBFailures) {
+    PXTEST_NEEDS_STANDIN("makes GDI calls fail");
     HDC screen = GetDC(nullptr);
     HBITMAP b = CreateCompatibleBitmap(screen, 4, 4);
     uint8_t out[4 * 4 * 4];
@@ -309,6 +313,7 @@ TEST_F(BitmapHandles, DCToRGBOfAMemoryDC) {
 }
 
 TEST_F(BitmapHandles, DCToRGBFailures) {
+    PXTEST_NEEDS_STANDIN("makes GDI calls fail");
     HDC screen = GetDC(nullptr);
     uint8_t out[64];
     const struct {
@@ -368,6 +373,7 @@ TEST_F(BitmapHandles, RgbRowsToBitmapsByBothMethodsAndFlags) {
     OperationStatus st;
     EXPECT_EQ(RGBToHBITMAP(st, nullptr, w, h, rowBytes, nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(st.error, PX_ERR_BADARG);
+#ifdef PX6_WIN32_STANDIN  // failures made by the stand-in
     st.error = 0;
     Win32CompatFailNext("CreateDIBSection");
     EXPECT_EQ(RGBToDIBSection(st, rgb.data(), w, h, rowBytes, nullptr, nullptr, 0), nullptr);
@@ -376,6 +382,7 @@ TEST_F(BitmapHandles, RgbRowsToBitmapsByBothMethodsAndFlags) {
     Win32CompatFailNext("CreateDIBSection:bits");
     EXPECT_EQ(RGBToDIBSection(st, rgb.data(), w, h, rowBytes, nullptr, screen, 0), nullptr);
     EXPECT_EQ(st.error, PX_ERR_DIBSECTION);
+#endif
     ReleaseDC(nullptr, screen);
 }
 
@@ -469,6 +476,7 @@ TEST_F(BitmapHandles, ImageToHBITMAPDepths) {
 }
 
 TEST_F(BitmapHandles, ResourceBitmaps) {
+    PXTEST_NEEDS_STANDIN("registers bitmap resources");
     const HMODULE module = reinterpret_cast<HMODULE>(0x7000);
     TestDib d = PatternDib(6, 3, 8, false);
     ASSERT_TRUE(Win32CompatAddBitmapResource(module, "Tiles", d.bytes.data(), static_cast<DWORD>(d.bytes.size())));
@@ -479,7 +487,7 @@ TEST_F(BitmapHandles, ResourceBitmaps) {
     for (int form = 0; form < 3; ++form) {
         SCOPED_TRACE(form);
         HBITMAP b = form == 0   ? LoadResourceBitmap(st, module, "tiles", nullptr)
-                    : form == 1 ? LoadResourceBitmap(st, module, u"TILES", nullptr)
+                    : form == 1 ? LoadResourceBitmap(st, module, PXTEST_W("TILES"), nullptr)
                                 : LoadResourceBitmap(st, nullptr, MAKEINTRESOURCEW(7), nullptr);
         ASSERT_NE(b, nullptr);
         ASSERT_EQ(st.error, 0u);
@@ -504,6 +512,7 @@ TEST_F(BitmapHandles, ResourceBitmaps) {
 }
 
 TEST_F(BitmapHandles, ResourceBitmapFailures) {
+    PXTEST_NEEDS_STANDIN("registers bitmap resources");
     const HMODULE module = reinterpret_cast<HMODULE>(0x7000);
     TestDib d = PatternDib(6, 3, 24, false);
     ASSERT_TRUE(Win32CompatAddBitmapResource(module, "ok", d.bytes.data(), static_cast<DWORD>(d.bytes.size())));
@@ -538,7 +547,7 @@ TEST_F(BitmapHandles, ResourceBitmapFailures) {
     EXPECT_EQ(LoadResourceBitmap(st, module, static_cast<const WCHAR*>(nullptr), nullptr), nullptr);
     EXPECT_EQ(st.error, PX_ERR_BADARG);
     st.error = 0;
-    EXPECT_EQ(LoadResourceBitmap(st, module, u"nothere", nullptr), nullptr);
+    EXPECT_EQ(LoadResourceBitmap(st, module, PXTEST_W("nothere"), nullptr), nullptr);
     EXPECT_EQ(st.error, PX_ERR_NORESOURCE);
     Win32CompatRemoveResources(module);
 }
@@ -564,10 +573,12 @@ TEST_F(BitmapHandles, PalettesFromTables) {
     st.error = 0;
     EXPECT_EQ(RGBQUADToHPALETTE(st, nullptr, 4), nullptr);
     EXPECT_EQ(st.error, PX_ERR_BADARG);
+#ifdef PX6_WIN32_STANDIN  // a failure made by the stand-in
     st.error = 0;
     Win32CompatFailNext("CreatePalette");
     EXPECT_EQ(RGBQUADToHPALETTE(st, entries, 4), nullptr);
     EXPECT_EQ(st.error, PX_ERR_OUTOFMEMORY);
+#endif
 
     // From DIB headers: 1 to 8 bits only, biClrUsed entries or 2^bits.
     TestDib d = PatternDib(2, 2, 4, false);
