@@ -85,7 +85,11 @@ TEST_F(ErrorsTest, ListKeepsTheNewest51Lines) {
     for (char ch : text) lines += ch == '\n';
     EXPECT_EQ(lines, 51u);
     EXPECT_EQ(text.rfind("Error 10 in", 0), 0u);  // oldest kept is the 10th
+#ifdef PX6_WIN32_STANDIN  // the clock is set only in the stand-in
     EXPECT_NE(text.find("Error 60 in px6_Op (10:00:00)\n"), std::string::npos);
+#else
+    EXPECT_NE(text.find("Error 60 in px6_Op ("), std::string::npos);
+#endif
     for (const ErrorMessage& m : GetThreadState()->errorList) total += m.text.size();
     HGLOBAL block = nullptr;
     DWORD size = 0;

@@ -286,6 +286,7 @@ TEST_F(BitmapHandles, HBITMAPToDIBAndRGBFailures) {
 }
 
 TEST_F(BitmapHandles, DCToRGBOfAMemoryDC) {
+    PXTEST_NEEDS_STANDIN("reads the screen device context, which headless Wine lacks at the stand-in's size");
     // Draw a pattern into a bitmap selected into a memory DC, then read a part.
     const int32_t w = 10, h = 6;
     TestDib d = PatternDib(w, h, 24, true);
