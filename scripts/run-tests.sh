@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds and runs the whole test suite twice: a normal Release build, then
-# an ASan+UBSan build.
+# an ASan+UBSan build; then the Windows build (px6.dll) and its tests under Wine.
 set -e
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -11,3 +11,5 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPX6_SANITI
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+sh scripts/build-windows.sh build-win
+sh scripts/test-windows.sh build-win
