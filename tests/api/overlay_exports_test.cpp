@@ -2,6 +2,8 @@
 // shared library.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <px6.h>
 
 #include <cstdint>
@@ -127,16 +129,30 @@ TEST_F(OverlayImagePool, TwentyOneRowsRunOnThePoolWithTheSameBytes) {
     }
 }
 
-TEST_F(OverlayImagePool, CancelledPoolRunFailsWith14) {
+// Run in a child process: 0 when the cancelled run failed with 14 after one
+// callback at 100 percent.
+int CancelledRunInAFreshPool() {
+    px6_SetWorkerThreadCallbackFrequency(1);
+    px6_Initialize(nullptr);
+    px6_SetWorkerThreadCount(4);
     ProgressLog log;
     log.cancelAfter = 0;
     px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
     std::vector<unsigned short> bottom(2000 * 2000, 100), top(2000 * 2000, 200);
-    EXPECT_FALSE(px6_OverlayImage(bottom.data(), 2000, 2000, 1, 2000, top.data(), 2000, 2000, 2000, 0, 0, 0.5, 0, 25,
-                                  kU16));
-    EXPECT_EQ(px6_GetLastError(), 14u);
-    ASSERT_FALSE(log.calls.empty());
-    EXPECT_EQ(log.calls[0].second, 100u);
+    int code = 0;
+    if (px6_OverlayImage(bottom.data(), 2000, 2000, 1, 2000, top.data(), 2000, 2000, 2000, 0, 0, 0.5, 0, 25, kU16))
+        code |= 1;
+    if (px6_GetLastError() != 14u) code |= 2;
+    if (log.calls.empty() || log.calls[0].second != 100u) code |= 4;
+    return code;
+}
+
+TEST_F(OverlayImagePool, CancelledPoolRunFailsWith14) {
+    // The callback period is copied when the pool starts; an earlier test of
+    // this process may have started it with the default period, so the run
+    // goes in a child process whose pool starts there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(CancelledRunInAFreshPool()), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- 1-bit overlays ----------------------------------------------------------------

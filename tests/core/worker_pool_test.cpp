@@ -227,6 +227,7 @@ TEST(WorkerPoolShutdown, WorkerStillRunningIsNotFreedUnderIt) {
     EXPECT_FALSE(GetWorkerPool().IsReady());
     caller.join();  // the job finishes and the worker ends on its own
     EXPECT_EQ(set.runs.load(), 1);
+    Sleep(200);  // the worker has left its loop before the next test rebuilds the pool
 }
 
 TEST(JobProgressRelay, StoresPercentAndReportsCancel) {
