@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/fpu_control.h"
 #include "core/thread_state.h"
 #include "px6/px6_base.h"
 
@@ -34,6 +35,7 @@ template <bool RaiseDepth, typename R, typename Body>
 R RunExportImpl(const char* name, R failValue, Body&& body) {
     ThreadState* ts = GetThreadState();
     if (!ts) return failValue;
+    X87ControlScope x87;
     RecordError(0, name, nullptr);
     if (RaiseDepth) ++ts->operationDepth;
     OperationStatus st;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/errors.h"
+#include "core/fpu_control.h"
 #include "core/settings.h"
 #include "core/thread_state.h"
 
@@ -122,6 +123,7 @@ bool CPXWorkerPool::TakeJob(QueuedJob* job) {
 
 unsigned WINAPI CPXWorkerPool::WorkerMain(void* argument) {
     auto* w = static_cast<CPXWorkerThreadExtra*>(argument);
+    px::X87ControlScope x87;  // Windows starts threads with 53-bit x87 precision
     HANDLE waits[2] = {w->quitEvent, w->workEvent};
     for (;;) {
         SetEvent(w->idleEvent);

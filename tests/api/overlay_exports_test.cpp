@@ -155,6 +155,43 @@ TEST_F(OverlayImagePool, CancelledPoolRunFailsWith14) {
     EXPECT_EXIT(std::exit(CancelledRunInAFreshPool()), ::testing::ExitedWithCode(0), "");
 }
 
+#if defined(__i386__) || defined(__x86_64__)
+uint16_t X87ControlWord() {
+    uint16_t w;
+    __asm__ volatile("fnstcw %0" : "=m"(w));
+    return w;
+}
+void SetX87ControlWord(uint16_t w) { __asm__ volatile("fldcw %0" : : "m"(w)); }
+
+// Weighted real-valued blends use x87 arithmetic. Their results must not
+// follow the caller's precision control (53 bits is the Windows default of
+// every thread but a program's first), on the calling thread or the pool,
+// and the caller gets its own control word back.
+TEST(OverlayImageExport, ResultsDoNotFollowTheCallersX87Precision) {
+    const uint32_t w = 37, h = 41;
+    std::vector<double> top(w * h);
+    for (size_t i = 0; i < top.size(); ++i) top[i] = 0.1 * static_cast<double>((i * 7919) % 1000) - 33.3;
+    for (DWORD pool : {kNoPool, DWORD{0}}) {
+        std::vector<std::vector<double>> results;
+        for (uint16_t word : {uint16_t{0x037F}, uint16_t{0x027F}, uint16_t{0x007F}}) {
+            std::vector<double> bottom(w * h);
+            for (size_t i = 0; i < bottom.size(); ++i) bottom[i] = 0.37 * static_cast<double>(i % 513) + 0.011;
+            const uint16_t before = X87ControlWord();
+            SetX87ControlWord(word);
+            const BOOL ok = px6_OverlayImage(bottom.data(), w, h, 1, w, top.data(), w, h, w, 0, 0, 0.6, 0, 8,
+                                             kF64 | pool);
+            const uint16_t after = X87ControlWord();
+            SetX87ControlWord(before);
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(after, word) << "the caller's control word is given back";
+            results.push_back(bottom);
+        }
+        EXPECT_EQ(results[0], results[1]) << "53-bit precision, pool flag " << pool;
+        EXPECT_EQ(results[0], results[2]) << "24-bit precision, pool flag " << pool;
+    }
+}
+#endif
+
 // ---- 1-bit overlays ----------------------------------------------------------------
 
 TEST(Overlay1BitExport, CopyAtMinusThreeShiftsLeftAndKeepsOuterBits) {

@@ -290,11 +290,7 @@ TEST_F(OverlayPool, BandsGiveTheSameSamplesAsTheCallingThread) {
         ExpectPoolMatchesCallingThread<unsigned short>(25, 0.7, 0, -7, 5);
         ExpectPoolMatchesCallingThread<unsigned short>(9, 1.0, 100, 2, 3);
         ExpectPoolMatchesCallingThread<float>(13, 0.3, 0.5, -7, 5);
-#ifdef PX6_WIN32_STANDIN
-        // Under Wine this case gives other last bits on the pool than on the
-        // calling thread; not understood yet, so it runs on Linux only.
         ExpectPoolMatchesCallingThread<double>(8, 0.6, 0, 1, -1);
-#endif
     }
 }
 
