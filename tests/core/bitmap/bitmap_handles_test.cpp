@@ -286,7 +286,6 @@ TEST_F(BitmapHandles, HBITMAPToDIBAndRGBFailures) {
 }
 
 TEST_F(BitmapHandles, DCToRGBOfAMemoryDC) {
-    PXTEST_NEEDS_STANDIN("reads the screen device context, which headless Wine lacks at the stand-in's size");
     // Draw a pattern into a bitmap selected into a memory DC, then read a part.
     const int32_t w = 10, h = 6;
     TestDib d = PatternDib(w, h, 24, true);
@@ -303,10 +302,14 @@ TEST_F(BitmapHandles, DCToRGBOfAMemoryDC) {
         for (int32_t x = 0; x < 4; ++x)
             for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(rgb[(y * 4 + x) * 3 + c], all[((y + 1) * w + x + 2) * 3 + c]) << x << "," << y;
-    // From the screen: what was drawn onto it.
+#ifdef PX6_WIN32_STANDIN
+    // From the screen: what was drawn onto it. Only the stand-in's screen is
+    // memory that keeps a drawing; a real one belongs to the desktop (and
+    // headless Wine has none to read back).
     ASSERT_TRUE(BitBlt(screen, 30, 40, w, h, mem, 0, 0, SRCCOPY));
     ASSERT_TRUE(DCToRGB(st, screen, 32, 41, 4, 3, rgb.data()));
     EXPECT_EQ(rgb[0], all[(1 * w + 2) * 3]);
+#endif
     SelectObject(mem, old);
     DeleteObject(b);
     DeleteDC(mem);

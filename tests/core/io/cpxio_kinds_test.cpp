@@ -285,10 +285,6 @@ TEST_F(CPXIOFileTest, OpeningRules) {
 }
 
 TEST_F(CPXIOFileTest, EndOfFileOnceAReadMetTheEnd) {
-#ifndef PX6_WIN32_STANDIN
-    GTEST_SKIP() << "Wine's msvcrt sets the end-of-file flag when a buffer fill comes back short, before a read "
-                    "meets the end (not checked on Windows itself)";
-#endif
     std::string path = dir_.File("three");
     iotest::WriteFileBytes(path, {1, 2, 3});
     CPXIO_File f;
