@@ -13,4 +13,4 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 sh scripts/test-install.sh build
 sh scripts/build-windows.sh build-win
-sh scripts/test-windows.sh build-win
+sh scripts/test-windows.sh build-win build
