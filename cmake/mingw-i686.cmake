@@ -33,7 +33,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# pkg-config sees only the cross-built .pc files (and mingw's zlib).
+# Static archives only: the sysroot also has import libraries of DLLs
+# (libz.dll.a), which px6.dll must not depend on. System import libraries
+# (libgdi32.a ...) end in .a and are still found.
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+set(ZLIB_ROOT ${PX6_WIN_DEPS_PREFIX})
+
+# pkg-config sees only the cross-built .pc files.
 set(ENV{PKG_CONFIG_LIBDIR} "${PX6_WIN_DEPS_PREFIX}/lib/pkgconfig:${PX6_WIN_DEPS_PREFIX}/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
