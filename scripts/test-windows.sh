@@ -27,10 +27,32 @@ start=$(date +%s)
 # Once per prefix; the wineserver then stays up for the whole run, so that
 # each test starts quickly.
 timeout 300 wineboot --init > /dev/null 2>&1
+# Let the prefix's start-up processes finish (the server then ends) before a
+# persistent server is started for the tests.
+timeout 120 wineserver -w > /dev/null 2>&1 || true
 wineserver -p > /dev/null 2>&1 || true
 echo "wine prefix ready in $(($(date +%s) - start)) s"
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120
+# A test whose Wine process died once (seen once as a crash of a test that
+# only skips, on a heavily loaded machine, and not again in repeated runs) is
+# run a second time; ctest shows both runs, and a real failure fails twice.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --repeat until-pass:2
+# The example from an installed copy, with pkg-config and with find_package,
+# run beside the installed px6.dll.
+stage="$WINEPREFIX/px6-stage"
+cmake --install "$build" --prefix "$stage" > /dev/null
+i686-w64-mingw32-gcc-posix -o "$stage/bin/example-pkgconfig.exe" examples/example.c \
+  $(PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig" pkg-config --cflags --libs px6)
+cmake -S examples -B "$stage/build-example" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" -Dpx6_DIR="$stage/lib/cmake/px6" > /dev/null
+cmake --build "$stage/build-example" > /dev/null
+cp "$stage/build-example/px6_example.exe" "$stage/bin/example-cmake.exe"
+for example in example-pkgconfig example-cmake; do
+  (cd "$stage/bin" && timeout 60 wine "./$example.exe" > "$stage/$example.out")
+  grep -q '^library version: ' "$stage/$example.out"
+done
+echo "install: the example builds from the installed px6.dll with pkg-config and with find_package and runs"
+
 if [ -n "$linuxBuild" ]; then
   sh scripts/gdi-diff.sh "$linuxBuild/tests/gdi_diff_cases" "$build/bin/gdi_diff_cases.exe"
 fi
