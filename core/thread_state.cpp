@@ -1,5 +1,7 @@
 #include "core/thread_state.h"
 
+#include "codecs/png/png_text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -34,8 +36,8 @@ ThreadState::~ThreadState() {
     jpeg.inputMarkers.Clear();
     jpeg.outputComments.Clear();
     jpeg.inputComments.Clear();
-    png.outputTexts.clear();
-    png.inputTexts.clear();
+    px::ClearPngOutputTexts(png);
+    px::ClearPngInputTexts(png);
 }
 
 CPXThreadStateManager::CPXThreadStateManager() : tlsIndex_(TlsAlloc()) {
