@@ -115,6 +115,19 @@ void PngWriteStructs::Release(png_structp* p, png_infop* i) {
     info = nullptr;
 }
 
+uint32_t CheckPngPaletteIndexes(png_structp png, png_infop info, int fileColorType) {
+    if (fileColorType != PNG_COLOR_TYPE_PALETTE) return 0;
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (!png_get_PLTE(png, info, &palette, &count)) return 0;
+    if (png_get_palette_max(png, info) < count) return 0;
+    try {
+        AddErrorMessage("palette index beyond the palette", kPngMessageCode, 3);
+    } catch (...) {
+    }
+    return PX_ERR_PNGLIB;
+}
+
 uint32_t PngRowProgress::RowDone() {
     ++rows_;
     const uint64_t done = (rows_ - 1) / passes_;

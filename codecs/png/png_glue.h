@@ -75,6 +75,10 @@ public:
     png_infop info = nullptr;
 };
 
+// 0, or 15 (with a message in the error list) when a palette file's rows
+// read so far used an index beyond its palette. libpng itself only warns.
+uint32_t CheckPngPaletteIndexes(png_structp png, png_infop info, int fileColorType);
+
 // Runs step() (returning 0 or an own error code) with libpng's jump buffer
 // set. A libpng error jumps back here and gives libCode (15 for reads, 4
 // for writes). step must not hold objects with destructors across libpng

@@ -46,7 +46,7 @@ uint32_t AllocateBlock(const PngRowPlan& plan, CPXOutBufAllocator& alloc) {
 
 // Reads every pass and row into the block with progress, then the end of
 // the stream.
-uint32_t ReadRows(png_structp png, const PngRowPlan& plan, uint8_t* block) {
+uint32_t ReadRows(png_structp png, png_infop info, const PngRowPlan& plan, uint8_t* block) {
     px::PngRowProgress progress(plan.height, plan.passes);
     uint8_t* rows = block + plan.firstRow;
     auto step = [&]() -> uint32_t {
@@ -58,7 +58,7 @@ uint32_t ReadRows(png_structp png, const PngRowPlan& plan, uint8_t* block) {
             }
         }
         png_read_end(png, nullptr);
-        return 0;
+        return px::CheckPngPaletteIndexes(png, info, plan.colorType);
     };
     return px::RunPngGuarded(png, PX_ERR_PNGLIB, step);
 }
@@ -95,7 +95,7 @@ HGLOBAL RunPngRead(CPXIO* source, uint32_t* width, uint32_t* height, Setup& setu
     if (afterAlloc) afterAlloc(block, plan, context);
     *width = plan.width;
     *height = plan.height;
-    st.error = ReadRows(png, plan, block);
+    st.error = ReadRows(png, info, plan, block);
     if (afterRows) afterRows(block, plan, context);
     return alloc.Handle();
 }

@@ -25,11 +25,12 @@ PngReadLinesHandle* InitReadPngLines(CPXIO* source, uint32_t* width, uint32_t* h
     png_structp png = s.png;
     png_infop info = s.info;
     png_uint_32 w = 0, h = 0;
+    int colour = 0;
     size_t rowBytes = 0;
     auto step = [&]() -> uint32_t {
         png_set_read_fn(png, source, px::PngReadData);
         png_read_info(png, info);
-        int depth = 0, colour = 0, interlace = 0;
+        int depth = 0, interlace = 0;
         png_get_IHDR(png, info, &w, &h, &depth, &colour, &interlace, nullptr, nullptr);
         if (interlace != PNG_INTERLACE_NONE) return PX_ERR_INTERLACED;
         if (!px::SetupPngRowFormat(png, info, palette, target, static_cast<uint32_t>(depth),
@@ -51,6 +52,7 @@ PngReadLinesHandle* InitReadPngLines(CPXIO* source, uint32_t* width, uint32_t* h
     handle->source = source;
     handle->height = h;
     handle->rowBytes = rowBytes;
+    handle->fileColorType = colour;
     s.Release(&handle->png, &handle->info);
     return handle.release();
 }
@@ -61,9 +63,11 @@ BOOL ReadNextPngLine(PngReadLinesHandle* handle, uint8_t* row, uint32_t* rowsRea
         st.error = PX_ERR_LINECOUNT;
     } else {
         png_structp png = handle->png;
+        png_infop info = handle->info;
+        const int colorType = handle->fileColorType;
         auto step = [&]() -> uint32_t {
             png_read_row(png, row, nullptr);
-            return 0;
+            return px::CheckPngPaletteIndexes(png, info, colorType);
         };
         st.error = px::RunPngGuarded(png, PX_ERR_PNGLIB, step);
         if (st.error == 0) ++handle->rowsRead;
