@@ -40,7 +40,9 @@ void CollectPngTexts(png_structp png, png_infop info, std::vector<PngTextRecord>
     list.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         PngTextRecord r;
-        if (texts[i].text) r.text.assign(texts[i].text, texts[i].text_length);
+        // libpng gives an iTXt's length in its own field.
+        const bool international = texts[i].compression >= PNG_ITXT_COMPRESSION_NONE;
+        if (texts[i].text) r.text.assign(texts[i].text, international ? texts[i].itxt_length : texts[i].text_length);
         if (texts[i].key) r.key = texts[i].key;
         r.compressed = texts[i].compression == PNG_TEXT_COMPRESSION_zTXt ? 1u : 0u;
         list.push_back(std::move(r));
