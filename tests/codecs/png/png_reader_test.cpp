@@ -156,6 +156,15 @@ TEST_F(PngReader, PaletteQueries) {
     q = QueryPalette(MakeFile(PX6_PNG_GRAY, 16, 1, 1, {1, 2}));
     EXPECT_EQ(q.count, 65536u);
     for (const RGBQUAD& e : q.palette) EXPECT_TRUE(SameColour(e, 0, 0, 0, 0));
+    // Missing pointers.
+    const std::vector<uint8_t> rgb = MakeFile(PX6_PNG_RGB, 8, 1, 1, {1, 2, 3});
+    HPXIO src = px6_OpenMemorySource(rgb.data(), DWORD(rgb.size()));
+    DWORD count = 0;
+    EXPECT_FALSE(px6_GetPNGPalette(src, &count, nullptr, 0));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    EXPECT_FALSE(px6_GetPNGPalette(src, nullptr, q.palette, 0));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    px6_CloseSource(src);
     // RGB without PLTE: the count is not written.
     q = QueryPalette(MakeFile(PX6_PNG_RGB, 8, 1, 1, {1, 2, 3}));
     EXPECT_EQ(q.error, 0u);
@@ -403,6 +412,30 @@ TEST_F(PngReader, CallbackAllocatedBlocks) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(0, std::memcmp(block, "\1\2\3\4\5\6", 6));
     free(block);
+}
+
+TEST_F(PngReader, WarningsAloneLetTheReadSucceed) {
+    // An ancillary chunk with a bad CRC is dropped with a warning.
+    std::vector<uint8_t> chunk = Chunk("tEXt", Bytes(std::string("Key\0value", 9)));
+    chunk.back() ^= 0x55;
+    const std::vector<uint8_t> file = InsertBefore(MakeFile(PX6_PNG_GRAY, 8, 2, 1, {3, 4}), "IDAT", chunk);
+    GetThreadState()->errorList.clear();
+    ReadResult r = ReadPng(file, 24, 0, 6);
+    EXPECT_EQ(r.error, 0u);
+    EXPECT_EQ(r.bytes, (std::vector<uint8_t>{3, 3, 3, 4, 4, 4}));
+    const std::list<ErrorMessage>& list = GetThreadState()->errorList;
+    ASSERT_FALSE(list.empty());
+    for (const ErrorMessage& m : list) {
+        EXPECT_EQ(m.code, PX_ERR_PNGLIB) << m.text;
+        EXPECT_EQ(m.level, 2u) << m.text;
+    }
+    // A libpng error is a level-3 entry followed by the export's own line.
+    GetThreadState()->errorList.clear();
+    EXPECT_EQ(ReadPng(Bytes("\x89PNG but not really"), 24, 0, 0).error, PX_ERR_PNGLIB);
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list.front().level, 3u);
+    EXPECT_EQ(list.front().code, PX_ERR_PNGLIB);
+    EXPECT_NE(list.back().text.find("Error 15 in px6_ReadPNG"), std::string::npos);
 }
 
 // Malformed files fail with 15 and leak nothing (the sanitizer build checks the leaks).

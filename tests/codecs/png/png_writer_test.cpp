@@ -249,6 +249,25 @@ TEST_F(PngWriter, CompressionOptionsOnlyUnderTheirMask) {
     EXPECT_EQ(r.bytes, pixels);
 }
 
+TEST_F(PngWriter, UnknownResolutionUnitIsWrittenWithAWarning) {
+    WriteArgs a;
+    a.width = 2;
+    a.height = 1;
+    ResolutionInfo res = {300, 200, 5};
+    a.resolution = &res;
+    GetThreadState()->errorList.clear();
+    DWORD err = 1;
+    const std::vector<uint8_t> file = WritePngBytes(a, Ramp(6), &err);
+    EXPECT_EQ(err, 0u);
+    const size_t at = FindChunk(file, "pHYs");
+    ASSERT_NE(at, 0u);
+    EXPECT_EQ(file[at + 8 + 3], 44);  // 300 = 0x12C
+    EXPECT_EQ(file[at + 8 + 7], 200);
+    EXPECT_EQ(file[at + 8 + 8], 5);
+    const std::string list = ErrorListText();
+    EXPECT_NE(list.find("Unrecognized unit type for pHYs chunk"), std::string::npos) << list;
+}
+
 TEST_F(PngWriter, ArgumentsRefused) {
     const std::vector<uint8_t> pixels(64, 1);
     const RGBQUAD palette[2] = {};
