@@ -115,12 +115,20 @@ void PngWriteStructs::Release(png_structp* p, png_infop* i) {
     info = nullptr;
 }
 
-uint32_t CheckPngPaletteIndexes(png_structp png, png_infop info, int fileColorType) {
-    if (fileColorType != PNG_COLOR_TYPE_PALETTE) return 0;
-    png_colorp palette = nullptr;
-    int count = 0;
-    if (!png_get_PLTE(png, info, &palette, &count)) return 0;
-    if (png_get_palette_max(png, info) < count) return 0;
+uint32_t CheckPaletteIndexes(const uint8_t* row, uint32_t width, uint32_t bits, uint32_t count) {
+    if (bits == 0 || bits > 8 || count >= (1u << bits)) return 0;
+    uint32_t largest = 0;
+    if (bits == 8) {
+        for (uint32_t x = 0; x < width; ++x) largest = row[x] > largest ? row[x] : largest;
+    } else {
+        const uint32_t mask = (1u << bits) - 1;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t bit = x * bits;
+            const uint32_t v = (row[bit / 8] >> (8 - bits - bit % 8)) & mask;
+            largest = v > largest ? v : largest;
+        }
+    }
+    if (largest < count) return 0;
     try {
         AddErrorMessage("palette index beyond the palette", kPngMessageCode, 3);
     } catch (...) {

@@ -75,9 +75,10 @@ public:
     png_infop info = nullptr;
 };
 
-// 0, or 15 (with a message in the error list) when a palette file's rows
-// read so far used an index beyond its palette. libpng itself only warns.
-uint32_t CheckPngPaletteIndexes(png_structp png, png_infop info, int fileColorType);
+// 0, or 15 (with a message in the error list) when a row of palette
+// indices of `bits` bits (1, 2, 4 or 8) holds an index of `count` or more.
+// libpng's own index check only warns and skips the last pixel of a row.
+uint32_t CheckPaletteIndexes(const uint8_t* row, uint32_t width, uint32_t bits, uint32_t count);
 
 // Runs step() (returning 0 or an own error code) with libpng's jump buffer
 // set. A libpng error jumps back here and gives libCode (15 for reads, 4

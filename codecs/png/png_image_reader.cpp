@@ -25,6 +25,8 @@ struct PngRowPlan {
     size_t rowStride = 0;    // distance of rows in the block
     size_t firstRow = 0;     // bytes before the rows (DIB header and palette)
     bool bottomUp = false;
+    uint32_t indexBits = 0;     // rows of palette indices of this size are checked
+    uint32_t paletteCount = 0;  // against the number of PLTE entries
 };
 
 // Reads the header under the guard; the caller's set-up follows in the same step.
@@ -46,19 +48,22 @@ uint32_t AllocateBlock(const PngRowPlan& plan, CPXOutBufAllocator& alloc) {
 
 // Reads every pass and row into the block with progress, then the end of
 // the stream.
-uint32_t ReadRows(png_structp png, png_infop info, const PngRowPlan& plan, uint8_t* block) {
+uint32_t ReadRows(png_structp png, const PngRowPlan& plan, uint8_t* block) {
     px::PngRowProgress progress(plan.height, plan.passes);
     uint8_t* rows = block + plan.firstRow;
     auto step = [&]() -> uint32_t {
         for (uint32_t pass = 0; pass < plan.passes; ++pass) {
             for (png_uint_32 y = 0; y < plan.height; ++y) {
                 const size_t r = plan.bottomUp ? plan.height - 1 - y : y;
-                png_read_row(png, rows + r * plan.rowStride, nullptr);
+                uint8_t* row = rows + r * plan.rowStride;
+                png_read_row(png, row, nullptr);
+                if (const uint32_t e = px::CheckPaletteIndexes(row, plan.width, plan.indexBits, plan.paletteCount))
+                    return e;
                 if (const uint32_t e = progress.RowDone()) return e;
             }
         }
         png_read_end(png, nullptr);
-        return px::CheckPngPaletteIndexes(png, info, plan.colorType);
+        return 0;
     };
     return px::RunPngGuarded(png, PX_ERR_PNGLIB, step);
 }
@@ -95,12 +100,21 @@ HGLOBAL RunPngRead(CPXIO* source, uint32_t* width, uint32_t* height, Setup& setu
     if (afterAlloc) afterAlloc(block, plan, context);
     *width = plan.width;
     *height = plan.height;
-    st.error = ReadRows(png, info, plan, block);
+    st.error = ReadRows(png, plan, block);
     if (afterRows) afterRows(block, plan, context);
     return alloc.Handle();
 }
 
 size_t Align4(size_t v) { return (v + 3) & ~size_t{3}; }
+
+// Rows of indices of a palette file are checked against its palette.
+void PlanIndexCheck(png_structp png, png_infop info, PngRowPlan& plan, uint32_t rowBits) {
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (plan.colorType != PNG_COLOR_TYPE_PALETTE || !png_get_PLTE(png, info, &entries, &count)) return;
+    plan.indexBits = rowBits;
+    plan.paletteCount = static_cast<uint32_t>(count);
+}
 
 }  // namespace
 
@@ -132,6 +146,7 @@ HGLOBAL ReadPngPacked(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t
         plan.libRowBytes = png_get_rowbytes(png, info);
         if (plan.libRowBytes != rowBytes) return PX_ERR_UNSUPPORTED;
         plan.rowStride = (flags & kFlagBgrAlign4) ? Align4(rowBytes) : rowBytes;
+        if (targetBits <= 8) PlanIndexCheck(png, info, plan, targetBits);
         return 0;
     };
     return RunPngRead(source, width, height, setup, st);
@@ -291,6 +306,8 @@ HGLOBAL ReadPngToDib(CPXIO* source, uint32_t* width, uint32_t* height, RGBQUAD*,
         plan.rowStride = rowBytes;
         plan.firstRow = sizeof(BITMAPINFOHEADER) + c.paletteEntries * sizeof(RGBQUAD);
         plan.bottomUp = true;
+        // 2-bit and 4-bit indices stay at the file's size until the rows are widened.
+        if (c.bits <= 8) PlanIndexCheck(png, info, plan, c.bits == 4 ? depth : c.bits);
         png_uint_32 rx = 0, ry = 0;
         int unit = 0;
         if (png_get_pHYs(png, info, &rx, &ry, &unit)) c.resolution = ResolutionInfo{double(rx), double(ry), DWORD(unit)};

@@ -52,7 +52,11 @@ PngReadLinesHandle* InitReadPngLines(CPXIO* source, uint32_t* width, uint32_t* h
     handle->source = source;
     handle->height = h;
     handle->rowBytes = rowBytes;
-    handle->fileColorType = colour;
+    // Rows of indices of a palette file are checked against its palette.
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (palette && colour == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &entries, &count))
+        handle->paletteCount = static_cast<uint32_t>(count);
     s.Release(&handle->png, &handle->info);
     return handle.release();
 }
@@ -63,11 +67,12 @@ BOOL ReadNextPngLine(PngReadLinesHandle* handle, uint8_t* row, uint32_t* rowsRea
         st.error = PX_ERR_LINECOUNT;
     } else {
         png_structp png = handle->png;
-        png_infop info = handle->info;
-        const int colorType = handle->fileColorType;
+        const uint32_t width = static_cast<uint32_t>(handle->rowBytes);
+        const uint32_t indexBits = handle->paletteCount ? 8 : 0;
+        const uint32_t count = handle->paletteCount;
         auto step = [&]() -> uint32_t {
             png_read_row(png, row, nullptr);
-            return px::CheckPngPaletteIndexes(png, info, colorType);
+            return px::CheckPaletteIndexes(row, width, indexBits, count);
         };
         st.error = px::RunPngGuarded(png, PX_ERR_PNGLIB, step);
         if (st.error == 0) ++handle->rowsRead;

@@ -13,7 +13,7 @@ struct PngReadLinesHandle {
     CPXIO* source = nullptr;  // not owned
     uint32_t height = 0;      // rows the file holds
     size_t rowBytes = 0;
-    int fileColorType = 0;
+    uint32_t paletteCount = 0;  // non-zero: rows are palette indices checked against it
 };
 
 // palette NULL: RGB rows of width * 3 bytes; otherwise rows of width bytes

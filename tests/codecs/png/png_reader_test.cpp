@@ -245,6 +245,24 @@ TEST_F(PngReader, LineReaderRefusals) {
         EXPECT_EQ(l.error, c.error) << c.label;
         EXPECT_EQ(l.w, 0u) << c.label;
     }
+    // An index beyond the palette fails the row that holds it.
+    const std::vector<uint8_t> badIndex = ReplaceChunk(
+        MakeFile(PX6_PNG_PALETTE, 8, 2, 2, {0, 1, 1, 3},
+                 {RGBQUAD{1, 1, 1, 0}, RGBQUAD{2, 2, 2, 0}, RGBQUAD{3, 3, 3, 0}, RGBQUAD{4, 4, 4, 0}}),
+        "PLTE", Chunk("PLTE", {1, 1, 1, 2, 2, 2}));
+    {
+        HPXIO bad = px6_OpenMemorySource(badIndex.data(), DWORD(badIndex.size()));
+        DWORD w = 0, h = 0, n = 0;
+        HPNGREADLINES handle = px6_InitReadPNGLines(bad, &w, &h, palette, 0);
+        ASSERT_NE(handle, nullptr);
+        uint8_t row[2];
+        EXPECT_TRUE(px6_ReadNextPNGLine(handle, row, &n));
+        EXPECT_FALSE(px6_ReadNextPNGLine(handle, row, &n));
+        EXPECT_EQ(px6_GetLastError(), PX_ERR_PNGLIB);
+        EXPECT_EQ(n, 1u);
+        px6_DestroyReadPNGLines(handle);
+        px6_CloseSource(bad);
+    }
     // NULL pointers.
     const std::vector<uint8_t> file = MakeFile(PX6_PNG_GRAY, 8, 2, 2, {1, 2, 3, 4});
     HPXIO src = px6_OpenMemorySource(file.data(), DWORD(file.size()));
@@ -480,9 +498,9 @@ TEST_F(PngReader, MalformedFiles) {
                 continue;
             }
             EXPECT_EQ(r.error, PX_ERR_PNGLIB) << c.label << " " << bits;
-            if (c.headerFails) {
-                EXPECT_FALSE(r.gotBlock) << c.label;
-            }
+            // Failing rows still hand back the block (the caller tests the
+            // recorded error); a failing header gives none.
+            EXPECT_EQ(r.gotBlock, !c.headerFails) << c.label << " " << bits;
         }
         ReadResult dib = ReadPng(*c.file, 0, PX6_PNG_READ_DIB, 0);
         EXPECT_EQ(dib.error, PX_ERR_PNGLIB) << c.label << " DIB";
