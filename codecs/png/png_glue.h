@@ -83,9 +83,10 @@ uint32_t CheckPaletteIndexes(const uint8_t* row, uint32_t width, uint32_t bits, 
 // Runs step() (returning 0 or an own error code) with libpng's jump buffer
 // set. A libpng error jumps back here and gives libCode (15 for reads, 4
 // for writes). step must not hold objects with destructors across libpng
-// calls.
+// calls. Never inlined, so that the jump lands in this frame only and the
+// caller's objects are untouched by it.
 template <typename Step>
-uint32_t RunPngGuarded(png_structp png, uint32_t libCode, Step& step) {
+__attribute__((noinline)) uint32_t RunPngGuarded(png_structp png, uint32_t libCode, Step& step) {
     if (setjmp(png_jmpbuf(png))) return libCode;
     return step();
 }

@@ -471,6 +471,20 @@ TEST_F(PngReader, MalformedFiles) {
         const uint32_t crc = uint32_t(crc32(0, &huge[12], 17));
         for (int b = 0; b < 4; ++b) huge[29 + b] = uint8_t(crc >> (24 - 8 * b));
     }
+    // Within libpng's limits but beyond any block the library hands out.
+    std::vector<uint8_t> tooBig = good;
+    for (int at : {16, 20}) {
+        const uint32_t v = 1000000;
+        for (int b = 0; b < 4; ++b) tooBig[at + b] = uint8_t(v >> (24 - 8 * b));
+    }
+    {
+        const uint32_t crc = uint32_t(crc32(0, &tooBig[12], 17));
+        for (int b = 0; b < 4; ++b) tooBig[29 + b] = uint8_t(crc >> (24 - 8 * b));
+    }
+    ReadResult big = ReadPng(tooBig, 24, 0, 0);
+    EXPECT_EQ(big.error, PX_ERR_OUTOFMEMORY);
+    EXPECT_FALSE(big.gotBlock);
+    EXPECT_EQ(GetDims(tooBig).w, 1000000u);
     // A palette of 2 entries and an index of 3.
     const std::vector<uint8_t> badIndex = ReplaceChunk(
         MakeFile(PX6_PNG_PALETTE, 8, 4, 1, {0, 1, 3, 1},
