@@ -147,7 +147,9 @@ TEST(BmpFixtures, TruncatedFilesFailOrStayInside) {
             EXPECT_EQ(DIBToRGBA(st, block.get(), 9, rgba.data(), cut), ok) << name << " " << cut;
             const BOOL okIndices = DIBToColormapped(st, block.get(), 8, nullptr, palette, indices.data(), cut);
             EXPECT_EQ(okIndices, mayDecode ? TRUE : FALSE) << name << " " << cut;
-            if (cut < 40) EXPECT_EQ(st.error, PX_ERR_BADARG) << name << " " << cut;
+            if (cut < 40) {
+                EXPECT_EQ(st.error, PX_ERR_BADARG) << name << " " << cut;
+            }
         }
     }
 }
