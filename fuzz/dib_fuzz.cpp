@@ -12,7 +12,7 @@ namespace {
 
 // Pixels beyond this are not converted: the harness would spend its time in
 // allocation rather than in the readers.
-constexpr uint64_t kMaxPixels = 1u << 20;
+constexpr uint64_t kMaxPixels = 1u << 18;
 
 }  // namespace
 
