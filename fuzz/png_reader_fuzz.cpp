@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t count = 0;
     ReadPngHeader(&src, header, &count, palette, st);
     // Keep each decode small so that the fuzzer stays fast.
-    if (st.error == 0 && static_cast<uint64_t>(header.width) * header.height > (1u << 22)) return 0;
+    if (st.error == 0 && static_cast<uint64_t>(header.width) * header.height > (1u << 18)) return 0;
 
     src.Rewind();
     std::vector<PngTextRecord> texts;
