@@ -39,6 +39,23 @@ struct PngWriteScratch {
     uint32_t iccSize = 0;
 };
 
+// Samples per pixel of PNG's colour types; 0 for other codes.
+uint32_t SamplesPerPixel(uint32_t colorType) {
+    switch (colorType) {
+        case PNG_COLOR_TYPE_GRAY:
+        case PNG_COLOR_TYPE_PALETTE:
+            return 1;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        case PNG_COLOR_TYPE_RGBA:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
 bool UsesPalette(const PngWriteRequest& r) { return r.paletteCount >= 1 && r.paletteCount <= 256; }
 
 // Argument checks of both writers (5) before anything is made.
@@ -176,17 +193,19 @@ uint32_t WritePngImage(CPXIO* destination, const uint8_t* pixels, uint32_t width
     r.flags = flags;
     r.interlace = (flags & kFlagInterlace) != 0;
     if ((op.error = CheckRequest(r))) return 0;
+    // The rows must hold what the header asks for, so that no row is read
+    // beyond the caller's buffer (colour types PNG does not know are left to
+    // libpng to refuse).
+    const uint32_t channels = SamplesPerPixel(colorType);
+    size_t rowBytes = 0;
+    if (channels && (!px::RowBytes(width, uint64_t{channels} * bitDepth, &rowBytes) || rowStride < rowBytes)) {
+        op.error = PX_ERR_BADARG;
+        return 0;
+    }
     px::PngWriteStructs structs;
     if ((op.error = BeginPngWrite(destination, r, structs, op))) return 0;
     png_structp png = structs.png;
     png_infop info = structs.info;
-    // The rows must hold what the header asks for, so that no row is read
-    // beyond the caller's buffer.
-    size_t rowBytes = png_get_rowbytes(png, info);
-    if (rowStride < rowBytes) {
-        op.error = PX_ERR_BADARG;
-        return 0;
-    }
     const uint32_t passes = static_cast<uint32_t>(png_set_interlace_handling(png));
     const bool bottomUp = (flags & kFlagBottomUp) != 0;
     px::PngRowProgress progress(height, passes);

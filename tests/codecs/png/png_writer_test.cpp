@@ -292,10 +292,17 @@ TEST_F(PngWriter, ArgumentsRefused) {
     }
     EXPECT_EQ(px6_WritePNG(nullptr, pixels.data(), 2, 2, 6, 8, 0, nullptr, 2, 0, nullptr, 0), 0u);
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
-    // A row stride shorter than a row.
+    // A row stride shorter than a row; the destination is left untouched.
     HPXIO dest = px6_OpenDynamicMemoryDest(FALSE);
     EXPECT_EQ(px6_WritePNG(dest, pixels.data(), 4, 2, 11, 8, 0, nullptr, 2, 0, nullptr, 0), 0u);
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    EXPECT_EQ(px6_WritePNG(dest, pixels.data(), 9, 2, 4, 4, 0, nullptr, 4, 0, nullptr, 0), 0u);
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    DWORD size = 1;
+    px6_GetSize(dest, &size);
+    EXPECT_EQ(size, 0u);
+    // A 4-bit gray row of 9 pixels is 5 bytes.
+    EXPECT_GT(px6_WritePNG(dest, pixels.data(), 9, 2, 5, 4, 0, nullptr, 0, 0, nullptr, 0), 0u);
     px6_CloseDest(dest);
 }
 
