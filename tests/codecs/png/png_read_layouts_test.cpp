@@ -404,3 +404,70 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, PngReadLayouts, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<FileKind>& i) { return std::string(i.param.label); });
 
 }  // namespace
+
+namespace {
+
+using namespace pngtest;
+
+// Files of another encoder (tests/data/png, made by make_fixtures.sh with
+// ImageMagick) read as RGBA and as a DIB against ImageMagick's decode.
+class PngForeignFiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PngForeignFiles, RgbaAndDibMatchMagick) {
+    PNGTEST_REQUIRE_TOOL(kConvert);
+    const std::string path = std::string(PX6_TEST_DATA_DIR) + "/png/" + GetParam();
+    const std::vector<uint8_t> file = LoadFile(path);
+    ASSERT_FALSE(file.empty()) << path;
+    const std::vector<uint16_t> m = MagickRgba16(path);
+    ReadResult head = ReadPng(file, 32, 0, 0);
+    ASSERT_EQ(head.error, 0u);
+    const uint32_t w = head.width, h = head.height;
+    ASSERT_EQ(m.size(), size_t(w) * h * 4);
+    ReadResult r = ReadPng(file, 32, 0, size_t(w) * h * 4);
+    ASSERT_EQ(r.error, 0u);
+    for (size_t i = 0; i < m.size(); ++i) ASSERT_EQ(r.bytes[i], m[i] >> 8) << GetParam() << " sample " << i;
+
+    // The DIB: bottom-up rows of blue, green, red (alpha); indexed DIBs
+    // through their palette.
+    ReadResult d = ReadPng(file, 0, PX6_PNG_READ_DIB, 40);
+    ASSERT_EQ(d.error, 0u);
+    BITMAPINFOHEADER hd;
+    std::memcpy(&hd, d.bytes.data(), sizeof hd);
+    const size_t size = 40 + hd.biClrUsed * 4 + hd.biSizeImage;
+    d = ReadPng(file, 0, PX6_PNG_READ_DIB, size);
+    const RGBQUAD* pal = reinterpret_cast<const RGBQUAD*>(d.bytes.data() + 40);
+    const uint8_t* rows = d.bytes.data() + 40 + hd.biClrUsed * 4;
+    const uint32_t rowBytes = hd.biSizeImage / h;
+    const bool hasAlpha = hd.biBitCount == 32;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* row = rows + size_t(h - 1 - y) * rowBytes;
+            uint8_t bgr[3];
+            if (hd.biBitCount <= 8) {
+                const uint32_t bits = hd.biBitCount;
+                const uint32_t v = (row[x * bits / 8] >> (8 - bits - (x * bits) % 8)) & ((1u << bits) - 1);
+                bgr[0] = pal[v].rgbBlue;
+                bgr[1] = pal[v].rgbGreen;
+                bgr[2] = pal[v].rgbRed;
+            } else {
+                std::memcpy(bgr, row + x * (hd.biBitCount / 8), 3);
+            }
+            const uint16_t* p = &m[(size_t(y) * w + x) * 4];
+            // Without an alpha channel transparency is blended away: only
+            // opaque pixels are compared.
+            if (!hasAlpha && (p[3] >> 8) != 255) continue;
+            ASSERT_EQ(bgr[2], p[0] >> 8) << GetParam() << " " << x << "," << y;
+            ASSERT_EQ(bgr[1], p[1] >> 8) << GetParam() << " " << x << "," << y;
+            ASSERT_EQ(bgr[0], p[2] >> 8) << GetParam() << " " << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PngForeignFiles,
+                         ::testing::Values("gray1.png", "gray16.png", "gray_alpha.png", "palette_trns.png",
+                                           "rgb_adam7.png", "rgb_gama_bkgd.png", "rgba16.png"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             std::string n = i.param;
+                             return n.substr(0, n.find('.'));
+                         });
+
+}  // namespace
