@@ -99,6 +99,19 @@ inline Image Pattern(uint32_t w, uint32_t h, uint32_t channels) {
     return im;
 }
 
+// Gentle gradients, different per channel: JPEG's colour subsampling keeps
+// them close.
+inline Image Smooth(uint32_t w, uint32_t h, uint32_t channels) {
+    Image im{w, h, channels, Bytes(static_cast<size_t>(w) * h * channels)};
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (uint32_t c = 0; c < channels; ++c)
+                im.pixels[(static_cast<size_t>(y) * w + x) * channels + c] =
+                    static_cast<uint8_t>(20 + (c == 0 ? x * 180 / w : c == 1 ? y * 180 / h : (x + y) * 90 / (w + h)) +
+                                         c * 20);
+    return im;
+}
+
 inline void WritePnm(const std::string& path, const Image& im) {
     std::string head = (im.channels == 1 ? "P5\n" : "P6\n") + std::to_string(im.width) + " " +
                        std::to_string(im.height) + "\n255\n";
