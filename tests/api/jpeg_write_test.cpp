@@ -198,8 +198,9 @@ TEST_F(JpegWriteTest, HeaderCarriesCommentsMarkersAndIccChunksInOrder) {
         EXPECT_EQ(Capture(std::string(kRdjpgcom) + " '" + path + "'"), "A\nsecond comment\n");
     }
     if (HaveTool(kExiftool)) {
-        const std::string icc = Capture(std::string(kExiftool) + " -b -ICC_Profile '" + path + "' 2>&1");
-        EXPECT_EQ(Bytes(icc.begin(), icc.end()), profile);
+        // exiftool's list of segments, in file order.
+        const std::string v = Capture(std::string(kExiftool) + " -v3 '" + path + "' 2>/dev/null | grep '^JPEG ' | cut -d' ' -f2");
+        EXPECT_EQ(v.substr(0, v.find("DQT")), "APP0\nCOM\nCOM\nAPP1\nAPP13\nAPP2\nAPP2\n");
     }
     if (HaveTool(kDjpeg)) {
         EXPECT_EQ(Djpeg(path).width, 16u);
