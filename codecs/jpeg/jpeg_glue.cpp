@@ -20,7 +20,11 @@ namespace {
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    AddErrorMessage(message, PX_ERR_JPEGLIB, 3);
+    try {
+        AddErrorMessage(message, PX_ERR_JPEGLIB, 3);
+    } catch (...) {
+        // No exception may cross libjpeg's frames; the message is lost.
+    }
     std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 

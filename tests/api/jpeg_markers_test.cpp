@@ -52,7 +52,7 @@ TEST_F(JpegMarkersTest, ReadKeepsCommentsAndApp1ToApp14Whole) {
     const Bytes file = WithSegments({
         {0xE1, exif},
         {0xFE, Bytes({'o', 'n', 'e', 0, 'c', 'u', 't'})},  // cut at the zero byte
-        {0xEF, Bytes({'a', 'p', 'p', '1', '5'})},          // APP15: not kept
+        {0xEF, Bytes(20000, 'z')},                         // APP15: not kept (skipped over several reads)
         {0xEE, Bytes({'A', 'd', 'o', 'b', 'e'})},
         {0xFE, Bytes()},                                    // an empty comment is kept
         {0xE5, Bytes()},                                    // an empty APP5 is not
