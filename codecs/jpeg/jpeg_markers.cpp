@@ -136,7 +136,8 @@ bool GetJpegMarkerCopy(const PXPtrVector<CFileDataTag>& list, uint32_t index, HG
     *code = 0;
     const CFileDataTag* t = EntryAt(list, index, st);
     if (!t) return false;
-    HGLOBAL mem = AllocGlobalZeroed(t->data.Count());
+    // An entry emptied by a set or replace still gets a (one-byte) block.
+    HGLOBAL mem = AllocGlobalZeroed(t->data.Count() ? t->data.Count() : 1);
     if (!mem) {
         st.error = PX_ERR_OUTOFMEMORY;
         return false;

@@ -163,6 +163,16 @@ TEST_F(JpegMarkersTest, OutputListEditing) {
         GlobalFree(block);
     }
 
+    // An entry set to no data is still there and can be fetched.
+    ASSERT_TRUE(px6_SetJPGOutputMarker(2, nullptr, 0, 0xEC));
+    HGLOBAL empty = nullptr;
+    DWORD emptyLen = 9, emptyCode = 0;
+    EXPECT_TRUE(px6_GetJPGOutputMarker(2, &empty, &emptyLen, &emptyCode));
+    EXPECT_NE(empty, nullptr);
+    EXPECT_EQ(emptyLen, 0u);
+    EXPECT_EQ(emptyCode, 0xECu);
+    GlobalFree(empty);
+
     EXPECT_TRUE(px6_AddJPGOutputText("comment"));
     EXPECT_FALSE(px6_AddJPGOutputText(nullptr));
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
