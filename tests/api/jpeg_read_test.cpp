@@ -179,20 +179,28 @@ TEST_F(JpegReadTest, HeaderQueryReportsDepthColourSpaceCodingAndDensity) {
 TEST_F(JpegReadTest, ScaleSettingShrinksTheLineReaderButNotTheHeaderQuery) {
     const std::string file = Cjpeg("c.jpg", "-quality 90");
     Bytes data = ReadFile(file);
-    px6_SetJPGDCTScaleFactors(1, 2);
-    LineRead r = ReadLines(data, 24, 0);
-    HPXIO src = px6_OpenMemorySource(data.data(), static_cast<DWORD>(data.size()));
-    DWORD w = 0, h = 0, bpp = 0;
-    EXPECT_TRUE(px6_GetJPGDims(src, &w, &h, &bpp, nullptr, nullptr, nullptr, 0));
-    px6_CloseSource(src);
-    px6_SetJPGDCTScaleFactors(1, 1);
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(w, 45u);
-    EXPECT_EQ(h, 31u);
-    Image ref = Djpeg(file, "-scale 1/2");
-    EXPECT_EQ(r.image.width, 23u);
-    EXPECT_EQ(r.image.height, 16u);
-    EXPECT_EQ(ref.pixels, r.image.pixels);
+    // libjpeg-turbo scales by any M/8 from 1/8 to 16/8, not only 1/1 to 1/8.
+    struct Case {
+        DWORD num, denom, width, height;
+    } cases[] = {{1, 2, 23, 16}, {1, 8, 6, 4}, {3, 8, 17, 12}, {2, 1, 90, 62}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.denom));
+        px6_SetJPGDCTScaleFactors(c.num, c.denom);
+        LineRead r = ReadLines(data, 24, 0);
+        HPXIO src = px6_OpenMemorySource(data.data(), static_cast<DWORD>(data.size()));
+        DWORD w = 0, h = 0, bpp = 0;
+        EXPECT_TRUE(px6_GetJPGDims(src, &w, &h, &bpp, nullptr, nullptr, nullptr, 0));
+        px6_CloseSource(src);
+        px6_SetJPGDCTScaleFactors(1, 1);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(w, 45u);
+        EXPECT_EQ(h, 31u);
+        EXPECT_EQ(r.image.width, c.width);
+        EXPECT_EQ(r.image.height, c.height);
+        Image ref = Djpeg(file, "-scale " + std::to_string(c.num) + "/" + std::to_string(c.denom));
+        EXPECT_EQ(ref.width, c.width);
+        EXPECT_EQ(ref.pixels, r.image.pixels);
+    }
 }
 
 TEST_F(JpegReadTest, LineCountAndFinishingErrors) {
