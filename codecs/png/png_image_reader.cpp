@@ -7,6 +7,7 @@
 #include "core/buffer/bit_packing.h"
 #include "core/checked_size.h"
 #include "core/out_buf_allocator.h"
+#include "core/resolution.h"
 
 namespace {
 
@@ -230,11 +231,11 @@ void WriteDibHeader(uint8_t* block, const PngRowPlan& plan, void* context) {
     h.biCompression = BI_RGB;
     h.biSizeImage = static_cast<DWORD>(plan.rowStride * plan.height);
     // pHYs per metre goes over as it stands; without a unit there is no
-    // physical resolution.
-    if (c.resolution.unit == 1) {
-        h.biXPelsPerMeter = static_cast<LONG>(c.resolution.x);
-        h.biYPelsPerMeter = static_cast<LONG>(c.resolution.y);
-    }
+    // physical resolution (0).
+    ResolutionInfo perMetre = c.resolution;
+    ConvertResolution(&perMetre, kResolutionPng, kResolutionPerMetre);
+    h.biXPelsPerMeter = static_cast<LONG>(perMetre.x);
+    h.biYPelsPerMeter = static_cast<LONG>(perMetre.y);
     h.biClrUsed = c.paletteEntries;
     std::memcpy(block, &h, sizeof h);
     std::memcpy(block + sizeof h, c.palette, c.paletteEntries * sizeof(RGBQUAD));

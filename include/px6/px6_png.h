@@ -5,19 +5,9 @@
 
 #include "px6_base.h"
 #include "px6_io.h"
+#include "px6_resolution.h"
 
 PX6_BEGIN_DECLS
-
-#ifndef PX6_RESOLUTION_INFO_DEFINED
-#define PX6_RESOLUTION_INFO_DEFINED
-/* A resolution in a codec's own unit codes (PNG: 0 no unit, the values only
-   give the aspect ratio; 1 pixels per metre). */
-typedef struct ResolutionInfo {
-    double x;
-    double y;
-    DWORD unit;
-} ResolutionInfo;
-#endif
 
 /* PNG's colour types. */
 #define PX6_PNG_GRAY 0u
