@@ -147,8 +147,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     CPXThreadStateManager& m = CPXThreadStateManager::Instance();
     if (!m.HasState()) return TRUE;
     if (ThreadState* ts = m.Get()) {
-        ts->png.inputTexts.clear();
-        ts->png.outputTexts.clear();
+        // The same clearing as px6_ClearPNGInputText and px6_ClearPNGOutputText.
+        px::ClearPngInputTexts(ts->png);
+        px::ClearPngOutputTexts(ts->png);
     }
     m.ReleaseCurrent();
     return TRUE;
