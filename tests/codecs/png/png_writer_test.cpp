@@ -59,8 +59,7 @@ TEST_F(PngWriter, EveryChunkAsked) {
     px6_PNGSetDefBackground(3, 0, 0, 0, 0);
     const std::vector<uint8_t> icc = MakeIccProfile();
     // An RGB profile needs a colour image: palette images are colour.
-    ASSERT_TRUE(GetThreadState()->outputIccProfile.Resize(uint32_t(icc.size())));
-    std::memcpy(GetThreadState()->outputIccProfile.Data(), icc.data(), icc.size());
+    ASSERT_TRUE(px6_SetOutputICCProfile(icc.data(), DWORD(icc.size()), 0));
     const time_t before = time(nullptr);
     DWORD err = 1;
     const std::vector<uint8_t> file = WritePngBytes(a, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2}, &err);
