@@ -36,3 +36,35 @@ std::vector<uint8_t> OracleRgba(const std::string& path, uint32_t page, uint32_t
 std::vector<uint8_t> BlockBytes(HGLOBAL block);
 
 }  // namespace pxtest
+
+namespace pxtest {
+
+// A TIFF written with libtiff from given samples, for layouts the tools do
+// not make. `samples` holds the stored rows (contiguous) or the planes one
+// after another (planar); rowsPerStrip 0 means one strip; tile > 0 writes
+// tiles of tile x tile pixels.
+struct TiffSpec {
+    uint32_t width = 4;
+    uint32_t height = 4;
+    uint16_t bps = 8;
+    uint16_t spp = 1;
+    int photometric = 1;  // -1: no Photometric tag
+    std::vector<uint16_t> extraSamples;
+    uint16_t planar = 1;
+    uint16_t compression = 1;
+    uint16_t orientation = 0;  // 0: no tag
+    uint16_t sampleFormat = 1;
+    uint32_t rowsPerStrip = 0;
+    uint32_t tile = 0;
+    std::vector<uint16_t> colormap;  // r, g, b maps one after another
+    float xres = 0, yres = 0;
+    uint16_t resUnit = 0;
+    uint16_t inkset = 0;
+};
+
+bool WriteTiff(const std::string& path, const TiffSpec& spec, const std::vector<uint8_t>& samples);
+// Several pages of the same spec (page i holds samples[i]).
+bool WriteTiffPages(const std::string& path, const std::vector<TiffSpec>& specs,
+                    const std::vector<std::vector<uint8_t>>& samples);
+
+}  // namespace pxtest
