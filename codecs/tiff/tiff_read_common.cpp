@@ -71,7 +71,8 @@ uint32_t ForEachTiffBlock(TIFF* tif, const TiffImageInfo& info, uint16_t plane, 
         if (decodeFailed) *decodeFailed = true;
         return 0;
     }
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    std::unique_ptr<uint8_t[]> buffer;
+    if (static_cast<uint64_t>(size) < kGlobalAllocLimit) buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
     if (!buffer) {
         TIFFErrorExt(TIFFClientdata(tif), TIFFFileName(tif), "No space for %s buffer", info.tiled ? "tile" : "strip");
         return PX_ERR_OUTOFMEMORY;

@@ -11,6 +11,7 @@
 
 #include "codecs/tiff/tiff_glue.h"
 #include "core/checked_size.h"
+#include "core/errors.h"
 #include "px6/px6_errors.h"
 
 namespace px {
@@ -516,7 +517,8 @@ int ReadRegionOwn(Decoder& d, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, 
         std::min<uint64_t>(d.blockH, static_cast<uint64_t>(blockSize) / static_cast<uint64_t>(rowBytes)));
     std::vector<std::unique_ptr<uint8_t[]>> buffers(planes);
     for (auto& b : buffers) {
-        b.reset(new (std::nothrow) uint8_t[static_cast<size_t>(blockSize)]);
+        if (static_cast<uint64_t>(blockSize) < kGlobalAllocLimit)
+            b.reset(new (std::nothrow) uint8_t[static_cast<size_t>(blockSize)]);
         if (!b) {
             Report(tif, "No space for %s buffer", d.tiled ? "tile" : "strip");
             return 0;

@@ -38,6 +38,11 @@ bool ReadRawBlock(TIFF* tif, const BlockRequest& q, std::unique_ptr<uint8_t[]>& 
         return false;
     }
     *size = std::max(static_cast<size_t>(blockSize), minSize);
+    // The block becomes the result, so it obeys the result limit.
+    if (*size >= px::kGlobalAllocLimit) {
+        *error = PX_ERR_OUTOFMEMORY;
+        return false;
+    }
     buf.reset(new (std::nothrow) uint8_t[*size]);
     if (!buf) {
         TIFFErrorExt(TIFFClientdata(tif), TIFFFileName(tif), "No space for %s buffer", q.strip ? "strip" : "tile");
