@@ -61,24 +61,28 @@ toff_t TiffSeekProc(thandle_t h, toff_t offset, int whence) {
     constexpr toff_t kFail = static_cast<toff_t>(-1);
     uint64_t target = 0;
     if (whence == SEEK_CUR) {
-        const int64_t delta = static_cast<int64_t>(offset);
-        if (delta < 0 && static_cast<uint64_t>(-delta) > c->position) return kFail;
-        target = c->position + static_cast<uint64_t>(delta);
+        const int64_t back = static_cast<int64_t>(offset);
+        if (back < 0 && static_cast<uint64_t>(-back) > c->position) return kFail;
+        target = c->position + static_cast<uint64_t>(back);
     } else if (whence == SEEK_END) {
         uint32_t size = 0;
         if (!c->io->GetSize(&size)) return kFail;
-        const int64_t delta = static_cast<int64_t>(offset);
-        if (delta < 0 && static_cast<uint64_t>(-delta) > size) return kFail;
-        target = static_cast<uint64_t>(size) + static_cast<uint64_t>(delta);
+        const int64_t back = static_cast<int64_t>(offset);
+        if (back < 0 && static_cast<uint64_t>(-back) > size) return kFail;
+        target = static_cast<uint64_t>(size) + static_cast<uint64_t>(back);
     } else {
         target = offset;
     }
-    if (target == c->position) {
-        // Nothing to move; the source is already there.
-        return target;
-    }
     constexpr uint64_t kStep = static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
-    if (target <= kStep) {
+    const int64_t delta = static_cast<int64_t>(offset);
+    const bool smallDelta = delta >= std::numeric_limits<int32_t>::min() && delta <= std::numeric_limits<int32_t>::max();
+    // Relative seeks keep their origin where they fit the source's seek (a
+    // memory source reaches its end only from the end).
+    if (whence == SEEK_END && smallDelta) {
+        if (!c->io->Seek(static_cast<int32_t>(delta), CPXIO::kSeekEnd)) return kFail;
+    } else if (whence == SEEK_CUR && smallDelta) {
+        if (!c->io->Seek(static_cast<int32_t>(delta), CPXIO::kSeekCurrent)) return kFail;
+    } else if (target <= kStep) {
         if (!c->io->Seek(static_cast<int32_t>(target), CPXIO::kSeekStart)) return kFail;
     } else {
         if (!c->io->Seek(static_cast<int32_t>(kStep), CPXIO::kSeekStart)) return kFail;
