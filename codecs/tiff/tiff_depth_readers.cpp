@@ -41,8 +41,12 @@ void EmitRows(const TiffRaster& r, uint8_t* dst, size_t dstRowBytes, bool revers
 // Value of sample `index` of a row of samples of `bits` bits (1 to 8, most
 // significant first).
 inline uint32_t BitsAt(const uint8_t* row, size_t index, uint32_t bits) {
-    const size_t bit = index * bits;
-    return (row[bit >> 3] >> (8 - bits - (bit & 7))) & ((1u << bits) - 1);
+    size_t bit = index * bits;
+    if ((8 % bits) == 0) return (row[bit >> 3] >> (8 - bits - (bit & 7))) & ((1u << bits) - 1);
+    // 3, 5, 6 or 7 bits: a value may cross a byte boundary.
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < bits; ++i, ++bit) v = (v << 1) | ((row[bit >> 3] >> (7 - (bit & 7))) & 1u);
+    return v;
 }
 
 // The end of a read: an error other than 20 frees the block.

@@ -130,6 +130,14 @@ TEST_F(TiffReaderTest, EightBitPalettesAndLevels) {
         cases.push_back(c);
     }
     {
+        // 3 bits: values cross byte boundaries.
+        Case c{"gray3", {}, {0x05, 0x39, 0x77}, {0, 1, 2, 3, 4, 5, 6, 7}, {36, 36, 36, 0}, {255, 255, 255, 0}};
+        c.spec.width = 8;
+        c.spec.height = 1;
+        c.spec.bps = 3;
+        cases.push_back(c);
+    }
+    {
         Case c{"gray2 white-is-zero", {}, {0x1B}, {0, 1, 2, 3}, {170, 170, 170, 0}, {0, 0, 0, 0}};
         c.spec.width = 4;
         c.spec.height = 1;
