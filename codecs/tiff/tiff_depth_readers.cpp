@@ -389,6 +389,46 @@ HGLOBAL ReadTiffFloat(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t*
     return Finish(out, st);
 }
 
+namespace {
+
+// Turns the raster at the start of the pixel area (top-down R, G, B, A
+// pixels) into the final rows there: 24 or 32 bits, blue first when asked,
+// bottom-up for a DIB, rows rowBytes apart. Every output row lies at or
+// before the raster row it comes from, so one forward pass does it; the
+// bottom-up order then costs one exchange of rows.
+void FinishRasterInPlace(uint8_t* pixels, uint32_t width, uint32_t height, size_t rowBytes, uint32_t outBytes,
+                         bool bgr, bool bottomUp) {
+    const int i0 = bgr ? 2 : 0, i2 = bgr ? 0 : 2;
+    const size_t rasterRow = static_cast<size_t>(width) * 4;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* s = pixels + y * rasterRow;
+        uint8_t* d = pixels + y * rowBytes;
+        if (outBytes == 4) {
+            if (!bgr) continue;
+            for (uint32_t x = 0; x < width; ++x, d += 4) std::swap(d[0], d[2]);
+        } else {
+            for (uint32_t x = 0; x < width; ++x, s += 4, d += 3) {
+                const uint8_t r = s[i0], g = s[1], b = s[i2];
+                d[0] = r;
+                d[1] = g;
+                d[2] = b;
+            }
+            // Padding bytes of the row.
+            for (size_t p = static_cast<size_t>(width) * 3; p < rowBytes; ++p) pixels[y * rowBytes + p] = 0;
+        }
+    }
+    if (bottomUp) {
+        std::vector<uint8_t> tmp(rowBytes);
+        for (uint32_t a = 0, b = height ? height - 1 : 0; a < b; ++a, --b) {
+            std::memcpy(tmp.data(), pixels + a * rowBytes, rowBytes);
+            std::memcpy(pixels + a * rowBytes, pixels + b * rowBytes, rowBytes);
+            std::memcpy(pixels + b * rowBytes, tmp.data(), rowBytes);
+        }
+    }
+}
+
+}  // namespace
+
 HGLOBAL ReadTiffTrueColor(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* height, uint32_t depth,
                           uint32_t flags) {
     if (!px::TiffRgbaImageOK(tif)) {
@@ -400,57 +440,70 @@ HGLOBAL ReadTiffTrueColor(OperationStatus& st, TIFF* tif, uint32_t* width, uint3
         st.error = PX_ERR_TIFFLIB;
         return nullptr;
     }
-    TiffRaster r;
-    if (!px::AllocTiffRaster(r, info.width, info.height, 32)) {
+    uint32_t orientation = (flags & px::kTiffIgnoreOrientation) ? 1 : info.orientation;
+    if (orientation < 1 || orientation > 8) orientation = 1;
+    const bool swapsSides = orientation >= 5;
+    const uint32_t outW = swapsSides ? info.height : info.width;
+    const uint32_t outH = swapsSides ? info.width : info.height;
+    const bool dib = (flags & px::kTiffDib) != 0;
+    const bool bgr = dib || (flags & px::kTiffBgr);
+    const uint32_t outBytes = depth / 8;
+    size_t rasterBytes = 0, rowBytes = 0;
+    if (!px::CheckedProduct(outW, outH, 4, &rasterBytes) || !px::RowBytes(outW, depth, &rowBytes)) {
         st.error = PX_ERR_OUTOFMEMORY;
         return nullptr;
     }
+    if (dib || (depth == 24 && (flags & px::kTiffPadRows))) rowBytes = RoundUp(static_cast<uint32_t>(rowBytes), 4);
+    const uint64_t image = static_cast<uint64_t>(rowBytes) * outH;
+    const uint32_t header = dib ? 40 : 0;
+    // The raster is decoded straight into the result block, which is large
+    // enough for it and for the final rows.
+    CPXOutBufAllocator out;
+    if (!AllocResult(out, header + std::max<uint64_t>(rasterBytes, image), st)) return nullptr;
+    uint8_t* block = static_cast<uint8_t*>(out.Pointer());
     TiffHandleExtras* extras = GetTiffExtras(tif);
     extras->progressProc = px::TiffProgressRelay;
     extras->progressUser = 0;
     extras->cancelCode = 0;
-    const int result = px::TiffReadRgbaStored(tif, reinterpret_cast<uint32_t*>(r.data.data()));
+    int result;
+    TiffRaster turned;
+    if (orientation == 1) {
+        result = px::TiffReadRgbaStored(tif, reinterpret_cast<uint32_t*>(block + header));
+    } else {
+        // Other orientations go through a scratch raster.
+        if (!px::AllocTiffRaster(turned, info.width, info.height, 32)) {
+            extras->progressProc = nullptr;
+            out.Free();
+            st.error = PX_ERR_OUTOFMEMORY;
+            return nullptr;
+        }
+        result = px::TiffReadRgbaStored(tif, reinterpret_cast<uint32_t*>(turned.data.data()));
+    }
     extras->progressProc = nullptr;
     if (result != 1) {
         st.error = extras->cancelCode ? extras->cancelCode : PX_ERR_TIFFLIB;
+        out.Free();
         return nullptr;
     }
-    uint32_t e = px::OrientTiffRaster(r, (flags & px::kTiffIgnoreOrientation) ? 1 : info.orientation);
-    if (e != 0) {
-        st.error = e;
-        return nullptr;
-    }
-    const bool dib = (flags & px::kTiffDib) != 0;
-    const bool bgr = dib || (flags & px::kTiffBgr);
-    const uint32_t outBytes = depth / 8;
-    size_t rowBytes = static_cast<size_t>(r.width) * outBytes;
-    if (dib || (depth == 24 && (flags & px::kTiffPadRows))) rowBytes = RoundUp(static_cast<uint32_t>(rowBytes), 4);
-    const uint64_t image = static_cast<uint64_t>(rowBytes) * r.height;
-    const uint32_t header = dib ? 40 : 0;
-    CPXOutBufAllocator out;
-    if (!AllocResult(out, header + image, st)) return nullptr;
-    uint8_t* block = static_cast<uint8_t*>(out.Pointer());
-    if (dib) px::WriteTiffDibHeader(block, r.width, r.height, depth, 0, static_cast<uint32_t>(image), tif);
-    const int i0 = bgr ? 2 : 0, i2 = bgr ? 0 : 2;
-    for (uint32_t y = 0; y < r.height; ++y) {
-        const uint8_t* s = r.Row(y);
-        uint8_t* d = block + header + static_cast<size_t>(dib ? r.height - 1 - y : y) * rowBytes;
-        if (outBytes == 4) {
-            for (uint32_t x = 0; x < r.width; ++x, s += 4, d += 4) {
-                d[0] = s[i0];
-                d[1] = s[1];
-                d[2] = s[i2];
-                d[3] = s[3];
-            }
-        } else {
-            for (uint32_t x = 0; x < r.width; ++x, s += 4, d += 3) {
-                d[0] = s[i0];
-                d[1] = s[1];
-                d[2] = s[i2];
-            }
+    if (orientation != 1) {
+        const uint32_t e = px::OrientTiffRaster(turned, orientation);
+        if (e != 0) {
+            st.error = e;
+            out.Free();
+            return nullptr;
         }
+        std::memcpy(block + header, turned.data.data(), rasterBytes);
+        turned = TiffRaster();
     }
-    *width = r.width;
-    *height = r.height;
+    FinishRasterInPlace(block + header, outW, outH, rowBytes, outBytes, bgr, dib);
+    if (dib) px::WriteTiffDibHeader(block, outW, outH, depth, 0, static_cast<uint32_t>(image), tif);
+    if (header + image < header + static_cast<uint64_t>(rasterBytes) &&
+        !out.Realloc(static_cast<uint32_t>(header + image))) {
+        out.Free();
+        st.error = PX_ERR_OUTOFMEMORY;
+        return nullptr;
+    }
+    *width = outW;
+    *height = outH;
     return out.Handle();
 }

@@ -84,7 +84,6 @@ uint32_t ForEachTiffBlock(TIFF* tif, const TiffImageInfo& info, uint16_t plane, 
         const uint32_t by = static_cast<uint32_t>(by64);
         for (uint64_t bx64 = 0; bx64 < info.width; bx64 += info.blockW) {
             const uint32_t bx = static_cast<uint32_t>(bx64);
-            std::memset(buffer.get(), 0, static_cast<size_t>(size));
             tmsize_t got;
             if (info.tiled)
                 got = TIFFReadTile(tif, buffer.get(), bx, by, 0, plane);
@@ -92,8 +91,9 @@ uint32_t ForEachTiffBlock(TIFF* tif, const TiffImageInfo& info, uint16_t plane, 
                 got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, by, plane), buffer.get(), size);
             if (got < 0) {
                 if (decodeFailed) *decodeFailed = true;
-                std::memset(buffer.get(), 0, static_cast<size_t>(size));
+                got = 0;
             }
+            if (got < size) std::memset(buffer.get() + got, 0, static_cast<size_t>(size - got));
             TiffBlock block;
             block.data = buffer.get();
             block.rowBytes = static_cast<size_t>(rowBytes);

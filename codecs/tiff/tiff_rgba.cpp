@@ -532,7 +532,6 @@ int ReadRegionOwn(Decoder& d, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, 
         for (uint64_t bx64 = (x0 / d.blockW) * d.blockW; bx64 < xEnd; bx64 += d.blockW) {
             const uint32_t bx = static_cast<uint32_t>(bx64);
             for (uint32_t p = 0; p < planes; ++p) {
-                std::memset(buffers[p].get(), 0, static_cast<size_t>(blockSize));
                 tmsize_t got;
                 if (d.tiled)
                     got = TIFFReadTile(tif, buffers[p].get(), bx, by, 0, static_cast<uint16_t>(p));
@@ -540,6 +539,9 @@ int ReadRegionOwn(Decoder& d, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, 
                     got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, by, static_cast<uint16_t>(p)),
                                                buffers[p].get(), blockSize);
                 if (got < 0) return 0;  // stop on error
+                // A block that decoded short leaves no stale bytes behind.
+                if (got < blockSize)
+                    std::memset(buffers[p].get() + got, 0, static_cast<size_t>(blockSize - got));
             }
             const uint32_t rowFrom = by < y0 ? y0 : by;
             const uint32_t rowTo = static_cast<uint32_t>(std::min<uint64_t>(by64 + d.blockH, yEnd));
