@@ -116,6 +116,23 @@ TEST(TiffReadExports, GoodFileReadsAtEveryDepthItFits) {
     EXPECT_TRUE(dib.block);
 }
 
+TEST(TiffReadExports, DimsTakeLibtiffsDefaults) {
+    std::vector<Entry> entries;
+    for (const Entry& e : GoodEntries())
+        if (e.tag != 258 && e.tag != 277) entries.push_back(e);
+    const std::vector<uint8_t> f = GoodFile(entries);
+    HPXIO src = px6_OpenMemorySource(f.data(), static_cast<DWORD>(f.size()));
+    DWORD w = 0, h = 0, bpp = 0;
+    ResolutionInfo res = {5, 5, 5};
+    ASSERT_TRUE(px6_GetTIFFDims(src, 0, &w, &h, &bpp, &res, 0));
+    EXPECT_EQ(w, 8u);
+    EXPECT_EQ(h, 4u);
+    EXPECT_EQ(bpp, 1u);
+    EXPECT_EQ(res.x, 0.0);
+    EXPECT_EQ(res.unit, 0u);
+    px6_CloseSource(src);
+}
+
 TEST(TiffReadExports, MalformedFilesFailCleanly) {
     struct Case {
         const char* name;

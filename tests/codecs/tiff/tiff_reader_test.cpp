@@ -171,6 +171,27 @@ TEST_F(TiffReaderTest, EightBitPalettesAndLevels) {
     }
 }
 
+TEST_F(TiffReaderTest, SixteenBitGrayScaledAlikeInStripsAndTiles) {
+    TiffSpec s;
+    s.width = 20;
+    s.height = 18;
+    s.bps = 16;
+    std::vector<uint8_t> samples(20 * 18 * 2);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::vector<uint8_t> expect(20 * 18);
+    for (size_t i = 0; i < expect.size(); ++i)
+        expect[i] = static_cast<uint8_t>((samples[2 * i] | samples[2 * i + 1] << 8) * 255u / 65535u);
+    for (uint32_t tile : {0u, 16u}) {
+        SCOPED_TRACE(tile);
+        s.tile = tile;
+        s.rowsPerStrip = 5;
+        ReadResult r = Read(Write(s, samples), 8, 0);
+        ASSERT_EQ(r.error, 0u);
+        EXPECT_EQ(r.bytes, expect);
+        EXPECT_EQ(r.palette[200].rgbGreen, 200);
+    }
+}
+
 TEST_F(TiffReaderTest, EightBitRefusesWhatDoesNotFit) {
     TiffSpec s;
     s.width = 2;
