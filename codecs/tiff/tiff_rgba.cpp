@@ -586,7 +586,11 @@ int ReadRegionLibtiff(Decoder& d, uint32_t x0, uint32_t y0, uint32_t w, uint32_t
         Report(tif, "%s", emsg);
         return 0;
     }
-    img.req_orientation = d.orientation >= 1 && d.orientation <= 4 ? d.orientation : ORIENTATION_TOPLEFT;
+    // libtiff takes orientations 5 to 8 as 1 to 4 (it does not transpose):
+    // asking for the file's own corner gives the stored order.
+    uint16_t corner = d.orientation;
+    if (corner >= 5 && corner <= 8) corner = static_cast<uint16_t>(corner - 4);
+    img.req_orientation = (corner >= 1 && corner <= 4) ? corner : ORIENTATION_TOPLEFT;
     std::unique_ptr<uint32_t[]> band(new (std::nothrow) uint32_t[static_cast<size_t>(w) * d.blockH]);
     if (!band) {
         TIFFRGBAImageEnd(&img);

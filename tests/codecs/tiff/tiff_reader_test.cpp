@@ -321,6 +321,36 @@ TEST_F(TiffReaderTest, AllEightOrientationsAtEveryDepth) {
     }
 }
 
+TEST_F(TiffReaderTest, OrientationOfImagesDecodedThroughLibtiff) {
+    // CIE L*a*b* goes through libtiff's RGBA interface; the orientation step
+    // must still see the stored rows.
+    const uint32_t w = 4, h = 3;
+    TiffSpec s;
+    s.width = w;
+    s.height = h;
+    s.spp = 3;
+    s.photometric = PHOTOMETRIC_CIELAB;
+    std::vector<uint8_t> lab(w * h * 3);
+    for (uint32_t i = 0; i < w * h; ++i) lab[i * 3] = static_cast<uint8_t>(i * 20);  // L only: grays
+    s.orientation = 1;
+    const ReadResult stored = Read(Write(s, lab, "lab1.tif"), 32, 0);
+    ASSERT_EQ(stored.error, 0u);
+    for (uint16_t o = 2; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        s.orientation = o;
+        const ReadResult r = Read(Write(s, lab, "lab.tif"), 32, 0);
+        ASSERT_EQ(r.error, 0u);
+        const uint32_t dw = o >= 5 ? h : w;
+        ASSERT_EQ(r.width, dw);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint32_t dx, dy;
+                DisplayPos(o, x, y, w, h, &dx, &dy);
+                EXPECT_EQ(r.bytes[(dy * dw + dx) * 4], stored.bytes[(y * w + x) * 4]) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(TiffReaderTest, TrueColorAlphaOrderAndDib) {
     TiffSpec s;
     s.width = 2;
