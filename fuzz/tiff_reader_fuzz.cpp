@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (reader) {
             for (DWORD depth : {1u, 8u, 16u, 32u}) {
                 Free(px6_ReadTIFFTileOrStrip_TR(reader, &ow, &oh, depth, palette, 0, 0, 0));
-                Free(px6_ReadTIFFTileOrStrip_TR(reader, &ow, &oh, depth, palette, 0, 0, PX6_TIFF_REVERSE_1BIT));
+                Free(px6_ReadTIFFTileOrStrip_TR(reader, &ow, &oh, depth, palette, 0, 0, PX6_TIFF_STRIP));
             }
             px6_DestroyTIFFReader_TR(reader, 0);
         }

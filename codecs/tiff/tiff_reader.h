@@ -25,6 +25,7 @@ constexpr uint32_t kTiffIgnoreOrientation = 0x1;
 constexpr uint32_t kTiffDib = 0x2;
 constexpr uint32_t kTiffKeepCmyk = 0x4;
 constexpr uint32_t kTiffReverse1Bit = 0x8;
+constexpr uint32_t kTiffStrip = 0x8;  // tile or strip reading: the same bit selects a strip
 constexpr uint32_t kTiffReverseDeep = 0x10;
 constexpr uint32_t kTiffPadRows = 0x20;
 constexpr uint32_t kTiffBgr = 0x40;

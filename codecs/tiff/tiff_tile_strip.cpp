@@ -127,7 +127,7 @@ HGLOBAL ReadTiffTileOrStrip(OperationStatus& st, PXTiffReader* reader, uint32_t*
     }
 
     BlockRequest q;
-    q.strip = (flags & px::kTiffReverse1Bit) != 0;
+    q.strip = (flags & px::kTiffStrip) != 0;
     if (q.strip == info.tiled) {
         st.error = PX_ERR_BADARG;
         return nullptr;

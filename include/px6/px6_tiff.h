@@ -28,7 +28,8 @@ typedef struct PXTiffReader* HPXTIFFREADER;
 #define PX6_TIFF_IGNORE_ORIENTATION 0x01u /* rows in stored order */
 #define PX6_TIFF_DIB                0x02u /* a packed DIB whose depth follows the file */
 #define PX6_TIFF_KEEP_CMYK          0x04u /* 32 bits: 8-bit CMYK returned as C, M, Y, K */
-#define PX6_TIFF_REVERSE_1BIT       0x08u /* 1 bit: rows in reverse order; tile or strip reading: a strip */
+#define PX6_TIFF_REVERSE_1BIT       0x08u /* 1 bit: rows in reverse order */
+#define PX6_TIFF_STRIP              0x08u /* tile or strip reading: a strip (the same bit) */
 #define PX6_TIFF_REVERSE_DEEP       0x10u /* 16, 48, 64, 96 bits: rows reversed, orientation ignored */
 #define PX6_TIFF_PAD_ROWS           0x20u /* rows padded to 4 bytes */
 #define PX6_TIFF_BGR                0x40u /* 24/32 bits B, G, R(, A); 48/64 bits first and third samples exchanged */

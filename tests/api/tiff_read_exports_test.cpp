@@ -189,7 +189,7 @@ TEST(TiffReadExports, MalformedFilesFailCleanly) {
         if (reader) {
             RGBQUAD pal[256];
             for (DWORD depth : {8u, 32u}) {
-                HGLOBAL b = px6_ReadTIFFTileOrStrip_TR(reader, &w, &h, depth, pal, 0, 0, PX6_TIFF_REVERSE_1BIT);
+                HGLOBAL b = px6_ReadTIFFTileOrStrip_TR(reader, &w, &h, depth, pal, 0, 0, PX6_TIFF_STRIP);
                 if (b) GlobalFree(b);
                 b = px6_ReadTIFFTileOrStrip_TR(reader, &w, &h, depth, pal, 0, 0, 0);
                 if (b) GlobalFree(b);

@@ -85,7 +85,7 @@ TEST_F(TiffTileStripTest, TilePositionsAndOrganisation) {
         {0, 8, 0, PX_ERR_TIFFTILEPOS},
         {48, 0, 0, PX_ERR_TIFFTILEPOS},  // outside the image
         {0, 32, 0, PX_ERR_TIFFTILEPOS},
-        {0, 0, PX6_TIFF_REVERSE_1BIT, PX_ERR_BADARG},  // a strip of a tiled file
+        {0, 0, PX6_TIFF_STRIP, PX_ERR_BADARG},  // a strip of a tiled file
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.x * 1000 + b.y);
@@ -117,7 +117,7 @@ TEST_F(TiffTileStripTest, StripsAtEveryDepth) {
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i);
     Open(s, samples);
     // 48 bits: the samples as stored, the last strip's missing rows 0.
-    Piece p = Get(48, 2, 0, PX6_TIFF_REVERSE_1BIT);
+    Piece p = Get(48, 2, 0, PX6_TIFF_STRIP);
     ASSERT_EQ(p.error, 0u);
     EXPECT_EQ(p.width, 5u);
     EXPECT_EQ(p.height, 3u);
@@ -125,23 +125,23 @@ TEST_F(TiffTileStripTest, StripsAtEveryDepth) {
     EXPECT_EQ(0, std::memcmp(p.bytes.data(), samples.data() + 6 * 30, 30));
     EXPECT_EQ(p.bytes[30], 0);
     // Rows padded to 4 bytes.
-    p = Get(48, 0, 0, PX6_TIFF_REVERSE_1BIT | PX6_TIFF_PAD_ROWS);
+    p = Get(48, 0, 0, PX6_TIFF_STRIP | PX6_TIFF_PAD_ROWS);
     EXPECT_EQ(p.bytes.size(), 32u * 3u);
-    EXPECT_EQ(Get(48, 3, 0, PX6_TIFF_REVERSE_1BIT).error, PX_ERR_TIFFTILEPOS);
-    EXPECT_EQ(Get(16, 0, 0, PX6_TIFF_REVERSE_1BIT).error, PX_ERR_BITDEPTH);
+    EXPECT_EQ(Get(48, 3, 0, PX6_TIFF_STRIP).error, PX_ERR_TIFFTILEPOS);
+    EXPECT_EQ(Get(16, 0, 0, PX6_TIFF_STRIP).error, PX_ERR_BITDEPTH);
     EXPECT_EQ(Get(48, 0, 0, 0).error, PX_ERR_BADARG);  // a tile of a stripped file
     // A strip number whose first row does not fit in 32 bits is outside too.
-    EXPECT_EQ(Get(48, 0x80000000u, 0, PX6_TIFF_REVERSE_1BIT).error, PX_ERR_TIFFTILEPOS);
+    EXPECT_EQ(Get(48, 0x80000000u, 0, PX6_TIFF_STRIP).error, PX_ERR_TIFFTILEPOS);
 
     // 24 bits through the RGBA reading: rows bottom-up.
     s.bps = 8;
     Open(s, samples);
-    p = Get(24, 0, 0, PX6_TIFF_REVERSE_1BIT);
+    p = Get(24, 0, 0, PX6_TIFF_STRIP);
     ASSERT_EQ(p.error, 0u);
     ASSERT_EQ(p.bytes.size(), 45u);
     EXPECT_EQ(0, std::memcmp(p.bytes.data(), samples.data() + 2 * 15, 15));  // stored row 2 first
     // A DIB of the same strip: B, G, R with the stored top row last in memory.
-    p = Get(0, 0, 0, PX6_TIFF_REVERSE_1BIT | PX6_TIFF_DIB);
+    p = Get(0, 0, 0, PX6_TIFF_STRIP | PX6_TIFF_DIB);
     ASSERT_EQ(p.error, 0u);
     BITMAPINFOHEADER h;
     std::memcpy(&h, p.bytes.data(), 40);
@@ -158,7 +158,7 @@ TEST_F(TiffTileStripTest, OneBitStripsAndPlanarRefusals) {
     s.rowsPerStrip = 2;
     s.photometric = PHOTOMETRIC_MINISBLACK;
     Open(s, {0xA5, 0x50, 0xFF, 0x00, 0x0F, 0xF0});
-    Piece p = Get(1, 1, 0, PX6_TIFF_REVERSE_1BIT);
+    Piece p = Get(1, 1, 0, PX6_TIFF_STRIP);
     ASSERT_EQ(p.error, 0u);
     EXPECT_EQ(p.height, 2u);
     ASSERT_EQ(p.bytes.size(), 4u);
@@ -177,8 +177,8 @@ TEST_F(TiffTileStripTest, OneBitStripsAndPlanarRefusals) {
     planar.photometric = PHOTOMETRIC_RGB;
     planar.planar = PLANARCONFIG_SEPARATE;
     Open(planar, std::vector<uint8_t>(96, 1));
-    EXPECT_EQ(Get(0, 0, 0, PX6_TIFF_REVERSE_1BIT | PX6_TIFF_DIB).error, PX_ERR_TIFFPLANAR);
-    EXPECT_EQ(Get(48, 0, 0, PX6_TIFF_REVERSE_1BIT).error, PX_ERR_TIFFPLANAR);
+    EXPECT_EQ(Get(0, 0, 0, PX6_TIFF_STRIP | PX6_TIFF_DIB).error, PX_ERR_TIFFPLANAR);
+    EXPECT_EQ(Get(48, 0, 0, PX6_TIFF_STRIP).error, PX_ERR_TIFFPLANAR);
 }
 
 TEST_F(TiffTileStripTest, DamagedStripIsReturnedWithError) {
@@ -202,8 +202,8 @@ TEST_F(TiffTileStripTest, DamagedStripIsReturnedWithError) {
     src_ = px6_OpenFileSource(path_.c_str());
     reader_ = px6_CreateTIFFReader_TR(src_, 0, 0);
     ASSERT_NE(reader_, nullptr);
-    EXPECT_EQ(Get(8, 0, 0, PX6_TIFF_REVERSE_1BIT).error, 0u);
-    Piece p = Get(8, 1, 0, PX6_TIFF_REVERSE_1BIT);
+    EXPECT_EQ(Get(8, 0, 0, PX6_TIFF_STRIP).error, 0u);
+    Piece p = Get(8, 1, 0, PX6_TIFF_STRIP);
     EXPECT_TRUE(p.gotBlock);
     EXPECT_EQ(p.error, PX_ERR_TIFFLIB);
     EXPECT_GE(p.bytes.size(), 32u);
