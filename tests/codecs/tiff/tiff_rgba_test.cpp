@@ -107,7 +107,37 @@ TEST_F(TiffRgbaTest, TrueColorMatchesLibtiffForEveryLayout) {
             if (got[i] != oracle[i] && diffs++ == 0) first = i;
         EXPECT_EQ(diffs, 0u) << "first at pixel " << first / 4 << " byte " << first % 4 << ": " << int(got[first])
                              << " vs " << int(oracle[first]);
+        // 24 bits: the same colours packed, blue first with flags 0x40.
+        const std::vector<uint8_t> bgr = ReadTiffFile(file, 24, PX6_TIFF_BGR, &w, &h, &error);
+        ASSERT_EQ(error, 0u);
+        ASSERT_EQ(bgr.size(), oracle.size() / 4 * 3);
+        diffs = 0;
+        for (size_t p = 0; p < bgr.size() / 3; ++p)
+            for (int c = 0; c < 3; ++c) diffs += bgr[p * 3 + c] != oracle[p * 4 + (2 - c)];
+        EXPECT_EQ(diffs, 0u);
     }
+}
+
+TEST_F(TiffRgbaTest, PagesOfAToolMadeFile) {
+    const std::string file = dir_->File("pages.tif");
+    ASSERT_TRUE(Shell(Expand("$C $G $B $G -compress lzw $F", file)));
+    HPXIO src = px6_OpenFileSource(file.c_str());
+    EXPECT_EQ(px6_GetTIFFPageCount(src), 3u);
+    HPXTIFFREADER reader = px6_CreateTIFFReader_TR(src, 1, 0);
+    ASSERT_NE(reader, nullptr);
+    for (DWORD page : {1u, 2u, 0u}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(px6_SetTIFFPage_TR(reader, page));
+        uint32_t ow = 0, oh = 0;
+        const std::vector<uint8_t> oracle = pxtest::OracleRgba(file, page, &ow, &oh);
+        DWORD w = 0, h = 0;
+        HGLOBAL block = px6_ReadTIFF_TR(reader, &w, &h, 32, 0, nullptr, 0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(BlockBytes(block), oracle);
+        GlobalFree(block);
+    }
+    px6_DestroyTIFFReader_TR(reader, 0);
+    px6_CloseSource(src);
 }
 
 }  // namespace
