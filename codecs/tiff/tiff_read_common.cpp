@@ -11,6 +11,7 @@
 #include "core/checked_size.h"
 #include "core/errors.h"
 #include "core/progress.h"
+#include "core/resolution.h"
 
 namespace px {
 
@@ -205,19 +206,19 @@ void TiffDibResolution(TIFF* tif, int32_t* xPerMetre, int32_t* yPerMetre) {
     if (!TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit)) return;
     if (!TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xr)) xr = 0;
     if (!TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yr)) yr = 0;
-    auto whole = [](float v) -> double {
-        if (!(v > 0) || v > 2e9f) return 0;
-        return std::trunc(static_cast<double>(v));
-    };
-    const double x = whole(xr), y = whole(yr);
-    if (unit == RESUNIT_INCH) {
-        // Whole pixels per centimetre first, then per metre.
-        *xPerMetre = static_cast<int32_t>(std::trunc(x * 0.39370079) * 100);
-        *yPerMetre = static_cast<int32_t>(std::trunc(y * 0.39370079) * 100);
-    } else if (unit == RESUNIT_CENTIMETER) {
-        *xPerMetre = static_cast<int32_t>(std::min(x * 100, 2147483647.0));
-        *yPerMetre = static_cast<int32_t>(std::min(y * 100, 2147483647.0));
-    }
+    // Whole numbers, as the dimension query gives them; nonsense is 0.
+    auto whole = [](float v) -> double { return (v > 0 && v < 1e9f) ? std::trunc(static_cast<double>(v)) : 0.0; };
+    // The TIFF units in the library's codes: inch 1, centimetre 2.
+    ResolutionInfo r{whole(xr), whole(yr), 0};
+    if (unit == RESUNIT_INCH)
+        r.unit = 1;
+    else if (unit == RESUNIT_CENTIMETER)
+        r.unit = 2;
+    else
+        return;
+    if (!ConvertResolution(&r, kResolutionLibrary, kResolutionPerMetre) || r.unit != 1) return;
+    *xPerMetre = static_cast<int32_t>(std::min(r.x, 2147483647.0));
+    *yPerMetre = static_cast<int32_t>(std::min(r.y, 2147483647.0));
 }
 
 void WriteTiffDibHeader(void* block, uint32_t width, uint32_t height, uint32_t bitCount, uint32_t colours,

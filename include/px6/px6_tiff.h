@@ -7,19 +7,10 @@
 
 #include "px6/px6_base.h"
 #include "px6/px6_io.h"
+#include "px6/px6_resolution.h"
 
 PX6_BEGIN_DECLS
 
-#ifndef PX6_RESOLUTION_INFO_DEFINED
-#define PX6_RESOLUTION_INFO_DEFINED
-/* A resolution: x and y with a unit whose codes depend on the format (for
-   TIFF: the ResolutionUnit value, 1 none, 2 per inch, 3 per centimetre). */
-typedef struct ResolutionInfo {
-    double x;
-    double y;
-    DWORD unit;
-} ResolutionInfo;
-#endif
 
 /* An open TIFF reader (px6_CreateTIFFReader_TR). */
 typedef struct PXTiffReader* HPXTIFFREADER;
