@@ -220,11 +220,14 @@ BOOL CPXImgOverlay::OverlayDIBOnDIB(const uint8_t* bottomDib, const uint8_t* top
     if (area.Empty()) return TRUE;
     const int32_t ys = StoredRowOffset(b.Rows(), t.Rows(), y);
 
-    uint32_t masks[3];
-    const bool useMasks = tBits == 16 && th.biCompression == BI_BITFIELDS;
-    if (useMasks) std::memcpy(masks, topDib + px::kDibHeaderBytes, sizeof masks);
+    // 16-bit tops go through their masks: the three that follow the header,
+    // or the 5-5-5 fields, each moved so that its top bit lands on bit 7
+    // (a 5-bit value v becomes v * 8).
+    uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (tBits == 16 && th.biCompression == BI_BITFIELDS)
+        std::memcpy(masks, topDib + px::kDibHeaderBytes, sizeof masks);
     px::DibRowConverter conv;
-    if ((error = conv.Init(tBits, t.table, t.PaletteCount(), useMasks ? masks : nullptr, true, 255, false)) != 0)
+    if ((error = conv.Init(tBits, t.table, t.PaletteCount(), tBits == 16 ? masks : nullptr, true, 255, false)) != 0)
         return FALSE;
 
     // The top columns that meet the overlap, from a byte boundary of the
