@@ -10,7 +10,6 @@
 #include "compose/img_overlay.h"
 #include "compose/overlay_rows.h"
 #include "compose/row_blend.h"
-#include "core/buffer/row_ops.h"
 #include "core/color_match.h"
 #include "core/dib/dib_layout.h"
 #include "core/dib/dib_rows.h"
@@ -36,12 +35,23 @@ struct OpacityTables {
 
 // ---- transparent colour ----------------------------------------------------
 
+// CompareColorsWithTolerance(key, colour, tolerance) in the row loop: equal
+// words, or with a tolerance a squared distance of bytes 0 to 2 at most it.
+inline bool MatchesKey(uint32_t key, uint32_t colour, uint32_t tolerance) {
+    if (colour == key) return true;
+    if (!tolerance) return false;
+    const int32_t d0 = static_cast<int32_t>(key & 0xFF) - static_cast<int32_t>(colour & 0xFF);
+    const int32_t d1 = static_cast<int32_t>((key >> 8) & 0xFF) - static_cast<int32_t>((colour >> 8) & 0xFF);
+    const int32_t d2 = static_cast<int32_t>((key >> 16) & 0xFF) - static_cast<int32_t>((colour >> 16) & 0xFF);
+    return static_cast<uint32_t>(d0 * d0 + d1 * d1 + d2 * d2) <= tolerance;
+}
+
 template <bool kTwoTruncations>
 void TransRow(uint8_t* d, const uint8_t* s, uint32_t n, uint32_t dStep, uint32_t sStep, uint32_t key,
               uint32_t tolerance, const OpacityTables& t, bool copy) {
     for (uint32_t i = 0; i < n; ++i, d += dStep, s += sStep) {
         const uint32_t colour = s[0] | (static_cast<uint32_t>(s[1]) << 8) | (static_cast<uint32_t>(s[2]) << 16);
-        if (colour == key || (tolerance && CompareColorsWithTolerance(key, colour, tolerance))) continue;
+        if (MatchesKey(key, colour, tolerance)) continue;
         if (copy) {
             d[0] = s[0];
             d[1] = s[1];
