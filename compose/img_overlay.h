@@ -117,10 +117,10 @@ public:
                           int32_t y, double opacity, uint32_t flags);
     // Packed DIBs (pointing at their BITMAPINFOHEADER); (x, y) counts rows
     // from the top of the displayed images.
-    BOOL OverlayDIBOnDIB(const uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y, uint32_t flags,
+    BOOL OverlayDIBOnDIB(uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y, uint32_t flags,
                          uint32_t reserved, double opacity);
-    BOOL OverlayDIB1Bit(const uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y);
-    BOOL OverlayDIBPalette(const uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y);
+    BOOL OverlayDIB1Bit(uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y);
+    BOOL OverlayDIBPalette(uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y);
 
     // ---- rectangle fills, fade masks and text-mask overlays
     // (mask_overlay.cpp) ----

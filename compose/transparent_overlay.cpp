@@ -74,6 +74,7 @@ struct DibView {
     uint32_t rowBytes = 0;
     const RGBQUAD* table = nullptr;
     uint32_t tableEntries = 0;  // entries stored in the block
+    uint32_t pixelOffset = 0;  // from the header to the stored rows
     const uint8_t* bits = nullptr;
 
     // Stored rows, or 0 when the DIB holds no bottom-up rows to work on.
@@ -99,6 +100,7 @@ uint32_t LoadDibView(const uint8_t* dib, DibView* v) {
             return PX_ERR_BADARG;
     }
     v->table = reinterpret_cast<const RGBQUAD*>(dib + px::kDibHeaderBytes);
+    v->pixelOffset = static_cast<uint32_t>(offset);
     v->bits = dib + offset;
     return 0;
 }
@@ -190,11 +192,12 @@ BOOL CPXImgOverlay::OverlayRGBOnRGBA(uint8_t* bottom, uint32_t bottomWidth, uint
     return error == 0;
 }
 
-BOOL CPXImgOverlay::OverlayDIBOnDIB(const uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y,
+BOOL CPXImgOverlay::OverlayDIBOnDIB(uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y,
                                     uint32_t flags, uint32_t /*reserved*/, double opacity) {
     error = 0;
     BITMAPINFOHEADER bh, th;
-    if (!bottomDib || !topDib || bottomDib == topDib || !px::LoadDibHeader(bottomDib, &bh) ||
+    if (!bottomDib || !topDib || static_cast<const uint8_t*>(bottomDib) == topDib ||
+        !px::LoadDibHeader(bottomDib, &bh) ||
         !px::LoadDibHeader(topDib, &th)) {
         error = PX_ERR_BADARG;
         return FALSE;
@@ -225,10 +228,9 @@ BOOL CPXImgOverlay::OverlayDIBOnDIB(const uint8_t* bottomDib, const uint8_t* top
         error = PX_ERR_BADARG;
         return FALSE;
     }
-    const px::OverlayArea area = px::OverlapOf(b.Columns(), b.Rows(), t.Columns(), t.Rows(), x,
-                                               StoredRowOffset(b.Rows(), t.Rows(), y));
-    if (area.Empty()) return TRUE;
     const int32_t ys = StoredRowOffset(b.Rows(), t.Rows(), y);
+    const px::OverlayArea area = px::OverlapOf(b.Columns(), b.Rows(), t.Columns(), t.Rows(), x, ys);
+    if (area.Empty()) return TRUE;
 
     // 16-bit tops go through their masks: the three that follow the header,
     // or the 5-5-5 fields, each moved so that its top bit lands on bit 7
@@ -255,7 +257,7 @@ BOOL CPXImgOverlay::OverlayDIBOnDIB(const uint8_t* bottomDib, const uint8_t* top
     error = px::ForEachRowWithProgress(area.top, area.bottom, hadCallback, [&](int32_t Y) {
         conv.Convert(px::RowPtr(t.bits, t.rowBytes, static_cast<int64_t>(Y) - ys) + startByte, rgba.data(),
                      convWidth);
-        uint8_t* d = const_cast<uint8_t*>(px::RowPtr(b.bits, b.rowBytes, Y)) + static_cast<size_t>(area.left) * bStep;
+        uint8_t* d = px::RowPtr(bottomDib + b.pixelOffset, b.rowBytes, Y) + static_cast<size_t>(area.left) * bStep;
         const uint8_t* s = rgba.data() + static_cast<size_t>(firstTop - startTop) * 4;
         if (tBits != 32) {
             for (uint32_t i = 0; i < n; ++i, d += bStep, s += 4) {
@@ -281,10 +283,10 @@ BOOL CPXImgOverlay::OverlayDIBOnDIB(const uint8_t* bottomDib, const uint8_t* top
     return error == 0;
 }
 
-BOOL CPXImgOverlay::OverlayDIB1Bit(const uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y) {
+BOOL CPXImgOverlay::OverlayDIB1Bit(uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y) {
     error = 0;
     DibView b, t;
-    if (!bottomDib || !topDib || bottomDib == topDib) {
+    if (!bottomDib || !topDib || static_cast<const uint8_t*>(bottomDib) == topDib) {
         error = PX_ERR_BADARG;
         return FALSE;
     }
@@ -296,16 +298,16 @@ BOOL CPXImgOverlay::OverlayDIB1Bit(const uint8_t* bottomDib, const uint8_t* topD
     // The stored rows are a 1-bit image of their own; the top lands at
     // (x, bottomHeight - topHeight - y) in them. The bit copy raises the
     // operation depth and reports progress.
-    return Overlay1Bit(const_cast<uint8_t*>(b.bits), b.Columns(), b.Rows(), b.rowBytes, t.bits, t.Columns(),
+    return Overlay1Bit(bottomDib + b.pixelOffset, b.Columns(), b.Rows(), b.rowBytes, t.bits, t.Columns(),
                        t.Rows(), t.rowBytes, x, StoredRowOffset(b.Rows(), t.Rows(), y), 0);
 }
 
-BOOL CPXImgOverlay::OverlayDIBPalette(const uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y) {
+BOOL CPXImgOverlay::OverlayDIBPalette(uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y) {
     error = 0;
     OperationScope scope;
     const bool hadCallback = HasProgressCallback();
     DibView b, t;
-    if (!bottomDib || !topDib || bottomDib == topDib) {
+    if (!bottomDib || !topDib || static_cast<const uint8_t*>(bottomDib) == topDib) {
         error = PX_ERR_BADARG;
         return FALSE;
     }
@@ -334,7 +336,7 @@ BOOL CPXImgOverlay::OverlayDIBPalette(const uint8_t* bottomDib, const uint8_t* t
         map[i] = static_cast<uint8_t>(matcher.FindClosestColor(c.rgbRed, c.rgbGreen, c.rgbBlue));
     }
     error = px::ForEachRowWithProgress(area.top, area.bottom, hadCallback, [&](int32_t Y) {
-        uint8_t* d = const_cast<uint8_t*>(px::RowPtr(b.bits, b.rowBytes, Y));
+        uint8_t* d = px::RowPtr(bottomDib + b.pixelOffset, b.rowBytes, Y);
         const uint8_t* s = px::RowPtr(t.bits, t.rowBytes, static_cast<int64_t>(Y) - ys);
         for (int32_t X = area.left; X < area.right; ++X) d[X] = map[IndexAt(s, tBits, static_cast<int64_t>(X) - x)];
     });
