@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the DIB-on-DIB overlay fuzzer: small pairs of
+"""Writes the seed corpus (fuzz/corpus/dib_overlay/) of the DIB-on-DIB overlay fuzzer: small pairs of
 DIB headers of the depth pairs the overlay takes, at a few placements."""
 import os
 import struct
 import sys
 
-out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "fuzz", "corpus", "dib_overlay")
+out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "dib_overlay")
 os.makedirs(out, exist_ok=True)
 
 
