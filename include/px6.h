@@ -19,5 +19,9 @@
 #include "px6/px6_buffer.h"
 #include "px6/px6_buffer_extra.h"
 #include "px6/px6_overlay.h"
+#include "px6/px6_jpeg.h"
+#include "px6/px6_file_type.h"
+#include "px6/px6_tiff.h"
+#include "px6/px6_png.h"
 
 #endif

@@ -1,18 +1,33 @@
-// Every unit test starts from the process-wide state a fresh process has:
-// the settings at their load-time values and a worker pool that has not been
-// started. Without this, a test that shuts the pool down (px6_Exit, which
-// never restarts it) or changes a setting would change the tests after it
-// when the whole suite runs in one process; ctest runs each test alone.
+// Every unit test starts from process-wide state it could also have had as
+// the only test of a fresh process (which is how ctest runs it):
+//  - each test suite starts with a worker pool that has not been started,
+//    before its SetUpTestSuite;
+//  - each test starts with the settings at their load-time values and a
+//    pool that can still be started: px6_Exit stops the pool for good, so a
+//    stopped pool is rebuilt unstarted. A pool that the suite started
+//    (SetUpTestSuite) is left running;
+//  - the test's thread has no library state yet (last error, error list,
+//    callbacks and per-thread settings start anew).
 #include <gtest/gtest.h>
 
 #include <new>
 
 #include "core/settings.h"
 #include "core/worker_pool.h"
+#include "px6.h"
 
 namespace {
 
+// The pool object rebuilt in place, the way a new process would have it
+// (its destructor stops it first if it still runs).
+void RebuildPool() {
+    LibrarySettings& s = GetLibrarySettings();
+    s.pool.~CPXWorkerPool();
+    new (&s.pool) CPXWorkerPool();
+}
+
 class ProcessStateReset : public ::testing::EmptyTestEventListener {
+    void OnTestSuiteStart(const ::testing::TestSuite&) override { RebuildPool(); }
     void OnTestStart(const ::testing::TestInfo&) override {
         LibrarySettings& s = GetLibrarySettings();
         // A fresh object gives the load-time values; its own pool is never started.
@@ -22,10 +37,8 @@ class ProcessStateReset : public ::testing::EmptyTestEventListener {
         s.workerTimeout = fresh.workerTimeout;
         s.progressPeriod = fresh.progressPeriod;
         s.debugLevel = fresh.debugLevel;
-        // The pool object is rebuilt in place (stopping it first), the way a
-        // new process would have it.
-        s.pool.~CPXWorkerPool();
-        new (&s.pool) CPXWorkerPool();
+        if (!GetWorkerPool().IsReady()) RebuildPool();  // never started, or stopped
+        px6_ThreadExit();
     }
 };
 
