@@ -27,10 +27,12 @@ start=$(date +%s)
 # Once per prefix; the wineserver then stays up for the whole run, so that
 # each test starts quickly.
 timeout 300 wineboot --init > /dev/null 2>&1
-# Let the prefix's start-up processes finish (the server then ends) before a
-# persistent server is started for the tests.
-timeout 120 wineserver -w > /dev/null 2>&1 || true
 wineserver -p > /dev/null 2>&1 || true
+# The prefix's background processes (services, explorer) start with the
+# first program that needs them and inherit its output: started here with
+# /dev/null, not with the pipe through which ctest reads a test list (it
+# would wait for them to end, that is for the server to end).
+timeout 120 wine cmd /c exit > /dev/null 2>&1 || true
 echo "wine prefix ready in $(($(date +%s) - start)) s"
 
 # A test whose Wine process died once (seen once as a crash of a test that
