@@ -226,11 +226,17 @@ void SetTiffCommonTags(TiffWriteOp& op, TIFF* tif, uint32_t width, uint32_t heig
     if (!xmp.Empty()) TIFFSetField(tif, TIFFTAG_XMLPACKET, xmp.Count(), xmp.Data());
     if (!annotations.Empty()) TIFFSetField(tif, 32932, annotations.Count(), annotations.Data());
     if (!iptc.Empty()) {
-        // libtiff takes this tag as 32-bit values counted in values: hand it
-        // a zero-padded copy, so that it never reads past the block.
-        std::vector<uint32_t> words((iptc.Count() + 3u) / 4u, 0);
-        std::memcpy(words.data(), iptc.Data(), iptc.Count());
-        TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(words.size()), words.data());
+        // libtiff builds differ in how they hold this tag: as bytes, or as
+        // 32-bit values counted in values. The count is taken in the unit of
+        // the handle's own description, over a zero-padded copy, so libtiff
+        // never reads past the block either way.
+        const TIFFField* field = TIFFFieldWithTag(tif, TIFFTAG_RICHTIFFIPTC);
+        const int unit = field ? TIFFFieldSetGetSize(field) : 4;
+        const uint32_t size = unit > 1 ? static_cast<uint32_t>(unit) : 1u;
+        const uint32_t count = static_cast<uint32_t>((static_cast<uint64_t>(iptc.Count()) + size - 1) / size);
+        std::vector<uint8_t> padded(static_cast<size_t>(count) * size, 0);
+        std::memcpy(padded.data(), iptc.Data(), iptc.Count());
+        TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, count, padded.data());
     }
     if (ts && !ts->outputIccProfile.Empty())
         TIFFSetField(tif, TIFFTAG_ICCPROFILE, ts->outputIccProfile.Count(), ts->outputIccProfile.Data());
