@@ -23,5 +23,6 @@
 #include "px6/px6_file_type.h"
 #include "px6/px6_tiff.h"
 #include "px6/px6_tiff_write.h"
+#include "px6/px6_geotiff.h"
 
 #endif
