@@ -179,7 +179,9 @@ bool SetTiffDepthTags(TiffWriteOp& op, TIFF* tif, uint32_t bitsPerPixel, const R
         TIFFSetField(tif, TIFFTAG_JPEGQUALITY, static_cast<int>(ts ? ts->tiffWrite.jpegQuality : 75));
         TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0);
     }
-    if (bitsPerPixel != 1 && (flags & px::kTiffWritePredictor) && In(written, {5, 8, 32946}))
+    // libtiff differences only 8-, 16- and 32-bit samples: a 4-bit page asked
+    // for the predictor is written without it rather than not at all.
+    if (bits >= 8 && (flags & px::kTiffWritePredictor) && In(written, {5, 8, 32946}))
         TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     return true;
 }

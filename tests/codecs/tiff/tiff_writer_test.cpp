@@ -205,14 +205,23 @@ TEST_F(TiffWrite, StripAndTileSizes) {
 }
 
 TEST_F(TiffWrite, PredictorOnlyWithDifferencingCompressions) {
-    std::vector<uint8_t> px = Pattern(30, 4);
+    std::vector<RGBQUAD> pal = GrayPalette();
     struct Case {
+        DWORD depth;
         DWORD compression;
         bool predictor;
-    } cases[] = {{5, true}, {8, true}, {32946, true}, {1, false}, {32773, false}};
+    } cases[] = {{24, 5, true}, {24, 8, true}, {24, 32946, true}, {24, 1, false}, {24, 32773, false},
+                 {16, 5, true}, {8, 8, true},  {4, 5, false},     {1, 5, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.compression);
-        ASSERT_GT(WriteTiffFile(File("p.tif"), px.data(), 10, 4, 24, 30, nullptr, c.compression, nullptr, 0x40), 0u);
+        SCOPED_TRACE(std::to_string(c.depth) + " bits, compression " + std::to_string(c.compression));
+        const size_t rowBytes = RowBytesOf(16, c.depth);
+        std::vector<uint8_t> px = Pattern(rowBytes, 4);
+        const DWORD stride = static_cast<DWORD>(c.depth == 16 ? rowBytes / 2 : rowBytes);
+        // A 4-bit page is written, without the predictor libtiff lacks for it.
+        ASSERT_GT(WriteTiffFile(File("p.tif"), px.data(), 16, 4, c.depth, stride, pal.data(), c.compression, nullptr,
+                                0x40),
+                  0u);
+        EXPECT_EQ(px6_GetLastError(), 0u);
         TIFF* tif = TIFFOpen(File("p.tif").c_str(), "r");
         ASSERT_NE(tif, nullptr);
         bool present = false;
