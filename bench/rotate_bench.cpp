@@ -45,8 +45,8 @@ void BM_QuarterTurnRgba(benchmark::State& state) {
     std::vector<uint8_t> dst(bytes);
     const uint32_t mode = static_cast<uint32_t>(state.range(0));
     for (auto _ : state) {
-        uint32_t error = 0;
-        QuickRotate<unsigned char>(src.data(), kSide, kSide, kSide * 4, dst.data(), kSide * 4, mode, 4, error);
+        OperationStatus st;
+        QuickRotate<unsigned char>(src.data(), kSide, kSide, kSide * 4, dst.data(), kSide * 4, mode, 4, st);
         benchmark::ClobberMemory();
     }
     SetBytes(state, bytes);
@@ -59,8 +59,8 @@ void BM_QuarterTurnGray16(benchmark::State& state) {
     std::memcpy(src.data(), bytes.data(), samples * 2);
     std::vector<unsigned short> dst(samples);
     for (auto _ : state) {
-        uint32_t error = 0;
-        QuickRotate<unsigned short>(src.data(), kSide, kSide, kSide, dst.data(), kSide, px::kTurnClockwise, 1, error);
+        OperationStatus st;
+        QuickRotate<unsigned short>(src.data(), kSide, kSide, kSide, dst.data(), kSide, px::kTurnClockwise, 1, st);
         benchmark::ClobberMemory();
     }
     SetBytes(state, samples * 2);

@@ -11,6 +11,7 @@
 
 #include "core/containers.h"
 #include "core/errors.h"
+#include "core/operation_status.h"
 #include "formats/frame_records.h"
 #include "geometry/transform_base.h"
 #include "px6/px6_base.h"
@@ -149,11 +150,6 @@ ThreadState* GetThreadState();
 
 bool HasProgressCallback();
 void SetProgressCallback(ProgressCallback callback, UINT_PTR user);
-
-// The error word an export hands to its body.
-struct OperationStatus {
-    uint32_t error = 0;
-};
 
 void BeginOperation(OperationStatus& status);
 void LeaveOperation();

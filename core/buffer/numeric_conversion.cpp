@@ -185,12 +185,13 @@ bool NormalizeImage(CPXImgUtilT<T>& util, CPXImgBufExtern<T>& view, double low, 
     return true;
 }
 
-uint32_t DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
-                           const double* offsets, const double* scales, const double* mins, const double* maxs) {
+bool DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                       const double* offsets, const double* scales, const double* mins, const double* maxs,
+                       OperationStatus& st) {
     OperationScope scope;
     uint32_t rowSamples = 0;
     if (!buf || !offsets || !scales || !mins || !maxs || !RowsHold(width, channels, stride, &rowSamples))
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     px::RowProgress progress(channels);
     for (uint32_t c = 0; c < channels; ++c) {
         const double offset = offsets[c];
@@ -201,9 +202,9 @@ uint32_t DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_
             double* p = buf + static_cast<size_t>(y) * stride + c;
             for (uint32_t x = 0; x < width; ++x, p += channels) *p = px::ClampValue((*p + offset) * scale, lo, hi);
         }
-        if (uint32_t e = progress.Report(c)) return e;
+        if (!progress.Continue(c, st)) return false;
     }
-    return 0;
+    return true;
 }
 
 // Rule of the output: with d = a - b and s = a + b, a pixel whose sum is at
@@ -212,10 +213,10 @@ uint32_t DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_
 // lower bound hold 0 and those above the upper bound 255. A pixel whose sum
 // is below the threshold (or 0) has no usable ratio and holds 0, the bottom
 // of the range.
-uint32_t FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height, uint8_t* dst,
-                                  double bound1, double bound2, double threshold) {
+bool FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height, uint8_t* dst,
+                              double bound1, double bound2, double threshold, OperationStatus& st) {
     OperationScope scope;
-    if (!a || !b || !dst || bound1 == bound2) return PX_ERR_BADARG;
+    if (!a || !b || !dst || bound1 == bound2) return px::SetError(st, PX_ERR_BADARG);
     double low = bound1 < bound2 ? bound1 : bound2;
     double high = bound1 < bound2 ? bound2 : bound1;
     if (low < -1) low = -1;
@@ -223,7 +224,7 @@ uint32_t FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t w
     const double range = high - low;
     // Bounds that leave no range inside [-1, 1] (both above 1, both below
     // -1, or not numbers) would divide by zero or invert the mapping.
-    if (!(range > 0)) return PX_ERR_BADARG;
+    if (!(range > 0)) return px::SetError(st, PX_ERR_BADARG);
     px::RowProgress progress(height);
     for (uint32_t y = 0; y < height; ++y) {
         const size_t row = static_cast<size_t>(y) * width;
@@ -240,9 +241,9 @@ uint32_t FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t w
             }
             out[x] = v;
         }
-        if (uint32_t e = progress.Report(y)) return e;
+        if (!progress.Continue(y, st)) return false;
     }
-    return 0;
+    return true;
 }
 
 template bool IntegerToFloatingPoint<unsigned char, float>(CPXImgUtilT<unsigned char>&, const unsigned char*,

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "core/operation_status.h"
+
 #include "core/buffer/row_ops.h"
 #include "core/containers.h"
 #include "core/img_buf.h"
@@ -71,12 +73,13 @@ bool NormalizeImage(CPXImgUtilT<T>& util, CPXImgBufExtern<T>& view, double low, 
 
 // For each channel c in turn: sample = Clamp((sample + offsets[c]) *
 // scales[c], mins[c], maxs[c]); progress (c, channels) after each channel.
-// Returns an error code (5, 14 or 0).
-uint32_t DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
-                           const double* offsets, const double* scales, const double* mins, const double* maxs);
+// Fails with 5 or 14.
+bool DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                       const double* offsets, const double* scales, const double* mins, const double* maxs,
+                       OperationStatus& st);
 
 // The normalised difference (a - b) / (a + b) of two packed byte planes,
 // mapped from [low, high] onto 0..255 (see the definition for the rule).
-// Returns an error code (5, 14 or 0).
-uint32_t FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height, uint8_t* dst,
-                                  double bound1, double bound2, double threshold);
+// Fails with 5 or 14.
+bool FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height, uint8_t* dst,
+                              double bound1, double bound2, double threshold, OperationStatus& st);

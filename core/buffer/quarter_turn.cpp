@@ -270,15 +270,14 @@ void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstSt
 
 template <typename T>
 bool QuickRotate(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, T* dst, uint32_t dstStride,
-                 uint32_t mode, uint32_t channels, uint32_t& error) {
+                 uint32_t mode, uint32_t channels, OperationStatus& st) {
     uint32_t srcRow = 0;
     uint32_t dstRow = 0;
     const uint32_t dstWidth = (mode == px::kTurnHalf) ? width : height;
     if (!src || !dst || mode > px::kTurnCounterClockwise || channels == 0 ||
         !px::CheckedMul(width, channels, &srcRow) || !px::CheckedMul(dstWidth, channels, &dstRow) ||
         srcStride < srcRow || dstStride < dstRow) {
-        error = PX_ERR_BADARG;
-        return false;
+        return px::SetError(st, PX_ERR_BADARG);
     }
     if (width == 0 || height == 0) return true;
     const size_t dstBytes = static_cast<size_t>(dstStride) * sizeof(T) * (mode == px::kTurnHalf ? height : width);
@@ -290,32 +289,26 @@ bool QuickRotate(const T* src, uint32_t width, uint32_t height, uint32_t srcStri
 }
 
 template <typename T>
-bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels, uint32_t& error) {
+bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels,
+                        OperationStatus& st) {
     if (!buf || mode > px::kTurnCounterClockwise || channels == 0) {
-        error = PX_ERR_BADARG;
-        return false;
+        return px::SetError(st, PX_ERR_BADARG);
     }
     if (width == 0 || height == 0) return true;
     // Every size below is checked: one that does not fit cannot be had.
     uint32_t rowSamples = 0;
     if (!px::CheckedMul(width, channels, &rowSamples)) {
-        error = PX_ERR_OUTOFMEMORY;
-        return false;
+        return px::SetError(st, PX_ERR_OUTOFMEMORY);
     }
     if (mode == px::kTurnHalf) {
         uint32_t rowBytes = 0;
         if (!px::CheckedMul<uint32_t>(rowSamples, static_cast<uint32_t>(sizeof(T)), &rowBytes)) {
-            error = PX_ERR_OUTOFMEMORY;
-            return false;
+            return px::SetError(st, PX_ERR_OUTOFMEMORY);
         }
-        if (uint32_t e = VerticalFlipImage(reinterpret_cast<uint8_t*>(buf), rowBytes, height)) {
-            error = e;
-            return false;
-        }
+        if (!VerticalFlipImage(reinterpret_cast<uint8_t*>(buf), rowBytes, height, st)) return false;
         CPXImgUtilT<T> util;
         if (!util.HorizontalFlipImage(buf, width, height, channels, rowSamples)) {
-            error = util.error;
-            return false;
+            return px::SetError(st, util.error);
         }
         return true;
     }
@@ -324,15 +317,13 @@ bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, 
     uint32_t turnedRow = 0;
     if (!px::CheckedProduct(width, height, channels, &samples) || !px::CheckedMul(samples, sizeof(T), &bytes) ||
         !px::CheckedMul(height, channels, &turnedRow)) {
-        error = PX_ERR_OUTOFMEMORY;
-        return false;
+        return px::SetError(st, PX_ERR_OUTOFMEMORY);
     }
     std::unique_ptr<T[]> scratch(new (std::nothrow) T[samples]);
     if (!scratch) {
-        error = PX_ERR_OUTOFMEMORY;
-        return false;
+        return px::SetError(st, PX_ERR_OUTOFMEMORY);
     }
-    if (!QuickRotate<T>(buf, width, height, rowSamples, scratch.get(), turnedRow, mode, channels, error)) return false;
+    if (!QuickRotate<T>(buf, width, height, rowSamples, scratch.get(), turnedRow, mode, channels, st)) return false;
     std::memcpy(buf, scratch.get(), bytes);
     return true;
 }
@@ -340,19 +331,23 @@ bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, 
 bool CPXImgRotate::QuickRotate1Bit(uint32_t mode, const uint8_t* src, uint32_t width, uint32_t height,
                                    uint32_t srcRowBytes, uint8_t* dst, uint32_t dstRowBytes) {
     OperationScope scope;
-    error = 0;
-    return QuickRotate1BitImage(mode, src, width, height, srcRowBytes, dst, dstRowBytes, error);
+    OperationStatus st;
+    const bool ok = QuickRotate1BitImage(mode, src, width, height, srcRowBytes, dst, dstRowBytes, st);
+    error = st.error;
+    return ok;
 }
 
 template bool QuickRotate<unsigned char>(const unsigned char*, uint32_t, uint32_t, uint32_t, unsigned char*, uint32_t,
-                                         uint32_t, uint32_t, uint32_t&);
+                                         uint32_t, uint32_t, OperationStatus&);
 template bool QuickRotate<unsigned short>(const unsigned short*, uint32_t, uint32_t, uint32_t, unsigned short*,
-                                          uint32_t, uint32_t, uint32_t, uint32_t&);
+                                          uint32_t, uint32_t, uint32_t, OperationStatus&);
 template bool QuickRotate<float>(const float*, uint32_t, uint32_t, uint32_t, float*, uint32_t, uint32_t, uint32_t,
-                                 uint32_t&);
+                                 OperationStatus&);
 template bool QuickRotate<double>(const double*, uint32_t, uint32_t, uint32_t, double*, uint32_t, uint32_t, uint32_t,
-                                  uint32_t&);
-template bool QuickRotateInPlace<unsigned char>(unsigned char*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
-template bool QuickRotateInPlace<unsigned short>(unsigned short*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
-template bool QuickRotateInPlace<float>(float*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
-template bool QuickRotateInPlace<double>(double*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
+                                  OperationStatus&);
+template bool QuickRotateInPlace<unsigned char>(unsigned char*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                OperationStatus&);
+template bool QuickRotateInPlace<unsigned short>(unsigned short*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                                 OperationStatus&);
+template bool QuickRotateInPlace<float>(float*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);
+template bool QuickRotateInPlace<double>(double*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);

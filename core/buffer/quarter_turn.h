@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "core/operation_status.h"
+
 #include "core/thread_state.h"
 
 namespace px {
@@ -27,14 +29,14 @@ constexpr uint32_t kTurnCounterClockwise = 2;
 // turns, width * channels for the half turn).
 template <typename T>
 bool QuickRotate(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, T* dst, uint32_t dstStride,
-                 uint32_t mode, uint32_t channels, uint32_t& error);
+                 uint32_t mode, uint32_t channels, OperationStatus& st);
 
 // Rotates a typed image with packed rows (stride width * channels) in place.
 // After a quarter turn the buffer holds an image height pixels wide and
 // width rows high, rows packed. Error 1 when the scratch block (or its size)
 // cannot be had; the buffer is then unchanged.
 template <typename T>
-bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels, uint32_t& error);
+bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels, OperationStatus& st);
 
 // Rotates a 1-bit image into a second buffer. The destination holds width
 // rows of at least (height + 7) / 8 bytes for quarter turns and height rows
@@ -43,7 +45,7 @@ bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, 
 // become 0), bytes beyond them are not touched. Error 5 for NULL or equal
 // buffers, a mode above 2 and row sizes below those.
 bool QuickRotate1BitImage(uint32_t mode, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
-                          uint8_t* dst, uint32_t dstRowBytes, uint32_t& error);
+                          uint8_t* dst, uint32_t dstRowBytes, OperationStatus& st);
 
 // The rotation operation object. Its members raise the operation depth for
 // their run, so a quarter turn started from an export reports no progress.
@@ -55,14 +57,18 @@ public:
     bool QuickRotateImage(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, T* dst,
                           uint32_t dstStride, uint32_t mode, uint32_t channels) {
         OperationScope scope;
-        error = 0;
-        return QuickRotate(src, width, height, srcStride, dst, dstStride, mode, channels, error);
+        OperationStatus st;
+        const bool ok = QuickRotate(src, width, height, srcStride, dst, dstStride, mode, channels, st);
+        error = st.error;
+        return ok;
     }
     template <typename T>
     bool QuickRotateImageInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels) {
         OperationScope scope;
-        error = 0;
-        return QuickRotateInPlace(buf, width, height, mode, channels, error);
+        OperationStatus st;
+        const bool ok = QuickRotateInPlace(buf, width, height, mode, channels, st);
+        error = st.error;
+        return ok;
     }
 
     uint32_t error = 0;
@@ -89,16 +95,16 @@ void QuarterTurn1Bit(bool clockwise, const uint8_t* src, uint32_t width, uint32_
 }  // namespace px
 
 extern template bool QuickRotate<unsigned char>(const unsigned char*, uint32_t, uint32_t, uint32_t, unsigned char*,
-                                                uint32_t, uint32_t, uint32_t, uint32_t&);
-extern template bool QuickRotate<unsigned short>(const unsigned short*, uint32_t, uint32_t, uint32_t,
-                                                 unsigned short*, uint32_t, uint32_t, uint32_t, uint32_t&);
+                                                uint32_t, uint32_t, uint32_t, OperationStatus&);
+extern template bool QuickRotate<unsigned short>(const unsigned short*, uint32_t, uint32_t, uint32_t, unsigned short*,
+                                                 uint32_t, uint32_t, uint32_t, OperationStatus&);
 extern template bool QuickRotate<float>(const float*, uint32_t, uint32_t, uint32_t, float*, uint32_t, uint32_t,
-                                        uint32_t, uint32_t&);
+                                        uint32_t, OperationStatus&);
 extern template bool QuickRotate<double>(const double*, uint32_t, uint32_t, uint32_t, double*, uint32_t, uint32_t,
-                                         uint32_t, uint32_t&);
+                                         uint32_t, OperationStatus&);
 extern template bool QuickRotateInPlace<unsigned char>(unsigned char*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                       uint32_t&);
+                                                       OperationStatus&);
 extern template bool QuickRotateInPlace<unsigned short>(unsigned short*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                        uint32_t&);
-extern template bool QuickRotateInPlace<float>(float*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
-extern template bool QuickRotateInPlace<double>(double*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
+                                                        OperationStatus&);
+extern template bool QuickRotateInPlace<float>(float*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);
+extern template bool QuickRotateInPlace<double>(double*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);

@@ -205,12 +205,11 @@ void QuarterTurn1Bit(bool clockwise, const uint8_t* src, uint32_t width, uint32_
 }  // namespace px
 
 bool QuickRotate1BitImage(uint32_t mode, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
-                          uint8_t* dst, uint32_t dstRowBytes, uint32_t& error) {
+                          uint8_t* dst, uint32_t dstRowBytes, OperationStatus& st) {
     const uint32_t dstNeeded = BytesForBits(mode == px::kTurnHalf ? width : height);
     if (!src || !dst || src == dst || mode > px::kTurnCounterClockwise || srcRowBytes < BytesForBits(width) ||
         dstRowBytes < dstNeeded) {
-        error = PX_ERR_BADARG;
-        return false;
+        return px::SetError(st, PX_ERR_BADARG);
     }
     if (width == 0 || height == 0) return true;
     if (mode == px::kTurnHalf) {

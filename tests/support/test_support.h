@@ -3,9 +3,14 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "core/operation_status.h"
 
 namespace pxtest {
 
@@ -16,6 +21,17 @@ struct ProgressLog {
 };
 
 INT WINAPI LogProgress(DWORD done, DWORD total, UINT_PTR user);
+
+// Calls a body with a fresh status appended to its arguments and returns the
+// code it left (0 on success); also checks that the body's result agrees
+// with the code. ErrorOf(CopyBuffer, src, 4, 2, 4, dst) == PX_ERR_BADARG.
+template <typename... Params, typename... Args>
+uint32_t ErrorOf(bool (*body)(Params...), Args&&... args) {
+    OperationStatus st;
+    const bool ok = body(std::forward<Args>(args)..., st);
+    EXPECT_EQ(ok, st.error == 0) << "the result and the status disagree";
+    return st.error;
+}
 
 // Runs a command through the shell; true when it exited 0.
 bool RunCommand(const std::string& command);

@@ -271,24 +271,25 @@ TEST_F(NumericProgress, DoubleArrayOffsetPerChannel) {
     // Two pixels of two channels plus a padding sample.
     std::vector<double> buf = {0.5, 10.0, 2.0, 20.0, -7.0};
     const double offsets[2] = {1, 0}, scales[2] = {2, 0.5}, mins[2] = {0, 0}, maxs[2] = {5, 8};
-    ASSERT_EQ(DoubleArrayOffset(buf.data(), 2, 1, 2, 5, offsets, scales, mins, maxs), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(DoubleArrayOffset, buf.data(), 2, 1, 2, 5, offsets, scales, mins, maxs), 0u);
     EXPECT_EQ(buf, (std::vector<double>{3.0, 5.0, 5.0, 8.0, -7.0}));
     EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 2}, {1, 2}}));
 
     log.calls.clear();
     log.cancelAfter = 0;
     buf = {0.5, 10.0, 2.0, 20.0, -7.0};
-    EXPECT_EQ(DoubleArrayOffset(buf.data(), 2, 1, 2, 5, offsets, scales, mins, maxs), PX_ERR_CANCELLED);
+    EXPECT_EQ(pxtest::ErrorOf(DoubleArrayOffset, buf.data(), 2, 1, 2, 5, offsets, scales, mins, maxs),
+              PX_ERR_CANCELLED);
     EXPECT_EQ(buf, (std::vector<double>{3.0, 10.0, 5.0, 20.0, -7.0}));  // the first channel stays done
 }
 
 TEST_F(NumericProgress, DoubleArrayOffsetFaults) {
     double buf[4] = {};
     const double a[2] = {};
-    EXPECT_EQ(DoubleArrayOffset(nullptr, 2, 1, 2, 4, a, a, a, a), PX_ERR_BADARG);
-    EXPECT_EQ(DoubleArrayOffset(buf, 2, 1, 2, 4, a, nullptr, a, a), PX_ERR_BADARG);
-    EXPECT_EQ(DoubleArrayOffset(buf, 2, 1, 2, 3, a, a, a, a), PX_ERR_BADARG);
-    EXPECT_EQ(DoubleArrayOffset(buf, 2, 1, 0, 4, a, a, a, a), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(DoubleArrayOffset, nullptr, 2, 1, 2, 4, a, a, a, a), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(DoubleArrayOffset, buf, 2, 1, 2, 4, a, nullptr, a, a), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(DoubleArrayOffset, buf, 2, 1, 2, 3, a, a, a, a), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(DoubleArrayOffset, buf, 2, 1, 0, 4, a, a, a, a), PX_ERR_BADARG);
     EXPECT_TRUE(log.calls.empty());
 }
 
@@ -311,18 +312,20 @@ TEST_F(NumericProgress, NormalizedDifference) {
     };
     for (const Case& c : cases) {
         uint8_t out = 0xEE;
-        ASSERT_EQ(FindNormalizedDifference(&c.a, &c.b, 1, 1, &out, c.bound1, c.bound2, c.threshold), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(FindNormalizedDifference, &c.a, &c.b, 1, 1, &out, c.bound1, c.bound2, c.threshold),
+                  0u);
         EXPECT_EQ(out, c.expected) << int(c.a) << " " << int(c.b) << " [" << c.bound1 << ", " << c.bound2 << "]";
     }
     log.calls.clear();
     std::vector<uint8_t> a(6, 30), b(6, 10), dst(6);
-    ASSERT_EQ(FindNormalizedDifference(a.data(), b.data(), 2, 3, dst.data(), -1, 1, 0), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(FindNormalizedDifference, a.data(), b.data(), 2, 3, dst.data(), -1, 1, 0), 0u);
     EXPECT_EQ(dst, std::vector<uint8_t>(6, 191));
     EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}, {1, 3}, {2, 3}}));
     log.calls.clear();
     log.cancelAfter = 0;
     std::fill(dst.begin(), dst.end(), 0);
-    EXPECT_EQ(FindNormalizedDifference(a.data(), b.data(), 2, 3, dst.data(), -1, 1, 0), PX_ERR_CANCELLED);
+    EXPECT_EQ(pxtest::ErrorOf(FindNormalizedDifference, a.data(), b.data(), 2, 3, dst.data(), -1, 1, 0),
+              PX_ERR_CANCELLED);
     EXPECT_EQ(dst, (std::vector<uint8_t>{191, 191, 0, 0, 0, 0}));
 }
 
@@ -341,7 +344,9 @@ TEST(NormalizedDifference, ArgumentFaults) {
         {"bound not a number", &a, &b, &d, kNaN, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindNormalizedDifference(c.pa, c.pb, 1, 1, c.pd, c.bound1, c.bound2, 0), PX_ERR_BADARG) << c.what;
+        EXPECT_EQ(pxtest::ErrorOf(FindNormalizedDifference, c.pa, c.pb, 1, 1, c.pd, c.bound1, c.bound2, 0),
+                  PX_ERR_BADARG)
+            << c.what;
     EXPECT_EQ(d, 0);
 }
 

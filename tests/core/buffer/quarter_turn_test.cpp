@@ -55,8 +55,8 @@ TEST(QuarterTurn, ThreeByTwoExample) {
     };
     for (const Case& c : cases) {
         uint8_t dst[6] = {};
-        uint32_t error = 0;
-        ASSERT_TRUE(QuickRotate<unsigned char>(src, 3, 2, 3, dst, c.dstStride, c.mode, 1, error));
+        OperationStatus st;
+        ASSERT_TRUE(QuickRotate<unsigned char>(src, 3, 2, 3, dst, c.dstStride, c.mode, 1, st));
         EXPECT_EQ(std::string(reinterpret_cast<char*>(dst), 6), c.expected) << "mode " << c.mode;
     }
 }
@@ -77,8 +77,8 @@ void CheckTypedAgainstReference(uint32_t channels) {
             ReferenceTurn(reinterpret_cast<const uint8_t*>(src.data()), srcStride * sizeof(T),
                           reinterpret_cast<uint8_t*>(expected.data()), dstStride * sizeof(T), w, h,
                           channels * sizeof(T), mode);
-            uint32_t error = 0;
-            ASSERT_TRUE(QuickRotate<T>(src.data(), w, h, srcStride, dst.data(), dstStride, mode, channels, error));
+            OperationStatus st;
+            ASSERT_TRUE(QuickRotate<T>(src.data(), w, h, srcStride, dst.data(), dstStride, mode, channels, st));
             EXPECT_EQ(dst, expected) << w << "x" << h << " mode " << mode << " channels " << channels;
         }
     }
@@ -147,11 +147,11 @@ TEST(QuarterTurn, ArgumentFaultsWriteNothing) {
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> dst(64, 0xAB);
-        uint32_t error = 0;
-        EXPECT_FALSE(QuickRotate<unsigned char>(c.src, c.w, c.h, c.srcStride, c.dst ? dst.data() : nullptr,
-                                                c.dstStride, c.mode, c.channels, error))
+        OperationStatus st;
+        EXPECT_FALSE(QuickRotate<unsigned char>(c.src, c.w, c.h, c.srcStride, c.dst ? dst.data() : nullptr, c.dstStride,
+                                                c.mode, c.channels, st))
             << c.what;
-        EXPECT_EQ(error, PX_ERR_BADARG) << c.what;
+        EXPECT_EQ(st.error, PX_ERR_BADARG) << c.what;
         EXPECT_EQ(dst, std::vector<uint8_t>(64, 0xAB)) << c.what;
     }
 }
@@ -185,10 +185,10 @@ TEST(QuarterTurn, InPlaceMatchesTheTwoBufferTurnForEveryType) {
         for (uint32_t mode = 0; mode < 3; ++mode) {
             const uint32_t dstStride = (mode == px::kTurnHalf ? w : h) * ch;
             std::vector<T> expected(image.size());
-            uint32_t error = 0;
-            ASSERT_TRUE(QuickRotate<T>(image.data(), w, h, w * ch, expected.data(), dstStride, mode, ch, error));
+            OperationStatus st;
+            ASSERT_TRUE(QuickRotate<T>(image.data(), w, h, w * ch, expected.data(), dstStride, mode, ch, st));
             std::vector<T> buf = image;
-            ASSERT_TRUE(QuickRotateInPlace<T>(buf.data(), w, h, mode, ch, error));
+            ASSERT_TRUE(QuickRotateInPlace<T>(buf.data(), w, h, mode, ch, st));
             EXPECT_EQ(buf, expected) << "mode " << mode << " sample size " << sizeof(T);
         }
     };
@@ -209,16 +209,16 @@ TEST(QuarterTurn, InPlaceSizesThatCannotBeHadAreErrorOne) {
         {0x20000000u, 1, px::kTurnHalf, 1},                    // half-turn row bytes overflow
     };
     for (const Case& c : cases) {
-        uint32_t error = 0;
-        EXPECT_FALSE(QuickRotateInPlace<double>(cell, c.w, c.h, c.mode, c.channels, error));
-        EXPECT_EQ(error, PX_ERR_OUTOFMEMORY);
+        OperationStatus st;
+        EXPECT_FALSE(QuickRotateInPlace<double>(cell, c.w, c.h, c.mode, c.channels, st));
+        EXPECT_EQ(st.error, PX_ERR_OUTOFMEMORY);
     }
     EXPECT_EQ(cell[0], 1.0);
-    uint32_t error = 0;
-    EXPECT_FALSE(QuickRotateInPlace<double>(nullptr, 1, 1, 0, 1, error));
-    EXPECT_EQ(error, PX_ERR_BADARG);
-    EXPECT_FALSE(QuickRotateInPlace<double>(cell, 1, 1, 3, 1, error));
-    EXPECT_EQ(error, PX_ERR_BADARG);
+    OperationStatus st;
+    EXPECT_FALSE(QuickRotateInPlace<double>(nullptr, 1, 1, 0, 1, st));
+    EXPECT_EQ(st.error, PX_ERR_BADARG);
+    EXPECT_FALSE(QuickRotateInPlace<double>(cell, 1, 1, 3, 1, st));
+    EXPECT_EQ(st.error, PX_ERR_BADARG);
 }
 
 // ---- 1-bit ----
@@ -270,9 +270,9 @@ TEST(QuarterTurn1Bit, EveryBitLandsWhereTheMappingSays) {
             for (auto kernel : BitKernels()) {
                 std::vector<uint8_t> dst(expected.size(), 0x5A);
                 if (mode == px::kTurnHalf) {
-                    uint32_t error = 0;
+                    OperationStatus st;
                     ASSERT_TRUE(QuickRotate1BitImage(mode, src.data(), w, h, static_cast<uint32_t>(srcRowBytes),
-                                                     dst.data(), static_cast<uint32_t>(dstRowBytes), error));
+                                                     dst.data(), static_cast<uint32_t>(dstRowBytes), st));
                 } else {
                     px::QuarterTurn1Bit(mode == px::kTurnClockwise, src.data(), w, h,
                                         static_cast<uint32_t>(srcRowBytes), dst.data(),
@@ -316,8 +316,8 @@ TEST(QuarterTurn1Bit, TwelveByTwentyClockwiseCoversTheRightColumns) {
     std::vector<uint8_t> src(2 * h, 0xFF);
     for (uint32_t y = 0; y < h; ++y) src[2 * y + 1] = 0xF0;  // padding bits clear
     std::vector<uint8_t> dst(3 * w, 0xAA);
-    uint32_t error = 0;
-    ASSERT_TRUE(QuickRotate1BitImage(px::kTurnClockwise, src.data(), w, h, 2, dst.data(), 3, error));
+    OperationStatus st;
+    ASSERT_TRUE(QuickRotate1BitImage(px::kTurnClockwise, src.data(), w, h, 2, dst.data(), 3, st));
     for (uint32_t r = 0; r < w; ++r) {
         EXPECT_EQ(dst[3 * r], 0xFF) << r;
         EXPECT_EQ(dst[3 * r + 1], 0xFF) << r;
@@ -329,8 +329,8 @@ TEST(QuarterTurn1Bit, HalfTurnOfTenWideKeepsPaddingZero) {
     // Row of 10 pixels: 1000000001 plus padding bits set in the source.
     const uint8_t src[2] = {0x80, 0x7F};
     uint8_t dst[2] = {0xFF, 0xFF};
-    uint32_t error = 0;
-    ASSERT_TRUE(QuickRotate1BitImage(px::kTurnHalf, src, 10, 1, 2, dst, 2, error));
+    OperationStatus st;
+    ASSERT_TRUE(QuickRotate1BitImage(px::kTurnHalf, src, 10, 1, 2, dst, 2, st));
     EXPECT_EQ(dst[0], 0x80);  // pixel 9 -> 0, pixel 0 -> 9
     EXPECT_EQ(dst[1], 0x40);
 }
@@ -353,10 +353,9 @@ TEST(QuarterTurn1Bit, ArgumentFaults) {
         {"half-turn rows short", 1, a, b, 9, 2, 2, 1},
     };
     for (const Case& c : cases) {
-        uint32_t error = 0;
-        EXPECT_FALSE(QuickRotate1BitImage(c.mode, c.src, c.w, c.h, c.srcRowBytes, c.dst, c.dstRowBytes, error))
-            << c.what;
-        EXPECT_EQ(error, PX_ERR_BADARG) << c.what;
+        OperationStatus st;
+        EXPECT_FALSE(QuickRotate1BitImage(c.mode, c.src, c.w, c.h, c.srcRowBytes, c.dst, c.dstRowBytes, st)) << c.what;
+        EXPECT_EQ(st.error, PX_ERR_BADARG) << c.what;
     }
 }
 
@@ -455,14 +454,14 @@ TEST(QuarterTurn, AgreesWithImageMagick) {
             ASSERT_EQ(theirs.height, dh);
             const size_t dstRowBytes = f.channels ? dw * f.channels : (dw + 7) / 8;
             std::vector<uint8_t> ours(dstRowBytes * dh);
-            uint32_t error = 0;
+            OperationStatus st;
             if (f.channels)
                 ASSERT_TRUE(QuickRotate<unsigned char>(in.data.data(), w, h, static_cast<uint32_t>(rowBytes),
                                                        ours.data(), static_cast<uint32_t>(dstRowBytes), t.mode,
-                                                       f.channels, error));
+                                                       f.channels, st));
             else
                 ASSERT_TRUE(QuickRotate1BitImage(t.mode, in.data.data(), w, h, static_cast<uint32_t>(rowBytes),
-                                                 ours.data(), static_cast<uint32_t>(dstRowBytes), error));
+                                                 ours.data(), static_cast<uint32_t>(dstRowBytes), st));
             ASSERT_EQ(theirs.data.size(), ours.size()) << f.magic << " " << t.degrees;
             if (!f.channels) {
                 // Compare the pixels only; padding bits are ours to choose.
