@@ -5,10 +5,9 @@
 #include <cfloat>
 #include <cstring>
 
-#include "compose/overlay_alloc.h"
 #include "compose/overlay_clip.h"
-#include "compose/overlay_jobs.h"
 #include "compose/row_blend.h"
+#include "core/banding.h"
 #include "core/progress.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
@@ -102,12 +101,12 @@ uint32_t BlendInteger(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>&
     PXArray<double> forwardReal, inverseReal;
     PXArray<T> forwardSample, inverseSample;
     if (weighted && mode == 1) {
-        if (!px::OverlayResize(forwardReal, n) || !px::OverlayResize(inverseReal, n)) return PX_ERR_OUTOFMEMORY;
+        if (!px::ScratchResize(forwardReal, n) || !px::ScratchResize(inverseReal, n)) return PX_ERR_OUTOFMEMORY;
         px::BuildOpacityTables<T>(a, forwardReal.Data(), inverseReal.Data(), nullptr, nullptr, n);
         ctx.forwardReal = forwardReal.Data();
         ctx.inverseReal = inverseReal.Data();
     } else if (weighted) {
-        if (!px::OverlayResize(forwardSample, n) || !px::OverlayResize(inverseSample, n)) return PX_ERR_OUTOFMEMORY;
+        if (!px::ScratchResize(forwardSample, n) || !px::ScratchResize(inverseSample, n)) return PX_ERR_OUTOFMEMORY;
         px::BuildOpacitySampleTables<T>(a, forwardSample.Data(), inverseSample.Data(), n);
         ctx.forwardSample = forwardSample.Data();
         ctx.inverseSample = inverseSample.Data();
@@ -171,8 +170,7 @@ BOOL CPXImgOverlayT<T>::Overlay(CPXImgBufExtern<T>& bottom, const CPXImgBufExter
                                 int32_t y, double opacity, double parameter, uint32_t mode, uint32_t flags) {
     const RECT overlap = ClipOverlayRect(bottom.width, bottom.height, top.width, top.height, x, y);
     if (IsEmpty(overlap)) return TRUE;
-    const uint64_t rows = static_cast<uint64_t>(overlap.bottom - overlap.top);
-    if (UseWorkerThreads(flags) && rows > 5ull * GetWorkerThreadCount())
+    if (px::WouldUseBands(flags, static_cast<uint32_t>(overlap.bottom - overlap.top)))
         return OverlayOnPool(bottom, top, x, y, opacity, parameter, mode, flags, overlap);
     return OverlayRows(bottom, top, x, y, static_cast<Real>(opacity), static_cast<Real>(parameter), mode, flags,
                        nullptr);
@@ -185,44 +183,18 @@ BOOL CPXImgOverlayT<T>::OverlayOnPool(CPXImgBufExtern<T>& bottom, const CPXImgBu
     // A top-level call reports the pool's progress: the operation is
     // outermost while it waits.
     OperationScope scope;
-    const uint32_t n = GetWorkerThreadCount();
-
-    // Bands of the overlap's rows, moved into bottom-image coordinates.
-    PXArray<RECT> bands;
-    if (!px::OverlayResize(bands, n)) {
-        error = PX_ERR_OUTOFMEMORY;
-        return FALSE;
-    }
-    SplitRowsIntoBands(&bands, static_cast<uint32_t>(overlap.right - overlap.left),
-                       static_cast<uint32_t>(overlap.bottom - overlap.top), n);
-    if (bands.Count() != n || !bands.Data()) {
-        error = PX_ERR_OUTOFMEMORY;
-        return FALSE;
-    }
-    for (uint32_t i = 0; i < n; ++i) OffsetRect(&bands[i], overlap.left, overlap.top);
-
-    JobRecordArray<overlayCoreThreadData> records;
-    AllocateJobRecords(records, n);
-    PXArray<CPXThreadData*> jobs;
-    if (records.count != n || !px::OverlayResize(jobs, n)) {
-        error = PX_ERR_OUTOFMEMORY;
-        return FALSE;
-    }
-    for (uint32_t i = 0; i < n; ++i) {
-        overlayCoreThreadData& job = records.records[i];
-        job.bottom = &bottom;
-        job.top = &top;
-        job.x = x;
-        job.y = y;
-        job.opacity = opacity;
-        job.parameter = parameter;
-        job.mode = mode;
-        job.flags = flags;
-        job.band = &bands[i];
-        jobs[i] = &job;
-    }
-
-    error = GetWorkerPool().RunJobs(&RunOverlayCoreJob<T>, &jobs);
+    error = px::RunJobsOnBands<overlayCoreThreadData>(overlap, false, &RunOverlayCoreJob<T>,
+                                                      [&](overlayCoreThreadData& job, const RECT& band) {
+                                                          job.bottom = &bottom;
+                                                          job.top = &top;
+                                                          job.x = x;
+                                                          job.y = y;
+                                                          job.opacity = opacity;
+                                                          job.parameter = parameter;
+                                                          job.mode = mode;
+                                                          job.flags = flags;
+                                                          job.band = &band;
+                                                      });
     return error == 0;
 }
 
@@ -230,14 +202,12 @@ template <typename T>
 void WINAPI RunOverlayCoreJob(CPXThreadData* data) {
     using Record = typename CPXImgOverlayT<T>::overlayCoreThreadData;
     using Real = typename CPXImgOverlayT<T>::Real;
-    if (!data) return;
-    Record* job = static_cast<Record*>(data);
-    if (job->hasProgressCallback) SetProgressCallback(&ReportJobProgress, reinterpret_cast<UINT_PTR>(job));
-    CPXImgOverlayT<T> body;
-    body.OverlayRows(*job->bottom, *job->top, job->x, job->y, static_cast<Real>(job->opacity),
-                     static_cast<Real>(job->parameter), job->mode, job->flags, job->band);
-    job->result = body.error;
-    SetProgressCallback(nullptr, 0);
+    px::RunJobBody<Record>(data, [](Record& job) {
+        CPXImgOverlayT<T> body;
+        body.OverlayRows(*job.bottom, *job.top, job.x, job.y, static_cast<Real>(job.opacity),
+                         static_cast<Real>(job.parameter), job.mode, job.flags, job.band);
+        return body.error;
+    });
 }
 
 template class CPXImgOverlayT<unsigned char>;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "compose/img_overlay.h"
-#include "compose/overlay_alloc.h"
+#include "core/scratch_alloc.h"
 #include "core/settings.h"
 #include "core/thread_state.h"
 #include "core/worker_pool.h"
@@ -212,8 +212,8 @@ TEST_F(OverlayProgress, CancelAtTheFirstRowLeavesExactlyOneRowChanged) {
 // ---- scratch allocations ------------------------------------------------------
 
 struct AllocFailure {
-    explicit AllocFailure(int n) { px::gOverlayAllocFailCountdown = n; }
-    ~AllocFailure() { px::gOverlayAllocFailCountdown = 0; }
+    explicit AllocFailure(int n) { px::gScratchAllocFailCountdown = n; }
+    ~AllocFailure() { px::gScratchAllocFailCountdown = 0; }
 };
 
 TEST(OverlayAllocation, OpacityTablesThatCannotBeHadGiveOutOfMemory) {
