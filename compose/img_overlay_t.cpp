@@ -9,6 +9,7 @@
 #include "compose/row_blend.h"
 #include "core/banding.h"
 #include "core/progress.h"
+#include "core/row_loop.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
@@ -36,60 +37,48 @@ inline R ClampOpacity(R opacity) {
     return opacity >= R(1) ? R(1) : opacity;
 }
 
-// Progress after a finished row: (index of the row within the rectangle,
-// rows of the rectangle). Returns 0 or PX_ERR_CANCELLED.
-inline uint32_t RowFinished(bool hadCallback, LONG rowIndex, LONG rows) {
-    return hadCallback ? px::ReportProgress(static_cast<uint32_t>(rowIndex), static_cast<uint32_t>(rows)) : 0;
-}
-
-// The copying path: top row (Y - y), or (topHeight - 1 - (Y - y)) when the
-// top image is stored bottom-up, moved whole onto bottom row Y.
-template <typename T>
-uint32_t CopyRows(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y,
-                  uint32_t flags, const RECT& rect, bool hadCallback) {
+// Runs rowFn(dst, src) over every row of the rectangle, with progress
+// (index of the row within the rectangle, rows of the rectangle); top row
+// (Y - y), or (topHeight - 1 - (Y - y)) when bottomUp.
+template <typename T, typename RowFn>
+bool ForEachOverlapRow(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y,
+                       bool bottomUp, const RECT& rect, OperationStatus& st, RowFn&& rowFn) {
     const size_t channels = bottom.channels;
-    const size_t count = static_cast<size_t>(rect.right - rect.left) * channels;
-    const bool bottomUp = (flags & px::kOverlayTopBottomUp) != 0;
-    const int64_t topColumn = static_cast<int64_t>(rect.left) - x;
-    const LONG rows = rect.bottom - rect.top;
-    for (LONG Y = rect.top; Y < rect.bottom; ++Y) {
-        int64_t topRow = static_cast<int64_t>(Y) - y;
+    const size_t topColumn = static_cast<size_t>(static_cast<int64_t>(rect.left) - x);
+    return px::ForEachRow(static_cast<uint32_t>(rect.bottom - rect.top), st, [&](uint32_t i) {
+        const int64_t Y = rect.top + static_cast<int64_t>(i);
+        int64_t topRow = Y - y;
         if (bottomUp) topRow = static_cast<int64_t>(top.height) - 1 - topRow;
-        T* dst = bottom.data + static_cast<size_t>(bottom.stride) * static_cast<size_t>(Y) + channels * rect.left;
-        const T* src = top.data + static_cast<size_t>(top.stride) * static_cast<size_t>(topRow) +
-                       channels * static_cast<size_t>(topColumn);
-        std::memmove(dst, src, count * sizeof(T));
-        if (uint32_t e = RowFinished(hadCallback, Y - rect.top, rows)) return e;
-    }
-    return 0;
+        rowFn(px::RowAt(bottom.data, bottom.stride, static_cast<size_t>(Y)) + channels * rect.left,
+              px::RowAt(top.data, top.stride, static_cast<size_t>(topRow)) + channels * topColumn);
+    });
 }
 
-// Runs a row function over every row of the rectangle; top row (Y - y).
+// The copying path: top rows moved whole onto the bottom rows.
+template <typename T>
+bool CopyRows(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y, uint32_t flags,
+              const RECT& rect, OperationStatus& st) {
+    const size_t bytes = static_cast<size_t>(rect.right - rect.left) * bottom.channels * sizeof(T);
+    return ForEachOverlapRow(bottom, top, x, y, (flags & px::kOverlayTopBottomUp) != 0, rect, st,
+                             [&](T* dst, const T* src) { std::memmove(dst, src, bytes); });
+}
+
+// Runs a row function over every row of the rectangle.
 template <typename T, typename RowFn, typename Context>
-uint32_t BlendRows(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y,
-                   const RECT& rect, RowFn fn, const Context& ctx, bool hadCallback) {
-    const size_t channels = bottom.channels;
-    const size_t count = static_cast<size_t>(rect.right - rect.left) * channels;
-    const int64_t topColumn = static_cast<int64_t>(rect.left) - x;
-    const LONG rows = rect.bottom - rect.top;
-    for (LONG Y = rect.top; Y < rect.bottom; ++Y) {
-        const int64_t topRow = static_cast<int64_t>(Y) - y;
-        T* dst = bottom.data + static_cast<size_t>(bottom.stride) * static_cast<size_t>(Y) + channels * rect.left;
-        const T* src = top.data + static_cast<size_t>(top.stride) * static_cast<size_t>(topRow) +
-                       channels * static_cast<size_t>(topColumn);
-        fn(dst, src, count, ctx);
-        if (uint32_t e = RowFinished(hadCallback, Y - rect.top, rows)) return e;
-    }
-    return 0;
+bool BlendRows(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y, const RECT& rect,
+               RowFn fn, const Context& ctx, OperationStatus& st) {
+    const size_t count = static_cast<size_t>(rect.right - rect.left) * bottom.channels;
+    return ForEachOverlapRow(bottom, top, x, y, false, rect, st,
+                             [&](T* dst, const T* src) { fn(dst, src, count, ctx); });
 }
 
 // The blending path of the integer instances.
 template <typename T>
-uint32_t BlendInteger(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y,
-                      double a, double parameter, uint32_t mode, const RECT& rect, bool hadCallback) {
+bool BlendInteger(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y, double a,
+                  double parameter, uint32_t mode, const RECT& rect, OperationStatus& st) {
     const bool weighted = a < 1.0;
     const px::IntRowFn<T> fn = px::SelectIntRowBlend<T>(mode, weighted);
-    if (!fn) return PX_ERR_BADARG;
+    if (!fn) return px::SetError(st, PX_ERR_BADARG);
 
     px::IntRowContext<T> ctx;
     ctx.param.P = parameter;
@@ -101,29 +90,31 @@ uint32_t BlendInteger(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>&
     PXArray<double> forwardReal, inverseReal;
     PXArray<T> forwardSample, inverseSample;
     if (weighted && mode == 1) {
-        if (!px::ScratchResize(forwardReal, n) || !px::ScratchResize(inverseReal, n)) return PX_ERR_OUTOFMEMORY;
+        if (!px::ScratchResize(forwardReal, n) || !px::ScratchResize(inverseReal, n))
+            return px::SetError(st, PX_ERR_OUTOFMEMORY);
         px::BuildOpacityTables<T>(a, forwardReal.Data(), inverseReal.Data(), nullptr, nullptr, n);
         ctx.forwardReal = forwardReal.Data();
         ctx.inverseReal = inverseReal.Data();
     } else if (weighted) {
-        if (!px::ScratchResize(forwardSample, n) || !px::ScratchResize(inverseSample, n)) return PX_ERR_OUTOFMEMORY;
+        if (!px::ScratchResize(forwardSample, n) || !px::ScratchResize(inverseSample, n))
+            return px::SetError(st, PX_ERR_OUTOFMEMORY);
         px::BuildOpacitySampleTables<T>(a, forwardSample.Data(), inverseSample.Data(), n);
         ctx.forwardSample = forwardSample.Data();
         ctx.inverseSample = inverseSample.Data();
     }
-    return BlendRows(bottom, top, x, y, rect, fn, ctx, hadCallback);
+    return BlendRows(bottom, top, x, y, rect, fn, ctx, st);
 }
 
 // The blending path of the real-valued instances: no tables, nothing clamped.
 template <typename T, typename Real>
-uint32_t BlendReal(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y, Real a,
-                   Real parameter, uint32_t mode, const RECT& rect, bool hadCallback) {
+bool BlendReal(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y, Real a,
+               Real parameter, uint32_t mode, const RECT& rect, OperationStatus& st) {
     const px::RealRowFn<T> fn = px::SelectRealRowBlend<T>(mode, a < Real(1));
-    if (!fn) return PX_ERR_BADARG;
+    if (!fn) return px::SetError(st, PX_ERR_BADARG);
     px::RealRowContext<T> ctx;
     ctx.parameter = static_cast<T>(parameter);
     ctx.a = a;
-    return BlendRows(bottom, top, x, y, rect, fn, ctx, hadCallback);
+    return BlendRows(bottom, top, x, y, rect, fn, ctx, st);
 }
 
 }  // namespace
@@ -133,7 +124,6 @@ BOOL CPXImgOverlayT<T>::OverlayRows(CPXImgBufExtern<T>& bottom, const CPXImgBufE
                                     int32_t y, Real opacity, Real parameter, uint32_t mode, uint32_t flags,
                                     const RECT* band) {
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     error = 0;
 
     // The real-valued rows need a real-valued sample maximum.
@@ -155,13 +145,15 @@ BOOL CPXImgOverlayT<T>::OverlayRows(CPXImgBufExtern<T>& bottom, const CPXImgBufE
     if (IsEmpty(rect)) return TRUE;
 
     const Real a = ClampOpacity<Real>(opacity);
+    OperationStatus st;
     if (mode == px::kOverlayModeCopy || (a == Real(1) && mode <= 1)) {
-        error = CopyRows(bottom, top, x, y, flags, rect, hadCallback);
+        CopyRows(bottom, top, x, y, flags, rect, st);
     } else if constexpr (std::is_integral_v<T>) {
-        error = BlendInteger(bottom, top, x, y, a, parameter, mode, rect, hadCallback);
+        BlendInteger(bottom, top, x, y, a, parameter, mode, rect, st);
     } else {
-        error = BlendReal(bottom, top, x, y, a, parameter, mode, rect, hadCallback);
+        BlendReal(bottom, top, x, y, a, parameter, mode, rect, st);
     }
+    error = st.error;
     return error == 0;
 }
 

@@ -15,7 +15,7 @@ namespace px {
 
 // Stores a non-zero code in st.error; true when the code is 0. A body ends
 // with `return px::SetError(st, PX_ERR_BADARG);` or passes on the code of a
-// step: `return px::SetError(st, ReportProgress(done, total));`.
+// step: `return px::SetError(st, UnpackRowTo8Bit(row, width, bits, out));`.
 inline bool SetError(OperationStatus& st, uint32_t code) {
     if (code) st.error = code;
     return code == 0;

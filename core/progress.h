@@ -12,6 +12,12 @@ namespace px {
 // PX_ERR_CANCELLED when the callback asked to stop.
 uint32_t ReportProgress(uint32_t done, uint32_t total);
 
+// The same for bodies: false, with PX_ERR_CANCELLED in st, when the
+// callback asked to stop.
+inline bool ReportProgress(uint32_t done, uint32_t total, OperationStatus& st) {
+    return SetError(st, ReportProgress(done, total));
+}
+
 // Progress of a loop over `total` units. Whether the thread's callback is
 // called at all (depth 1 and a callback set) is read once, when the loop
 // starts, so that a loop without a callback pays one branch per step.
@@ -23,9 +29,6 @@ public:
     // Reports (done, total); false, with PX_ERR_CANCELLED in st, when the
     // callback asked to stop.
     bool Continue(uint32_t done, OperationStatus& st) { return !active_ || SetError(st, ReportProgress(done, total_)); }
-    // The same as a code: 0 or PX_ERR_CANCELLED.
-    uint32_t Report(uint32_t done) { return active_ ? ReportProgress(done, total_) : 0; }
-    bool Active() const { return active_; }
 
 private:
     uint32_t total_;

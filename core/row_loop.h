@@ -16,7 +16,7 @@
 namespace px {
 
 template <typename T>
-inline T* RowAt(T* base, size_t stride, uint32_t y) {
+inline T* RowAt(T* base, size_t stride, size_t y) {
     return base + stride * y;
 }
 

@@ -335,14 +335,13 @@ bool CPXImgUtilT<T>::HorizontalFlipImage(T* buf, uint32_t width, uint32_t height
     T* tmp = scratch.Data();
     const ReverseRowFn<T> reverse = PickReverse<T>(channels);
     const size_t usedBytes = static_cast<size_t>(width) * channels * sizeof(T);
-    px::RowProgress progress(height);
-    for (uint32_t y = 0; y < height; ++y) {
+    OperationStatus st;
+    const bool done = px::ForEachRow(height, st, [&](uint32_t y) {
         T* row = px::RowAt(buf, stride, y);
         std::memcpy(tmp, row, usedBytes);
         reverse(tmp, row, width, channels);
-        if (progress.Active() && progress.Report(y) != 0) return Fail(PX_ERR_CANCELLED);
-    }
-    return true;
+    });
+    return done || Fail(st.error);
 }
 
 #define PX_CHANNEL_OPS_ALL_TYPES(T)                                                                                \
