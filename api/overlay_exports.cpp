@@ -5,7 +5,7 @@
 // the caller reports progress and one called from another operation does
 // not.
 #include "api/export_path.h"
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "core/sample_type.h"
 #include "px6.h"
 

@@ -5,7 +5,7 @@
 // when the top bits line up with the bottom bytes.
 #include <cstring>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "compose/overlay_clip.h"
 #include "core/progress.h"
 #include "core/row_loop.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/buffer/row_ops.h"
+#include "core/color_match.h"
 #include "core/checked_size.h"
 #include "core/errors.h"
 #include "core/progress.h"

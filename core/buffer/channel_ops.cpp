@@ -12,13 +12,8 @@
 #include "core/progress.h"
 #include "core/row_loop.h"
 #include "core/settings.h"
+#include "core/simd.h"
 #include "px6/px6_errors.h"
-
-bool IsSimdPathAvailable(uint32_t kind) {
-    if (kind <= 3) return px::HasCpuFeature(kCpuSse41);
-    if (kind == 4) return px::HasCpuFeature(kCpuSse2);
-    return false;
-}
 
 namespace px {
 

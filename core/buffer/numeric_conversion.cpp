@@ -8,6 +8,7 @@
 
 #include "core/checked_size.h"
 #include "core/progress.h"
+#include "core/simd.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 

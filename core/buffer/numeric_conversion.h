@@ -3,7 +3,7 @@
 // ways with their SSE2 row kernels, per-channel normalisation to a value
 // range, per-channel offset-scale-clamp of double images, the normalised
 // difference of two byte planes, and the clamp used throughout the library
-// (Clamp, declared with the shared row operations).
+// (Clamp).
 //
 // Typed images: sample (x, y, c) at y * stride + x * channels + c, strides
 // counted in samples of the image's own type. Every operation refuses NULL
@@ -28,6 +28,15 @@ inline F ClampValue(F value, F low, F high) {
     F r = value > low ? value : low;
     return r < high ? r : high;
 }
+
+}  // namespace px
+
+// Clamps to [low, high]: low when value <= low or not a number, then high
+// when that is not below high.
+double Clamp(double value, const double& low, const double& high);
+float Clamp(float value, const float& low, const float& high);
+
+namespace px {
 
 // Scalar twins of the SSE2 row kernels (same bytes).
 void ConvertBytesToFloatRow(const uint8_t* src, uint32_t count, float* dst, float scale);

@@ -8,6 +8,7 @@
 #include "core/containers.h"
 #include "core/img_util.h"
 #include "core/progress.h"
+#include "core/simd.h"
 #include "core/row_loop.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"

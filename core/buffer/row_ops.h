@@ -38,16 +38,3 @@ uint32_t UnpackRowTo8Bit(const uint8_t* src, uint32_t width, uint32_t bitsPerVal
 bool FillRectColor(uint8_t* buf, uint32_t width, uint32_t height, uint32_t rowBytes, uint32_t left, uint32_t top,
                    uint32_t rectWidth, uint32_t rectHeight, uint32_t colour, uint32_t bytesPerPixel, uint32_t flags,
                    OperationStatus& st);
-
-// Clamps to [low, high]: low when value <= low or not a number, then high
-// when that is not below high.
-double Clamp(double value, const double& low, const double& high);
-float Clamp(float value, const float& low, const float& high);
-
-// The library's test for its SIMD row kernels (kinds 0-3: SSE4.1, kind 4:
-// SSE2), read from the live feature flags.
-bool IsSimdPathAvailable(uint32_t kind);
-
-// True when two 32-bit colours are equal, or (tolerance > 0) when the squared
-// distance of bytes 0 to 2 is at most the tolerance.
-bool CompareColorsWithTolerance(uint32_t colour1, uint32_t colour2, uint32_t tolerance);

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "core/thread_state.h"
 #include "support/test_support.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "compose/img_overlay_t.h"
+#include "compose/overlay_typed_blend.h"
 #include "core/img_buf.h"
 #include "core/worker_pool.h"
 

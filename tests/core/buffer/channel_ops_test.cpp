@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/buffer/row_kernels.h"
-#include "core/buffer/row_ops.h"
+#include "core/simd.h"
 #include "px6/px6_errors.h"
 #include "tests/core/buffer/buffer_test_util.h"
 #include "tests/core/buffer/pnm_oracle.h"

@@ -1,7 +1,7 @@
 // The typed overlay driver: clipping to the overlap, the copying path, the
 // row progress and cancellation, the bands on the worker pool, and the
 // failures of every scratch allocation.
-#include "compose/img_overlay_t.h"
+#include "compose/overlay_typed_blend.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "core/scratch_alloc.h"
 #include "core/settings.h"
 #include "core/thread_state.h"
@@ -54,8 +54,8 @@ std::vector<T> Reference(const Image<T>& bottom, const Image<T>& top, int x, int
 }
 
 TEST(OverlayClipping, OverlapOnEverySideMatchesPerPixelReference) {
-    const int positions[][2] = {{-3, 2},  {9, 1},   {1, -4},  {2, 7},   {-5, -5}, {10, 8},
-                                {-2, 6},  {8, -3},  {0, 0},   {3, 2},   {-6, 0},  {0, -5}};
+    const int positions[][2] = {{-3, 2}, {9, 1},  {1, -4}, {2, 7}, {-5, -5}, {10, 8},
+                                {-2, 6}, {8, -3}, {0, 0},  {3, 2}, {-6, 0},  {0, -5}};
     for (const auto& p : positions) {
         for (uint32_t mode : {40u, 4u}) {  // the copying and the blending path
             Image<unsigned char> bottom(12, 9, 3, 5, 1);
@@ -73,8 +73,8 @@ TEST(OverlayClipping, OverlapOnEverySideMatchesPerPixelReference) {
 }
 
 TEST(OverlayClipping, TopWhollyOutsideSucceedsAndChangesNothingEvenWithNullData) {
-    const int64_t positions[][2] = {{12, 0},       {-7, 0},      {0, 9},       {0, -6},
-                                    {INT_MAX, 0},  {INT_MIN, 0}, {0, INT_MIN}, {INT_MIN, INT_MAX}};
+    const int64_t positions[][2] = {{12, 0},      {-7, 0},      {0, 9},       {0, -6},
+                                    {INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MIN}, {INT_MIN, INT_MAX}};
     for (const auto& p : positions) {
         const int x = static_cast<int>(p[0]), y = static_cast<int>(p[1]);
         Image<unsigned short> bottom(12, 9, 2, 0, 3);
@@ -133,9 +133,8 @@ TEST(OverlayCopy, BottomUpTopIsReadUpsideDownByTheCopyingPathOnly) {
 
     // The blending path addresses top row (Y - y) whatever the flag.
     Image<unsigned char> blended(6, 4, 1, 0, 8);
-    auto expected = Reference(blended, top, 0, 0, [](unsigned char d, unsigned char s) {
-        return static_cast<unsigned char>(d > s ? d : s);
-    });
+    auto expected = Reference(
+        blended, top, 0, 0, [](unsigned char d, unsigned char s) { return static_cast<unsigned char>(d > s ? d : s); });
     auto bb = blended.View();
     CPXImgOverlayT<unsigned char> lighten;
     ASSERT_TRUE(lighten.Overlay(bb, t, 0, 0, 1.0, 0, 5, px::kOverlayTopBottomUp | kFlagNoWorkerThreads));

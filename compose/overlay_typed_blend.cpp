@@ -1,6 +1,6 @@
 // CPXImgOverlayT<T>: the row blender over an overlap or band, and the
 // driver that runs it on the calling thread or in bands on the worker pool.
-#include "compose/img_overlay_t.h"
+#include "compose/overlay_typed_blend.h"
 
 #include <cfloat>
 #include <cstring>
@@ -18,8 +18,8 @@ namespace {
 // The rectangle of bottom pixels worked on: the overlap, or a band of it.
 // False when a band does not meet the overlap. An empty result (no band,
 // empty overlap) leaves nothing to do.
-bool WorkRect(uint32_t bottomWidth, uint32_t bottomHeight, uint32_t topWidth, uint32_t topHeight, int32_t x,
-              int32_t y, const RECT* band, RECT* rect) {
+bool WorkRect(uint32_t bottomWidth, uint32_t bottomHeight, uint32_t topWidth, uint32_t topHeight, int32_t x, int32_t y,
+              const RECT* band, RECT* rect) {
     const RECT overlap = ClipOverlayRect(bottomWidth, bottomHeight, topWidth, topHeight, x, y);
     if (!band) {
         *rect = overlap;
@@ -28,7 +28,9 @@ bool WorkRect(uint32_t bottomWidth, uint32_t bottomHeight, uint32_t topWidth, ui
     return IntersectRect(rect, band, &overlap) != FALSE;
 }
 
-inline bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool IsEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 
 // Clamp of the opacity to [0, 1]; a value that is not a number gives 0.
 template <typename R>
@@ -158,8 +160,8 @@ BOOL CPXImgOverlayT<T>::OverlayRows(CPXImgBufExtern<T>& bottom, const CPXImgBufE
 }
 
 template <typename T>
-BOOL CPXImgOverlayT<T>::Overlay(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x,
-                                int32_t y, double opacity, double parameter, uint32_t mode, uint32_t flags) {
+BOOL CPXImgOverlayT<T>::Overlay(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y,
+                                double opacity, double parameter, uint32_t mode, uint32_t flags) {
     const RECT overlap = ClipOverlayRect(bottom.width, bottom.height, top.width, top.height, x, y);
     if (IsEmpty(overlap)) return TRUE;
     if (px::WouldUseBands(flags, static_cast<uint32_t>(overlap.bottom - overlap.top)))
