@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/buffer/quarter_turn.h"
+#include "core/simd.h"
 
 namespace {
 
@@ -82,9 +83,11 @@ void BM_QuarterTurn1Bit(benchmark::State& state) {
     auto src = Pattern(bytes);
     std::vector<uint8_t> dst(bytes);
     const bool clockwise = state.range(0) == 0;
-    const auto kernel = static_cast<px::TurnKernel>(state.range(1));
+    // Kernel levels by the feature bits switched off: 0 scalar, 1 SSE2, 2 AVX2.
+    const uint16_t off[] = {kCpuSse2 | kCpuAvx2, kCpuAvx2, 0};
+    px::ScopedCpuFeaturesOff level(off[state.range(1)]);
     for (auto _ : state) {
-        px::QuarterTurn1Bit(clockwise, src.data(), kSide, kSide, kSide / 8, dst.data(), kSide / 8, kernel);
+        px::QuarterTurn1Bit(clockwise, src.data(), kSide, kSide, kSide / 8, dst.data(), kSide / 8);
         benchmark::ClobberMemory();
     }
     SetBytes(state, bytes);

@@ -47,15 +47,9 @@ void SplitRGBAToPlanesRowScalar(const uint8_t* src, uint8_t* const* planes, uint
 
 }  // namespace px
 
-bool SplitRGBARowSSE(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32_t pixelCount, uint32_t& error) {
-    if (!src || (!rgb && !alpha)) {
-        error = PX_ERR_BADARG;
-        return false;
-    }
-    if (!IsSimdPathAvailable(1)) {
-        error = PX_ERR_NOSIMD;
-        return false;
-    }
+bool SplitRGBARowSSE(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32_t pixelCount, OperationStatus& st) {
+    if (!src || (!rgb && !alpha)) return px::SetError(st, PX_ERR_BADARG);
+    if (!px::SimdAvailable(px::SimdKind::kSplitRgba)) return px::SetError(st, PX_ERR_NOSIMD);
     px::SplitRGBARowSsse3(src, rgb, alpha, pixelCount);
     return true;
 }
@@ -148,7 +142,7 @@ bool CPXImgUtilT<T>::SplitImage(const T* src, uint32_t width, uint32_t height, u
             // large planes that share their alignment bypass the caches).
             void (*row)(const uint8_t*, uint8_t* const*, uint32_t) = px::SplitRGBAToPlanesRowScalar;
             bool streaming = false;
-            if (IsSimdPathAvailable(1)) {
+            if (px::SimdAvailable(px::SimdKind::kSplitRgba)) {
                 streaming = SharePlaneAlignment(planes, planeStride) &&
                             static_cast<uint64_t>(width) * height * 4 >= px::kStreamingStoreBytes;
                 row = streaming ? px::SplitRGBAToPlanesRowSsse3Streaming : px::SplitRGBAToPlanesRowSsse3;
@@ -296,8 +290,7 @@ bool CPXImgUtilT<T>::SplitRGBAToRGBPlusA(const T* src, uint32_t width, uint32_t 
         return Fail(PX_ERR_BADARG);
     if constexpr (sizeof(T) == 1) {
         // One decision per call: the SSSE3 row kernel or its scalar twin.
-        void (*row)(const uint8_t*, uint8_t*, uint8_t*, uint32_t) =
-            IsSimdPathAvailable(1) ? px::SplitRGBARowSsse3 : px::SplitRGBARowScalar;
+        const auto row = px::PickRowFn(px::SimdKind::kSplitRgba, px::SplitRGBARowSsse3, px::SplitRGBARowScalar);
         for (uint32_t y = 0; y < height; ++y)
             row(px::RowAt(src, srcStride, y), rgb ? px::RowAt(rgb, rgbStride, y) : nullptr,
                 alpha ? px::RowAt(alpha, alphaStride, y) : nullptr, width);

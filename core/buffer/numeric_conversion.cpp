@@ -8,6 +8,7 @@
 
 #include "core/checked_size.h"
 #include "core/progress.h"
+#include "core/row_loop.h"
 #include "core/simd.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
@@ -55,19 +56,15 @@ bool IntegerToFloatingPoint(CPXImgUtilT<TI>& util, const TI* src, uint32_t width
         return false;
     }
     const TF s = static_cast<TF>(scale);
-    const bool simd = std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float> && IsSimdPathAvailable(4);
-    for (uint32_t y = 0; y < height; ++y) {
-        const TI* in = src + static_cast<size_t>(y) * srcStride;
-        TF* out = dst + static_cast<size_t>(y) * dstStride;
-        if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
-            if (simd) {
-                uint32_t e = 0;
-                ConvertBytesToFloatSSE(in, count, out, s, e);
-                continue;
-            }
-            px::ConvertBytesToFloatRow(in, count, out, s);
-        } else {
-            const double sd = s;
+    if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
+        const auto row =
+            px::PickRowFn(px::SimdKind::kSse2Rows, px::ConvertBytesToFloatRowSse2, px::ConvertBytesToFloatRow);
+        for (uint32_t y = 0; y < height; ++y) row(px::RowAt(src, srcStride, y), count, px::RowAt(dst, dstStride, y), s);
+    } else {
+        const double sd = s;
+        for (uint32_t y = 0; y < height; ++y) {
+            const TI* in = px::RowAt(src, srcStride, y);
+            TF* out = px::RowAt(dst, dstStride, y);
             for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<TF>(in[i] * sd);
         }
     }
@@ -83,19 +80,17 @@ bool FloatingPointToInteger(CPXImgUtilT<TI>& util, const TF* src, uint32_t width
         return false;
     }
     const TF s = static_cast<TF>(scale);
-    const TF top = static_cast<TF>(util.maximum);
-    const bool simd = std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float> && IsSimdPathAvailable(4);
-    for (uint32_t y = 0; y < height; ++y) {
-        const TF* in = src + static_cast<size_t>(y) * srcStride;
-        TI* out = dst + static_cast<size_t>(y) * dstStride;
-        if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
-            if (simd) {
-                uint32_t e = 0;
-                ConvertFloatsToBytesSSE(in, count, out, s, e);
-                continue;
-            }
+    if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
+        const auto row =
+            px::PickRowFn(px::SimdKind::kSse2Rows, px::ConvertFloatsToBytesRowSse2, px::ConvertFloatsToBytesRow);
+        for (uint32_t y = 0; y < height; ++y) row(px::RowAt(src, srcStride, y), count, px::RowAt(dst, dstStride, y), s);
+    } else {
+        const TF top = static_cast<TF>(util.maximum);
+        for (uint32_t y = 0; y < height; ++y) {
+            const TF* in = px::RowAt(src, srcStride, y);
+            TI* out = px::RowAt(dst, dstStride, y);
+            for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<TI>(px::ClampValue<TF>(in[i] * s, TF(0), top));
         }
-        for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<TI>(px::ClampValue<TF>(in[i] * s, TF(0), top));
     }
     return true;
 }

@@ -38,18 +38,22 @@ float Clamp(float value, const float& low, const float& high);
 
 namespace px {
 
-// Scalar twins of the SSE2 row kernels (same bytes).
+// Row kernels over count samples:
+//   bytes to floats: dst[i] = src[i] * scale (the product skipped at scale 1).
+//   floats to bytes: dst[i] = trunc(Clamp(src[i] * scale, 0, 255)).
+// The scalar twins and the SSE2 kernels (16 samples per step) give the
+// same bytes; the operations pick one with PickRowFn (core/simd.h).
 void ConvertBytesToFloatRow(const uint8_t* src, uint32_t count, float* dst, float scale);
 void ConvertFloatsToBytesRow(const float* src, uint32_t count, uint8_t* dst, float scale);
+void ConvertBytesToFloatRowSse2(const uint8_t* src, uint32_t count, float* dst, float scale);
+void ConvertFloatsToBytesRowSse2(const float* src, uint32_t count, uint8_t* dst, float scale);
 
 }  // namespace px
 
-// SSE2 row kernels: count samples, 16 per step. Both fail with error 71 when
+// The SSE2 kernels as checked entry points: each fails with error 71 when
 // the SSE2 bit of the feature flags is clear.
-//   bytes to floats: dst[i] = src[i] * scale (the product skipped at scale 1).
-//   floats to bytes: dst[i] = trunc(Clamp(src[i] * scale, 0, 255)).
-bool ConvertBytesToFloatSSE(const uint8_t* src, uint32_t count, float* dst, float scale, uint32_t& error);
-bool ConvertFloatsToBytesSSE(const float* src, uint32_t count, uint8_t* dst, float scale, uint32_t& error);
+bool ConvertBytesToFloatSSE(const uint8_t* src, uint32_t count, float* dst, float scale, OperationStatus& st);
+bool ConvertFloatsToBytesSSE(const float* src, uint32_t count, uint8_t* dst, float scale, OperationStatus& st);
 
 // Each sample becomes sample * scale. For float output the scale is taken
 // as a float and the product formed in double precision before it is

@@ -18,10 +18,15 @@ namespace {
 using SwapRowFn = void (*)(uint8_t*, uint32_t);
 using CopySwapRowFn = void (*)(const uint8_t*, uint8_t*, uint32_t);
 
-SwapRowFn PickSwap24() { return IsSimdPathAvailable(3) ? px::SwapRedBlue24RowSsse3 : px::SwapRedBlue24RowScalar; }
-SwapRowFn PickSwap32() { return IsSimdPathAvailable(3) ? px::SwapRedBlue32RowSsse3 : px::SwapRedBlue32RowScalar; }
+SwapRowFn PickSwap24() {
+    return px::PickRowFn<SwapRowFn>(px::SimdKind::kRedBlueSwap, px::SwapRedBlue24RowSsse3, px::SwapRedBlue24RowScalar);
+}
+SwapRowFn PickSwap32() {
+    return px::PickRowFn<SwapRowFn>(px::SimdKind::kRedBlueSwap, px::SwapRedBlue32RowSsse3, px::SwapRedBlue32RowScalar);
+}
 CopySwapRowFn PickCopySwap24() {
-    return IsSimdPathAvailable(3) ? px::CopySwapRedBlue24RowSsse3 : px::CopySwapRedBlue24RowScalar;
+    return px::PickRowFn<CopySwapRowFn>(px::SimdKind::kRedBlueSwap, px::CopySwapRedBlue24RowSsse3,
+                                        px::CopySwapRedBlue24RowScalar);
 }
 
 // One row of palette indices to 3-byte pixels (BGR: blue first).
@@ -112,28 +117,16 @@ void Scale16To8RowScalar(const uint8_t* src, uint8_t* dst, uint32_t sampleCount,
 
 // ---- red/blue swaps ----
 
-bool SwapRedBlue24SSE(uint8_t* row, uint32_t pixelCount, uint32_t& error) {
-    if (!IsSimdPathAvailable(3)) {
-        error = PX_ERR_NOSIMD;
-        return false;
-    }
-    if (!row) {
-        error = PX_ERR_BADARG;
-        return false;
-    }
+bool SwapRedBlue24SSE(uint8_t* row, uint32_t pixelCount, OperationStatus& st) {
+    if (!px::SimdAvailable(px::SimdKind::kRedBlueSwap)) return px::SetError(st, PX_ERR_NOSIMD);
+    if (!row) return px::SetError(st, PX_ERR_BADARG);
     px::SwapRedBlue24RowSsse3(row, pixelCount);
     return true;
 }
 
-bool CopySwapRedBlue24SSE(const uint8_t* src, uint8_t* dst, uint32_t pixelCount, uint32_t& error) {
-    if (!IsSimdPathAvailable(3)) {
-        error = PX_ERR_NOSIMD;
-        return false;
-    }
-    if (!src || !dst) {
-        error = PX_ERR_BADARG;
-        return false;
-    }
+bool CopySwapRedBlue24SSE(const uint8_t* src, uint8_t* dst, uint32_t pixelCount, OperationStatus& st) {
+    if (!px::SimdAvailable(px::SimdKind::kRedBlueSwap)) return px::SetError(st, PX_ERR_NOSIMD);
+    if (!src || !dst) return px::SetError(st, PX_ERR_BADARG);
     px::CopySwapRedBlue24RowSsse3(src, dst, pixelCount);
     return true;
 }
@@ -273,7 +266,7 @@ bool ExpandRGBToRGBA(const uint8_t* src, uint32_t width, uint32_t height, uint32
         return px::SetError(st, PX_ERR_BADARG);
     void (*row)(const uint8_t*, uint8_t*, uint32_t, uint8_t) = px::ExpandRGBToRGBARowScalar;
     bool streaming = false;
-    if (IsSimdPathAvailable(3)) {
+    if (px::SimdAvailable(px::SimdKind::kRedBlueSwap)) {
         // Large outputs whose rows all start on 4-byte boundaries bypass the
         // caches.
         streaming = static_cast<uint64_t>(width) * 4 * height >= px::kStreamingStoreBytes &&
@@ -320,8 +313,7 @@ bool ScaleSamples16To8(const uint16_t* src, uint32_t width, uint32_t height, uin
     // within 32 bits.
     const uint32_t n = width * channels;
     const bool bigEndian = flags & kSamplesBigEndian;
-    void (*row)(const uint8_t*, uint8_t*, uint32_t, bool) =
-        IsSimdPathAvailable(4) ? px::Scale16To8RowSse2 : px::Scale16To8RowScalar;
+    const auto row = px::PickRowFn(px::SimdKind::kSse2Rows, px::Scale16To8RowSse2, px::Scale16To8RowScalar);
     for (uint32_t y = 0; y < height; ++y)
         row(reinterpret_cast<const uint8_t*>(px::RowAt(src, srcStride, y)), px::RowAt(dst, dstRowBytes, y), n,
             bigEndian);

@@ -60,5 +60,5 @@ void CopyRowSwapRedBlue(const uint8_t* src, uint8_t* dst, uint32_t pixelCount);
 
 // The checked entries of the SSSE3 kernels: false with error 5 for a NULL
 // row, 71 when the SIMD path is switched off.
-bool SwapRedBlue24SSE(uint8_t* row, uint32_t pixelCount, uint32_t& error);
-bool CopySwapRedBlue24SSE(const uint8_t* src, uint8_t* dst, uint32_t pixelCount, uint32_t& error);
+bool SwapRedBlue24SSE(uint8_t* row, uint32_t pixelCount, OperationStatus& st);
+bool CopySwapRedBlue24SSE(const uint8_t* src, uint8_t* dst, uint32_t pixelCount, OperationStatus& st);

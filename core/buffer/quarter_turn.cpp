@@ -27,6 +27,7 @@
 #include "core/checked_size.h"
 #include "core/img_util.h"
 #include "core/settings.h"
+#include "core/simd.h"
 #include "px6/px6_errors.h"
 
 namespace {
@@ -244,11 +245,16 @@ void TurnAnySize(const TurnGeometry& g, uint32_t mode) {
 
 namespace px {
 
-void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, uint32_t width,
-                uint32_t height, size_t pixelBytes, uint32_t mode, TurnKernel kernel, bool streamStores) {
+TurnKernel PickTurnKernel() {
+    if (SimdAvailable(SimdKind::kAvx2)) return TurnKernel::kAvx2;
+    return SimdAvailable(SimdKind::kSse2) ? TurnKernel::kSse2 : TurnKernel::kScalar;
+}
+
+void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, uint32_t width, uint32_t height,
+                size_t pixelBytes, uint32_t mode, bool streamStores) {
     if (width == 0 || height == 0) return;
     TurnGeometry g{src, srcStride, dst, dstStride, width, height, pixelBytes, mode == kTurnClockwise};
-    const bool simd = kernel != TurnKernel::kScalar;
+    const bool simd = SimdAvailable(SimdKind::kSse2);
     // Streaming stores are SSE2 instructions too.
     const bool stream = simd && streamStores;
     switch (pixelBytes) {
@@ -281,10 +287,9 @@ bool QuickRotate(const T* src, uint32_t width, uint32_t height, uint32_t srcStri
     }
     if (width == 0 || height == 0) return true;
     const size_t dstBytes = static_cast<size_t>(dstStride) * sizeof(T) * (mode == px::kTurnHalf ? height : width);
-    const px::TurnKernel kernel = px::HasCpuFeature(kCpuSse2) ? px::TurnKernel::kSse2 : px::TurnKernel::kScalar;
     px::TurnPixels(reinterpret_cast<const uint8_t*>(src), static_cast<size_t>(srcStride) * sizeof(T),
                    reinterpret_cast<uint8_t*>(dst), static_cast<size_t>(dstStride) * sizeof(T), width, height,
-                   static_cast<size_t>(channels) * sizeof(T), mode, kernel, dstBytes >= px::kStreamingStoreBytes);
+                   static_cast<size_t>(channels) * sizeof(T), mode, dstBytes >= px::kStreamingStoreBytes);
     return true;
 }
 

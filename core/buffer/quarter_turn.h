@@ -77,20 +77,25 @@ public:
 namespace px {
 
 // The kernels behind the turns, exposed for the tests and the benchmark
-// (arguments already checked). All kernels write the same bytes; the turns
-// use the best one the feature flags allow: SSE2 for typed images, AVX2
-// (else SSE2) for 1-bit quarter turns. Typed turns treat kAvx2 as kSse2.
+// (arguments already checked). All kernels write the same bytes; each turn
+// uses the best level the feature flags allow: SSE2 for typed images, AVX2
+// (else SSE2) for 1-bit quarter turns. Tests and benchmarks choose a lower
+// level with px::ScopedCpuFeaturesOff (core/simd.h).
 enum class TurnKernel { kScalar, kSse2, kAvx2 };
+
+// The best level the live feature flags allow (typed turns treat kAvx2 as
+// kSse2).
+TurnKernel PickTurnKernel();
 
 // Quarter or half turn of pixels of pixelBytes bytes, strides in bytes.
 // streamStores: write the destination with non-temporal stores where rows
 // allow it (for destinations much larger than the caches).
-void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, uint32_t width,
-                uint32_t height, size_t pixelBytes, uint32_t mode, TurnKernel kernel, bool streamStores);
+void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, uint32_t width, uint32_t height,
+                size_t pixelBytes, uint32_t mode, bool streamStores);
 
 // Quarter turn of a 1-bit image (clockwise or counter-clockwise).
 void QuarterTurn1Bit(bool clockwise, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
-                     uint8_t* dst, uint32_t dstRowBytes, TurnKernel kernel);
+                     uint8_t* dst, uint32_t dstRowBytes);
 
 }  // namespace px
 

@@ -61,14 +61,13 @@ TEST(ConvertRowKernels, Sse2EqualsScalarForEveryWidth) {
         for (uint32_t n = 0; n <= 129; ++n) {
             for (uint32_t offset : {0u, 1u, 3u}) {  // unaligned rows
                 std::vector<float> f1(n + 1, -1.0f), f2(n + 1, -1.0f);
-                uint32_t error = 0;
-                ASSERT_TRUE(ConvertBytesToFloatSSE(bytes.data() + offset, n, f1.data(), scale, error));
+                ASSERT_EQ(pxtest::ErrorOf(ConvertBytesToFloatSSE, bytes.data() + offset, n, f1.data(), scale), 0u);
                 px::ConvertBytesToFloatRow(bytes.data() + offset, n, f2.data(), scale);
                 ASSERT_EQ(std::memcmp(f1.data(), f2.data(), f1.size() * sizeof(float)), 0) << n << " " << scale;
                 EXPECT_EQ(f1[n], -1.0f);
 
                 std::vector<uint8_t> b1(n + 1, 0xEE), b2(n + 1, 0xEE);
-                ASSERT_TRUE(ConvertFloatsToBytesSSE(floats.data() + offset, n, b1.data(), scale, error));
+                ASSERT_EQ(pxtest::ErrorOf(ConvertFloatsToBytesSSE, floats.data() + offset, n, b1.data(), scale), 0u);
                 px::ConvertFloatsToBytesRow(floats.data() + offset, n, b2.data(), scale);
                 ASSERT_EQ(b1, b2) << n << " " << scale;
                 EXPECT_EQ(b1[n], 0xEE);
@@ -81,12 +80,8 @@ TEST(ConvertRowKernels, RefuseWithoutSse2) {
     WithoutSse2 off;
     uint8_t b[16] = {};
     float f[16] = {};
-    uint32_t error = 0;
-    EXPECT_FALSE(ConvertBytesToFloatSSE(b, 16, f, 1.0f, error));
-    EXPECT_EQ(error, PX_ERR_NOSIMD);
-    error = 0;
-    EXPECT_FALSE(ConvertFloatsToBytesSSE(f, 16, b, 1.0f, error));
-    EXPECT_EQ(error, PX_ERR_NOSIMD);
+    EXPECT_EQ(pxtest::ErrorOf(ConvertBytesToFloatSSE, b, 16, f, 1.0f), PX_ERR_NOSIMD);
+    EXPECT_EQ(pxtest::ErrorOf(ConvertFloatsToBytesSSE, f, 16, b, 1.0f), PX_ERR_NOSIMD);
 }
 
 // Whole images with odd strides, with and without the SSE2 path.

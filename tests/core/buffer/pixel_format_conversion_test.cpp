@@ -421,25 +421,17 @@ TEST(RedBlueSwap, TypedMembers) {
 
 TEST(RedBlueSwap, CheckedKernelEntries) {
     uint8_t row[6] = {1, 2, 3, 4, 5, 6}, out[6];
-    uint32_t error = 0;
     {
         pxtest::ScopedCpuFeaturesOff off;
-        EXPECT_FALSE(SwapRedBlue24SSE(row, 2, error));
-        EXPECT_EQ(error, PX_ERR_NOSIMD);
-        error = 0;
-        EXPECT_FALSE(CopySwapRedBlue24SSE(row, out, 2, error));
-        EXPECT_EQ(error, PX_ERR_NOSIMD);
+        EXPECT_EQ(pxtest::ErrorOf(SwapRedBlue24SSE, row, 2), PX_ERR_NOSIMD);
+        EXPECT_EQ(pxtest::ErrorOf(CopySwapRedBlue24SSE, row, out, 2), PX_ERR_NOSIMD);
     }
     if (!pxtest::MachineHasSse41()) return;
-    error = 0;
-    EXPECT_FALSE(SwapRedBlue24SSE(nullptr, 2, error));
-    EXPECT_EQ(error, PX_ERR_BADARG);
-    error = 0;
-    EXPECT_FALSE(CopySwapRedBlue24SSE(row, nullptr, 2, error));
-    EXPECT_EQ(error, PX_ERR_BADARG);
-    EXPECT_TRUE(CopySwapRedBlue24SSE(row, out, 2, error));
+    EXPECT_EQ(pxtest::ErrorOf(SwapRedBlue24SSE, nullptr, 2), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(CopySwapRedBlue24SSE, row, nullptr, 2), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(CopySwapRedBlue24SSE, row, out, 2), 0u);
     EXPECT_EQ(out[0], 3);
-    EXPECT_TRUE(SwapRedBlue24SSE(row, 2, error));
+    EXPECT_EQ(pxtest::ErrorOf(SwapRedBlue24SSE, row, 2), 0u);
     EXPECT_EQ(row[3], 6);
 }
 

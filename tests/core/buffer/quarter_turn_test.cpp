@@ -3,6 +3,7 @@
 // by bit (widths and heights off the byte grid), in-place turns, argument
 // faults, and a cross-check with ImageMagick.
 #include "core/buffer/quarter_turn.h"
+#include "core/simd.h"
 
 #include <gtest/gtest.h>
 
@@ -114,10 +115,11 @@ TEST(QuarterTurn, Sse2KernelEqualsScalar) {
                     for (bool stream : {false, true}) {
                         std::vector<uint8_t> scalar(dstStride * w + 1, 0xEE);
                         std::vector<uint8_t> simd(dstStride * w + 1, 0xEE);
-                        px::TurnPixels(src.data(), srcStride, scalar.data(), dstStride, w, h, p, mode,
-                                       px::TurnKernel::kScalar, stream);
-                        px::TurnPixels(src.data(), srcStride, simd.data(), dstStride, w, h, p, mode,
-                                       px::TurnKernel::kSse2, stream);
+                        {
+                            px::ScopedCpuFeaturesOff scalarOnly(kCpuSse2 | kCpuAvx2);
+                            px::TurnPixels(src.data(), srcStride, scalar.data(), dstStride, w, h, p, mode, stream);
+                        }
+                        px::TurnPixels(src.data(), srcStride, simd.data(), dstStride, w, h, p, mode, stream);
                         ASSERT_EQ(scalar, expected) << "pixel " << p << " " << w << "x" << h << " mode " << mode;
                         ASSERT_EQ(simd, expected) << "pixel " << p << " " << w << "x" << h << " mode " << mode
                                                   << " stream " << stream;
@@ -245,11 +247,12 @@ std::vector<uint8_t> Reference1Bit(const std::vector<uint8_t>& src, size_t srcRo
     return dst;
 }
 
-// The 1-bit kernels this machine can run.
-std::vector<px::TurnKernel> BitKernels() {
-    std::vector<px::TurnKernel> k = {px::TurnKernel::kScalar, px::TurnKernel::kSse2};
-    if (px::HasCpuFeature(kCpuAvx2)) k.push_back(px::TurnKernel::kAvx2);
-    return k;
+// The feature bits to switch off for each 1-bit kernel this machine can
+// run: scalar, SSE2 and, where the processor has it, AVX2.
+std::vector<uint16_t> BitKernels() {
+    std::vector<uint16_t> off = {kCpuSse2 | kCpuAvx2, kCpuAvx2};
+    if (px::HasCpuFeature(kCpuAvx2)) off.push_back(0);
+    return off;
 }
 
 TEST(QuarterTurn1Bit, EveryBitLandsWhereTheMappingSays) {
@@ -267,7 +270,8 @@ TEST(QuarterTurn1Bit, EveryBitLandsWhereTheMappingSays) {
             const uint32_t dstW = mode == px::kTurnHalf ? w : h;
             const size_t dstRowBytes = (dstW + 7) / 8 + 2;  // bytes beyond the row stay
             const auto expected = Reference1Bit(src, srcRowBytes, w, h, mode, dstRowBytes, 0x5A);
-            for (auto kernel : BitKernels()) {
+            for (uint16_t kernel : BitKernels()) {
+                px::ScopedCpuFeaturesOff level(kernel);
                 std::vector<uint8_t> dst(expected.size(), 0x5A);
                 if (mode == px::kTurnHalf) {
                     OperationStatus st;
@@ -276,10 +280,9 @@ TEST(QuarterTurn1Bit, EveryBitLandsWhereTheMappingSays) {
                 } else {
                     px::QuarterTurn1Bit(mode == px::kTurnClockwise, src.data(), w, h,
                                         static_cast<uint32_t>(srcRowBytes), dst.data(),
-                                        static_cast<uint32_t>(dstRowBytes), kernel);
+                                        static_cast<uint32_t>(dstRowBytes));
                 }
-                ASSERT_EQ(dst, expected) << w << "x" << h << " mode " << mode << " kernel "
-                                         << static_cast<int>(kernel);
+                ASSERT_EQ(dst, expected) << w << "x" << h << " mode " << mode << " features off " << kernel;
             }
         }
     }
@@ -297,12 +300,13 @@ TEST(QuarterTurn1Bit, SimdKernelsEqualScalarForEveryWidth) {
                     Reference1Bit(src, srcRowBytes, w, h, clockwise ? px::kTurnClockwise : px::kTurnCounterClockwise,
                                   dstRowBytes, 0x33);
                 expected.push_back(0x33);
-                for (auto kernel : BitKernels()) {
+                for (uint16_t kernel : BitKernels()) {
+                    px::ScopedCpuFeaturesOff level(kernel);
                     std::vector<uint8_t> dst(expected.size(), 0x33);
                     px::QuarterTurn1Bit(clockwise, src.data(), w, h, static_cast<uint32_t>(srcRowBytes), dst.data(),
-                                        static_cast<uint32_t>(dstRowBytes), kernel);
+                                        static_cast<uint32_t>(dstRowBytes));
                     ASSERT_EQ(dst, expected) << w << "x" << h << (clockwise ? " clockwise" : " counter-clockwise")
-                                             << " kernel " << static_cast<int>(kernel);
+                                             << " features off " << kernel;
                 }
             }
         }
