@@ -10,6 +10,7 @@
 #include "core/banding.h"
 #include "core/progress.h"
 #include "core/row_loop.h"
+#include "core/sample_type.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
@@ -204,12 +205,8 @@ void WINAPI RunOverlayCoreJob(CPXThreadData* data) {
     });
 }
 
-template class CPXImgOverlayT<unsigned char>;
-template class CPXImgOverlayT<unsigned short>;
-template class CPXImgOverlayT<float>;
-template class CPXImgOverlayT<double>;
-
-template void WINAPI RunOverlayCoreJob<unsigned char>(CPXThreadData*);
-template void WINAPI RunOverlayCoreJob<unsigned short>(CPXThreadData*);
-template void WINAPI RunOverlayCoreJob<float>(CPXThreadData*);
-template void WINAPI RunOverlayCoreJob<double>(CPXThreadData*);
+#define PX_INSTANTIATE_OVERLAY(T)     \
+    template class CPXImgOverlayT<T>; \
+    template void WINAPI RunOverlayCoreJob<T>(CPXThreadData*);
+PX_FOR_EACH_SAMPLE_TYPE(PX_INSTANTIATE_OVERLAY)
+#undef PX_INSTANTIATE_OVERLAY

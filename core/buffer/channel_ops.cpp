@@ -11,6 +11,7 @@
 #include "core/containers.h"
 #include "core/progress.h"
 #include "core/row_loop.h"
+#include "core/sample_type.h"
 #include "core/settings.h"
 #include "core/simd.h"
 #include "px6/px6_errors.h"
@@ -352,9 +353,7 @@ bool CPXImgUtilT<T>::HorizontalFlipImage(T* buf, uint32_t width, uint32_t height
     template bool CPXImgUtilT<T>::SplitRGBAToRGBPlusA(const T*, uint32_t, uint32_t, uint32_t, T*, uint32_t, T*,    \
                                                       uint32_t);
 
-PX_CHANNEL_OPS_ALL_TYPES(unsigned char)
-PX_CHANNEL_OPS_ALL_TYPES(unsigned short)
-PX_CHANNEL_OPS_ALL_TYPES(float)
-PX_CHANNEL_OPS_ALL_TYPES(double)
-PX_CHANNEL_OPS_INTEGER_TYPES(unsigned char)
-PX_CHANNEL_OPS_INTEGER_TYPES(unsigned short)
+PX_FOR_EACH_SAMPLE_TYPE(PX_CHANNEL_OPS_ALL_TYPES)
+PX_FOR_EACH_INTEGER_SAMPLE_TYPE(PX_CHANNEL_OPS_INTEGER_TYPES)
+#undef PX_CHANNEL_OPS_ALL_TYPES
+#undef PX_CHANNEL_OPS_INTEGER_TYPES

@@ -242,39 +242,19 @@ bool FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t width
     return true;
 }
 
-template bool IntegerToFloatingPoint<unsigned char, float>(CPXImgUtilT<unsigned char>&, const unsigned char*,
-                                                           uint32_t, uint32_t, uint32_t, uint32_t, float*, uint32_t,
-                                                           double);
-template bool IntegerToFloatingPoint<unsigned char, double>(CPXImgUtilT<unsigned char>&, const unsigned char*,
-                                                            uint32_t, uint32_t, uint32_t, uint32_t, double*,
-                                                            uint32_t, double);
-template bool IntegerToFloatingPoint<unsigned short, float>(CPXImgUtilT<unsigned short>&, const unsigned short*,
-                                                            uint32_t, uint32_t, uint32_t, uint32_t, float*, uint32_t,
-                                                            double);
-template bool IntegerToFloatingPoint<unsigned short, double>(CPXImgUtilT<unsigned short>&, const unsigned short*,
-                                                             uint32_t, uint32_t, uint32_t, uint32_t, double*,
-                                                             uint32_t, double);
-template bool FloatingPointToInteger<float, unsigned char>(CPXImgUtilT<unsigned char>&, const float*, uint32_t,
-                                                           uint32_t, uint32_t, uint32_t, unsigned char*, uint32_t,
-                                                           double);
-template bool FloatingPointToInteger<double, unsigned char>(CPXImgUtilT<unsigned char>&, const double*, uint32_t,
-                                                            uint32_t, uint32_t, uint32_t, unsigned char*, uint32_t,
-                                                            double);
-template bool FloatingPointToInteger<float, unsigned short>(CPXImgUtilT<unsigned short>&, const float*, uint32_t,
-                                                            uint32_t, uint32_t, uint32_t, unsigned short*, uint32_t,
-                                                            double);
-template bool FloatingPointToInteger<double, unsigned short>(CPXImgUtilT<unsigned short>&, const double*, uint32_t,
-                                                             uint32_t, uint32_t, uint32_t, unsigned short*, uint32_t,
-                                                             double);
-template bool ChannelMinMax<unsigned char>(const CPXImgBufBase<unsigned char>&, PXArray<unsigned char>&,
-                                           PXArray<unsigned char>&);
-template bool ChannelMinMax<unsigned short>(const CPXImgBufBase<unsigned short>&, PXArray<unsigned short>&,
-                                            PXArray<unsigned short>&);
-template bool ChannelMinMax<float>(const CPXImgBufBase<float>&, PXArray<float>&, PXArray<float>&);
-template bool ChannelMinMax<double>(const CPXImgBufBase<double>&, PXArray<double>&, PXArray<double>&);
-template bool NormalizeImage<unsigned char>(CPXImgUtilT<unsigned char>&, CPXImgBufExtern<unsigned char>&, double,
-                                            double);
-template bool NormalizeImage<unsigned short>(CPXImgUtilT<unsigned short>&, CPXImgBufExtern<unsigned short>&, double,
-                                             double);
-template bool NormalizeImage<float>(CPXImgUtilT<float>&, CPXImgBufExtern<float>&, double, double);
-template bool NormalizeImage<double>(CPXImgUtilT<double>&, CPXImgBufExtern<double>&, double, double);
+// Every integer type with every real-valued type, both ways.
+#define PX_INSTANTIATE_INT_REAL(TI, TF)                                                                               \
+    template bool IntegerToFloatingPoint<TI, TF>(CPXImgUtilT<TI>&, const TI*, uint32_t, uint32_t, uint32_t, uint32_t, \
+                                                 TF*, uint32_t, double);                                              \
+    template bool FloatingPointToInteger<TF, TI>(CPXImgUtilT<TI>&, const TF*, uint32_t, uint32_t, uint32_t, uint32_t, \
+                                                 TI*, uint32_t, double);
+#define PX_INSTANTIATE_INT_WITH_FLOAT(TI) PX_INSTANTIATE_INT_REAL(TI, float) PX_INSTANTIATE_INT_REAL(TI, double)
+PX_FOR_EACH_INTEGER_SAMPLE_TYPE(PX_INSTANTIATE_INT_WITH_FLOAT)
+#undef PX_INSTANTIATE_INT_WITH_FLOAT
+#undef PX_INSTANTIATE_INT_REAL
+
+#define PX_INSTANTIATE_NORMALIZE(T)                                                    \
+    template bool ChannelMinMax<T>(const CPXImgBufBase<T>&, PXArray<T>&, PXArray<T>&); \
+    template bool NormalizeImage<T>(CPXImgUtilT<T>&, CPXImgBufExtern<T>&, double, double);
+PX_FOR_EACH_SAMPLE_TYPE(PX_INSTANTIATE_NORMALIZE)
+#undef PX_INSTANTIATE_NORMALIZE

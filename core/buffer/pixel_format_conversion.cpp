@@ -206,10 +206,11 @@ bool CPXImgUtilT<T>::SwapRGBAToBGRA(T* buf, uint32_t width, uint32_t height, uin
     return true;
 }
 
-template bool CPXImgUtilT<unsigned char>::SwapRGBToBGR(unsigned char*, uint32_t, uint32_t, uint32_t);
-template bool CPXImgUtilT<unsigned short>::SwapRGBToBGR(unsigned short*, uint32_t, uint32_t, uint32_t);
-template bool CPXImgUtilT<unsigned char>::SwapRGBAToBGRA(unsigned char*, uint32_t, uint32_t, uint32_t);
-template bool CPXImgUtilT<unsigned short>::SwapRGBAToBGRA(unsigned short*, uint32_t, uint32_t, uint32_t);
+#define PX_INSTANTIATE_SWAPS(T)                                                   \
+    template bool CPXImgUtilT<T>::SwapRGBToBGR(T*, uint32_t, uint32_t, uint32_t); \
+    template bool CPXImgUtilT<T>::SwapRGBAToBGRA(T*, uint32_t, uint32_t, uint32_t);
+PX_FOR_EACH_INTEGER_SAMPLE_TYPE(PX_INSTANTIATE_SWAPS)
+#undef PX_INSTANTIATE_SWAPS
 
 // ---- palette and RGB expansions ----
 

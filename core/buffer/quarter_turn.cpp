@@ -27,6 +27,7 @@
 #include "core/checked_size.h"
 #include "core/img_util.h"
 #include "core/settings.h"
+#include "core/sample_type.h"
 #include "core/simd.h"
 #include "px6/px6_errors.h"
 
@@ -342,17 +343,9 @@ bool CPXImgRotate::QuickRotate1Bit(uint32_t mode, const uint8_t* src, uint32_t w
     return ok;
 }
 
-template bool QuickRotate<unsigned char>(const unsigned char*, uint32_t, uint32_t, uint32_t, unsigned char*, uint32_t,
-                                         uint32_t, uint32_t, OperationStatus&);
-template bool QuickRotate<unsigned short>(const unsigned short*, uint32_t, uint32_t, uint32_t, unsigned short*,
-                                          uint32_t, uint32_t, uint32_t, OperationStatus&);
-template bool QuickRotate<float>(const float*, uint32_t, uint32_t, uint32_t, float*, uint32_t, uint32_t, uint32_t,
-                                 OperationStatus&);
-template bool QuickRotate<double>(const double*, uint32_t, uint32_t, uint32_t, double*, uint32_t, uint32_t, uint32_t,
-                                  OperationStatus&);
-template bool QuickRotateInPlace<unsigned char>(unsigned char*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                OperationStatus&);
-template bool QuickRotateInPlace<unsigned short>(unsigned short*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                 OperationStatus&);
-template bool QuickRotateInPlace<float>(float*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);
-template bool QuickRotateInPlace<double>(double*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);
+#define PX_INSTANTIATE_QUICK_ROTATE(T)                                                                     \
+    template bool QuickRotate<T>(const T*, uint32_t, uint32_t, uint32_t, T*, uint32_t, uint32_t, uint32_t, \
+                                 OperationStatus&);                                                        \
+    template bool QuickRotateInPlace<T>(T*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);
+PX_FOR_EACH_SAMPLE_TYPE(PX_INSTANTIATE_QUICK_ROTATE)
+#undef PX_INSTANTIATE_QUICK_ROTATE

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/operation_status.h"
+#include "core/sample_type.h"
 
 #include "core/thread_state.h"
 
@@ -99,17 +100,9 @@ void QuarterTurn1Bit(bool clockwise, const uint8_t* src, uint32_t width, uint32_
 
 }  // namespace px
 
-extern template bool QuickRotate<unsigned char>(const unsigned char*, uint32_t, uint32_t, uint32_t, unsigned char*,
-                                                uint32_t, uint32_t, uint32_t, OperationStatus&);
-extern template bool QuickRotate<unsigned short>(const unsigned short*, uint32_t, uint32_t, uint32_t, unsigned short*,
-                                                 uint32_t, uint32_t, uint32_t, OperationStatus&);
-extern template bool QuickRotate<float>(const float*, uint32_t, uint32_t, uint32_t, float*, uint32_t, uint32_t,
-                                        uint32_t, OperationStatus&);
-extern template bool QuickRotate<double>(const double*, uint32_t, uint32_t, uint32_t, double*, uint32_t, uint32_t,
-                                         uint32_t, OperationStatus&);
-extern template bool QuickRotateInPlace<unsigned char>(unsigned char*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                       OperationStatus&);
-extern template bool QuickRotateInPlace<unsigned short>(unsigned short*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                        OperationStatus&);
-extern template bool QuickRotateInPlace<float>(float*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);
-extern template bool QuickRotateInPlace<double>(double*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);
+#define PX_DECLARE_QUICK_ROTATE(T)                                                                                \
+    extern template bool QuickRotate<T>(const T*, uint32_t, uint32_t, uint32_t, T*, uint32_t, uint32_t, uint32_t, \
+                                        OperationStatus&);                                                        \
+    extern template bool QuickRotateInPlace<T>(T*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);
+PX_FOR_EACH_SAMPLE_TYPE(PX_DECLARE_QUICK_ROTATE)
+#undef PX_DECLARE_QUICK_ROTATE
