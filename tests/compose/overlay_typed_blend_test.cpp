@@ -102,11 +102,11 @@ TEST(OverlayArguments, NullOrIdenticalDataFailsWithBadArgument) {
     auto same = img.ConstView();
     CPXImgOverlayT<unsigned char> overlay;
     EXPECT_FALSE(overlay.Overlay(b, same, 0, 0, 1.0, 0, 0, 0));
-    EXPECT_EQ(overlay.error, 5u);
+    EXPECT_EQ(overlay.error, PX_ERR_BADARG);
     CPXImgBufExternConst<unsigned char> none = px::MakeConstView<unsigned char>(nullptr, 4, 4, 1, 4);
     CPXImgOverlayT<unsigned char> second;
     EXPECT_FALSE(second.Overlay(b, none, 0, 0, 1.0, 0, 0, 0));
-    EXPECT_EQ(second.error, 5u);
+    EXPECT_EQ(second.error, PX_ERR_BADARG);
 }
 
 TEST(OverlayRows, ABandThatMissesTheOverlapFailsWithBadArgument) {
@@ -116,7 +116,7 @@ TEST(OverlayRows, ABandThatMissesTheOverlapFailsWithBadArgument) {
     const RECT band{0, 6, 8, 8};  // the overlap is rows 0 to 3
     CPXImgOverlayT<unsigned char> overlay;
     EXPECT_FALSE(overlay.OverlayRows(b, t, 0, 0, 1.0, 0, 40, 0, &band));
-    EXPECT_EQ(overlay.error, 5u);
+    EXPECT_EQ(overlay.error, PX_ERR_BADARG);
 }
 
 TEST(OverlayCopy, BottomUpTopIsReadUpsideDownByTheCopyingPathOnly) {
@@ -202,7 +202,7 @@ TEST_F(OverlayProgress, CancelAtTheFirstRowLeavesExactlyOneRowChanged) {
         auto t = top.ConstView();
         CPXImgOverlayT<unsigned char> overlay;
         EXPECT_FALSE(overlay.Overlay(b, t, 0, 0, 1.0, 0, mode, kFlagNoWorkerThreads));
-        EXPECT_EQ(overlay.error, 14u);
+        EXPECT_EQ(overlay.error, PX_ERR_CANCELLED);
         for (size_t i = 0; i < bottom.samples.size(); ++i)
             EXPECT_EQ(bottom.samples[i], i < 12 ? expected[i] : before[i]) << "mode " << mode << " sample " << i;
     }
@@ -227,7 +227,7 @@ TEST(OverlayAllocation, OpacityTablesThatCannotBeHadGiveOutOfMemory) {
                 AllocFailure fail(nth);
                 EXPECT_FALSE(overlay.Overlay(b, t, 0, 0, 0.5, 0, mode, kFlagNoWorkerThreads));
             }
-            EXPECT_EQ(overlay.error, 1u) << "mode " << mode << " allocation " << nth;
+            EXPECT_EQ(overlay.error, PX_ERR_OUTOFMEMORY) << "mode " << mode << " allocation " << nth;
             EXPECT_EQ(bottom.samples, before);
 
             Image<unsigned char> b8(5, 4, 1, 0, 1), t8(5, 4, 1, 0, 2);
@@ -238,7 +238,7 @@ TEST(OverlayAllocation, OpacityTablesThatCannotBeHadGiveOutOfMemory) {
                 AllocFailure fail(nth);
                 EXPECT_FALSE(overlay8.Overlay(bv, tv, 0, 0, 0.5, 0, mode, kFlagNoWorkerThreads));
             }
-            EXPECT_EQ(overlay8.error, 1u);
+            EXPECT_EQ(overlay8.error, PX_ERR_OUTOFMEMORY);
         }
     }
 }
@@ -327,7 +327,7 @@ TEST_F(OverlayPool, AFailingBandFailsTheOperationWithItsCode) {
     auto t = top.ConstView();
     CPXImgOverlayT<double> overlay;
     EXPECT_FALSE(overlay.Overlay(b, t, 0, 0, 1.0, 0, 14, 0));
-    EXPECT_EQ(overlay.error, 5u);
+    EXPECT_EQ(overlay.error, PX_ERR_BADARG);
 }
 
 TEST_F(OverlayPool, CancelledPoolRunFailsWith14) {
@@ -340,7 +340,7 @@ TEST_F(OverlayPool, CancelledPoolRunFailsWith14) {
     auto t = top.ConstView();
     CPXImgOverlayT<unsigned short> overlay;
     EXPECT_FALSE(overlay.Overlay(b, t, 0, 0, 0.5, 0, 25, 0));
-    EXPECT_EQ(overlay.error, 14u);
+    EXPECT_EQ(overlay.error, PX_ERR_CANCELLED);
     ASSERT_FALSE(log.calls.empty());
     EXPECT_EQ(log.calls[0].second, 100u);
 }
@@ -358,7 +358,7 @@ TEST_F(OverlayPool, EveryScratchAllocationThatFailsGivesOutOfMemory) {
             AllocFailure fail(nth);
             EXPECT_FALSE(overlay.Overlay(b, t, 0, 0, 0.5, 0, 0, 0)) << "allocation " << nth;
         }
-        EXPECT_EQ(overlay.error, 1u) << "allocation " << nth;
+        EXPECT_EQ(overlay.error, PX_ERR_OUTOFMEMORY) << "allocation " << nth;
         if (nth <= 3) {
             EXPECT_EQ(bottom.samples, before) << "allocation " << nth;
         }

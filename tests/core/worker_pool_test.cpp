@@ -145,15 +145,13 @@ TEST(WorkerPoolProgress, CancellingCallbackGives14AfterAllJobsEnded) {
     pxtest::ProgressLog log;
     log.cancelAfter = 0;
     px6_SetCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    ThreadState* ts = GetThreadState();
-    ts->operationDepth = 1;
+    pxtest::ScopedNesting outermost;
     JobSet set(6, 300, true);
     EXPECT_EQ(set.Run(), PX_ERR_CANCELLED);
     EXPECT_EQ(set.runs.load(), 6);  // every job had ended
     for (const CountJob& j : set.jobs) EXPECT_EQ(j.cancel.load(), 1);
     ASSERT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(log.calls[0].second, 100u);
-    ts->operationDepth = 0;
     px6_SetCallback(nullptr, 0);
     px6_Exit();
 }
@@ -163,12 +161,12 @@ TEST(WorkerPoolProgress, NoCallbackBelowTheOutermostOperation) {
     px6_Initialize(nullptr);
     pxtest::ProgressLog log;
     px6_SetCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    ThreadState* ts = GetThreadState();
-    ts->operationDepth = 2;
-    JobSet set(2, 60);
-    EXPECT_EQ(set.Run(), 0u);
+    {
+        pxtest::ScopedNesting inner(2);
+        JobSet set(2, 60);
+        EXPECT_EQ(set.Run(), 0u);
+    }
     EXPECT_TRUE(log.calls.empty());
-    ts->operationDepth = 0;
     px6_SetCallback(nullptr, 0);
     px6_Exit();
 }
@@ -342,8 +340,7 @@ TEST(WorkerPoolProgress, BandedRunRelaysCancel) {
     pxtest::ProgressLog log;
     log.cancelAfter = 0;
     px6_SetCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    ThreadState* ts = GetThreadState();
-    ts->operationDepth = 1;
+    pxtest::ScopedNesting outermost;
     std::vector<uint32_t> px(4000 * 2, 0);
     FillContext f{&px, 2};
     uint32_t r = px::RunBanded(0, 2, 4000, [&](const RECT& band) {
@@ -352,7 +349,6 @@ TEST(WorkerPoolProgress, BandedRunRelaysCancel) {
     });
     EXPECT_EQ(r, PX_ERR_CANCELLED);
     ASSERT_EQ(log.calls.size(), 1u);
-    ts->operationDepth = 0;
     px6_SetCallback(nullptr, 0);
     px6_Exit();
 }

@@ -49,11 +49,4 @@ public:
     ProgressLog log;
 };
 
-// Raises the operation depth for the scope, as an enclosing operation does.
-class ScopedNesting {
-public:
-    ScopedNesting() { ++GetThreadState()->operationDepth; }
-    ~ScopedNesting() { --GetThreadState()->operationDepth; }
-};
-
 }  // namespace pxtest

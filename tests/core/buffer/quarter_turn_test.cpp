@@ -366,13 +366,13 @@ TEST(QuarterTurn1Bit, ArgumentFaults) {
 TEST(QuarterTurn, MembersRaiseTheDepthSoNothingIsReported) {
     pxtest::ProgressLog log;
     SetProgressCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    ThreadState* ts = GetThreadState();
-    ts->operationDepth = 1;  // as inside an export
-    std::vector<uint8_t> buf(6 * 4);
-    CPXImgRotate rotate;
-    EXPECT_TRUE(rotate.QuickRotateImageInPlace<unsigned char>(buf.data(), 6, 4, px::kTurnHalf, 1));
-    EXPECT_EQ(ts->operationDepth, 1u);
-    ts->operationDepth = 0;
+    {
+        pxtest::ScopedNesting asTheExport;
+        std::vector<uint8_t> buf(6 * 4);
+        CPXImgRotate rotate;
+        EXPECT_TRUE(rotate.QuickRotateImageInPlace<unsigned char>(buf.data(), 6, 4, px::kTurnHalf, 1));
+        EXPECT_EQ(GetThreadState()->operationDepth, 1u);
+    }
     SetProgressCallback(nullptr, 0);
     EXPECT_TRUE(log.calls.empty());
 }

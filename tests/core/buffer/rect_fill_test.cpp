@@ -244,11 +244,11 @@ TEST_F(FillProgress, SingleChannelReportsPerChannel) {
 }
 
 TEST_F(FillProgress, NestedFillsStaySilent) {
-    ThreadState* ts = GetThreadState();
-    ts->operationDepth = 1;  // inside another operation
-    std::vector<uint8_t> buf(16, 0);
-    EXPECT_EQ(pxtest::ErrorOf(FillRect1Bit, buf.data(), 8, 4, 4, 0, 0, 8, 4, 1), 0u);
-    ts->operationDepth = 0;
+    {
+        pxtest::ScopedNesting insideAnotherOperation;
+        std::vector<uint8_t> buf(16, 0);
+        EXPECT_EQ(pxtest::ErrorOf(FillRect1Bit, buf.data(), 8, 4, 4, 0, 0, 8, 4, 1), 0u);
+    }
     EXPECT_TRUE(log.calls.empty());
 }
 
