@@ -6,6 +6,7 @@
 
 #include "core/buffer/row_ops.h"
 #include "core/progress.h"
+#include "core/row_loop.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
@@ -87,7 +88,15 @@ bool ShiftImageSubPixel(const uint8_t* src, uint32_t width, uint32_t height, uin
     if (!src || !dst || bytesPerPixel == 0 || bytesPerPixel > 4 || !(shift >= -1.0 && shift <= 1.0) ||
         srcRowBytes < rowBytes || dstRowBytes < dstNeeded)
         return px::SetError(st, PX_ERR_BADARG);
-    if (shift == 0) return CopyBuffer(src, srcRowBytes, height, dstRowBytes, dst, st);
+    if (shift == 0) {
+        // Whole rows but the last, of which only the pixels: either block may
+        // end right after them.
+        if (height == 0) return true;
+        if (!CopyBuffer(src, srcRowBytes, height - 1, dstRowBytes, dst, st)) return false;
+        std::memmove(px::RowAt(dst, dstRowBytes, height - 1), px::RowAt(src, srcRowBytes, height - 1),
+                     static_cast<size_t>(rowBytes));
+        return true;
+    }
     if (width == 0 || height == 0) return true;
     const double s = shift;
     const double weightA = s > 0 ? s : 1.0 - (-s);
