@@ -137,8 +137,10 @@ public:
 
     // The EXIF block: FF E1, the segment length, "Exif", 0, 0, the TIFF structure.
     std::vector<uint8_t> Block() const {
-        std::vector<uint8_t> b = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-        b.insert(b.end(), tiff_.begin(), tiff_.end());
+        std::vector<uint8_t> b(10 + tiff_.size(), 0);
+        const uint8_t head[10] = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+        std::memcpy(b.data(), head, 10);
+        if (!tiff_.empty()) std::memcpy(b.data() + 10, tiff_.data(), tiff_.size());
         size_t len = b.size() - 2;
         b[2] = static_cast<uint8_t>(len >> 8);
         b[3] = static_cast<uint8_t>(len);
