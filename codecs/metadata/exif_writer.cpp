@@ -122,30 +122,32 @@ bool CPXEXIFWriter::CopyFromReader(const CPXEXIFReader& reader) {
     return true;
 }
 
-bool CPXEXIFWriter::SetPointerTag(EXIFTagList& list, uint16_t tag, uint32_t value) {
+CEXIFTagBase* CPXEXIFWriter::SetPointerTag(EXIFTagList& list, uint16_t tag, uint32_t value) {
     CEXIFTagBase* t = CPXEXIFData::MakeTagForType(CPXEXIFData::kTypeLong);
-    if (!t) return false;
+    if (!t) return nullptr;
     const void* p = &value;
     t->AddValues(&p, 1, 0);
     if (t->ValueCount() != 1) {
         delete t;
-        return false;
+        return nullptr;
     }
     t->tag = tag;
     t->count = 1;
     t->valueField = 0xFFFFFFFFu;
     t->bigEndian = static_cast<uint8_t>(byteOrder_);
+    // Lists copied from a reader may hold the number more than once; a
+    // stale pointer must not be written next to the real one.
+    while (HasTag(list, tag)) RemoveTag(list, tag);
     try {
-        AddOrReplaceTag(list, t);
+        list.Add(t);
     } catch (...) {
-        return false;
+        delete t;
+        return nullptr;
     }
-    return true;
+    return t;
 }
 
-void CPXEXIFWriter::FixUp(EXIFTagList& list, uint16_t tag, uint32_t value, uint8_t* base, uint32_t blockSize,
-                          bool bigEndian) {
-    CEXIFTagBase* t = FindTag(list, tag);
+void CPXEXIFWriter::FixUp(CEXIFTagBase* t, uint32_t value, uint8_t* base, uint32_t blockSize, bool bigEndian) {
     if (!t || t->entryOffset < 0) return;
     t->ClearValues();
     const void* p = &value;
@@ -161,11 +163,14 @@ bool CPXEXIFWriter::BuildBlock(HGLOBAL* block, uint32_t* size, bool bigEndianBlo
         return false;
     }
     const bool hasThumb = !thumbnail_.empty();
-    if (!SetPointerTag(ifd0_, kTagExifOffset, 0) ||
-        (!interop_.Empty() && !SetPointerTag(exif_, kTagInteropOffset, 0)) ||
-        (!gps_.Empty() && !SetPointerTag(ifd0_, kTagGpsOffset, 0)) ||
-        (hasThumb && (!SetPointerTag(ifd1_, kTagThumbOffset, 0) ||
-                      !SetPointerTag(ifd1_, kTagThumbLength, static_cast<uint32_t>(thumbnail_.size()))))) {
+    CEXIFTagBase* exifPointer = SetPointerTag(ifd0_, kTagExifOffset, 0);
+    CEXIFTagBase* interopPointer = interop_.Empty() ? nullptr : SetPointerTag(exif_, kTagInteropOffset, 0);
+    CEXIFTagBase* gpsPointer = gps_.Empty() ? nullptr : SetPointerTag(ifd0_, kTagGpsOffset, 0);
+    CEXIFTagBase* thumbPointer = hasThumb ? SetPointerTag(ifd1_, kTagThumbOffset, 0) : nullptr;
+    CEXIFTagBase* thumbLength =
+        hasThumb ? SetPointerTag(ifd1_, kTagThumbLength, static_cast<uint32_t>(thumbnail_.size())) : nullptr;
+    if (!exifPointer || (!interop_.Empty() && !interopPointer) || (!gps_.Empty() && !gpsPointer) ||
+        (hasThumb && (!thumbPointer || !thumbLength))) {
         error = PX_ERR_OUTOFMEMORY;
         return false;
     }
@@ -238,10 +243,10 @@ bool CPXEXIFWriter::BuildBlock(HGLOBAL* block, uint32_t* size, bool bigEndianBlo
         }
         px::PutU32(base + ifd0Next, ifd1_.Empty() ? 0 : oIfd1, be);
 
-        FixUp(ifd0_, kTagExifOffset, oExif, base, blockSize, be);
-        if (!interop_.Empty()) FixUp(exif_, kTagInteropOffset, oInterop, base, blockSize, be);
-        if (!gps_.Empty()) FixUp(ifd0_, kTagGpsOffset, oGps, base, blockSize, be);
-        if (thumbPos) FixUp(ifd1_, kTagThumbOffset, thumbPos, base, blockSize, be);
+        FixUp(exifPointer, oExif, base, blockSize, be);
+        FixUp(interopPointer, oInterop, base, blockSize, be);
+        FixUp(gpsPointer, oGps, base, blockSize, be);
+        if (thumbPos) FixUp(thumbPointer, thumbPos, base, blockSize, be);
     } catch (const PXException& e) {
         AddErrorMessage(e.what(), PX_ERR_UNSUPPORTED, 3);
         GlobalFree(h);

@@ -55,10 +55,12 @@ public:
 
 private:
     EXIFTagList* ListOf(uint32_t directory);
-    // Adds or replaces a LONG pointer tag holding `value`; false without memory.
-    bool SetPointerTag(EXIFTagList& list, uint16_t tag, uint32_t value);
-    // Sets a LONG tag's one value and rewrites its entry in place.
-    void FixUp(EXIFTagList& list, uint16_t tag, uint32_t value, uint8_t* base, uint32_t blockSize, bool bigEndian);
+    // Puts a LONG pointer tag holding `value` in place of every tag of that
+    // number; NULL without memory.
+    CPXEXIFData::CEXIFTagBase* SetPointerTag(EXIFTagList& list, uint16_t tag, uint32_t value);
+    // Sets a pointer tag's one value and rewrites its entry in place.
+    static void FixUp(CPXEXIFData::CEXIFTagBase* tag, uint32_t value, uint8_t* base, uint32_t blockSize,
+                      bool bigEndian);
 
     EXIFTagList ifd0_;
     EXIFTagList exif_;

@@ -8,8 +8,13 @@
 
 PX6_BEGIN_DECLS
 
+#ifdef __cplusplus
+class CPXEXIFReader;
+class CPXEXIFWriter;
+#else
 typedef struct CPXEXIFReader CPXEXIFReader;
 typedef struct CPXEXIFWriter CPXEXIFWriter;
+#endif
 typedef CPXEXIFReader* HPXEXIFREADER;
 typedef CPXEXIFWriter* HPXEXIFWRITER;
 

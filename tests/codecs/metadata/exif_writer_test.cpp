@@ -195,6 +195,31 @@ TEST(ExifWriter, CopyFromReaderClonesListsAndThumbnail) {
     }
 }
 
+// Lists copied from a reader can hold a pointer number twice and in another
+// type; the build writes one LONG pointer of its own.
+TEST(ExifWriter, StalePointerTagsAreReplacedWhateverTheirType) {
+    CPXEXIFWriter w(0);
+    const uint16_t one = 1;
+    w.AddTag(274, 3, 1, &one, kExifDirIfd0);
+    w.AddTag(36867, 2, 1, "2024:01:02 03:04:05", kExifDirExif);
+    for (int i = 0; i < 2; ++i) {
+        auto* stale = new CPXEXIFData::CEXIFTagSRat;
+        const CPXEXIFData::SRational v = {-1, 1};
+        const void* p = &v;
+        stale->AddValues(&p, 1, 0);
+        stale->tag = 34665;
+        w.Ifd0().Add(stale);
+    }
+    Built b = Build(w);
+    ASSERT_TRUE(b.ok);
+    CPXEXIFReader r;
+    ASSERT_TRUE(r.LoadFromByteArray(b.bytes.data(), static_cast<uint32_t>(b.bytes.size()), 0));
+    EXPECT_EQ(r.List(0).Size(), 2u);
+    EXPECT_EQ(FindTag(r.List(0), 34665)->type, 4);
+    std::string s;
+    EXPECT_TRUE(r.GetString(36867, kExifMaskExif, s, 0));
+}
+
 // A tag that reserves nothing while the sizes are summed and asks for more
 // room when it is written, so the write runs out of the block.
 class GrowingTag : public CPXEXIFData::CEXIFTagTyped<uint8_t, CPXEXIFData::detail::U8Traits> {
