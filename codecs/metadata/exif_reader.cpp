@@ -104,12 +104,15 @@ bool CPXEXIFReader::LoadFromJPEG(CPXIO& source, uint32_t flags) {
         error = code;
         return false;
     }
+    uint32_t damaged = 0;
     for (const std::vector<uint8_t>& seg : segments) {
         if (seg.size() <= 4) continue;
         if (LoadFromBlock(seg.data(), static_cast<uint32_t>(seg.size()), flags)) return true;
+        // Other APP1 users (XMP) fail too; only a damaged EXIF segment is worth reporting.
+        if (seg.size() >= 8 && std::memcmp(seg.data() + 4, "Exif", 4) == 0) damaged = error;
     }
-    // No APP1 segment carried a readable block: a failed load with error 0.
-    error = 0;
+    // No EXIF segment: a failed load with error 0; a damaged one: its code.
+    error = damaged;
     return false;
 }
 

@@ -312,6 +312,15 @@ TEST_F(ExifExportsTools, JpegSegmentsAndThumbnailCodes) {
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(px6_GetLastError(), 0u);
     px6_EXIFDestroyReader(r);
+
+    // A damaged EXIF segment after the XMP one: no reader, and its code.
+    size_t at = data.find("Exif\0\0", 0, 6);
+    ASSERT_NE(at, std::string::npos);
+    data[at + 6] = 'X';  // byte order
+    const std::string damaged = dir.File("damaged.jpg");
+    Spit(damaged, data);
+    EXPECT_EQ(ReaderOfFile(damaged, 0), nullptr);
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADEXIF);
 }
 
 std::string g_lastName;
