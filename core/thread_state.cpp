@@ -4,6 +4,8 @@
 #include <atomic>
 #include <new>
 
+#include "codecs/jpeg/jpeg_markers.h"
+
 namespace {
 
 // False before the manager is built and after it is destroyed, so that a
@@ -82,6 +84,9 @@ void CPXThreadStateManager::ReleaseCurrent() {
     ThreadState* s = static_cast<ThreadState*>(TlsGetValue(tlsIndex_));
     if (!s) return;
     if (!TlsSetValue(tlsIndex_, nullptr)) return;
+    // Thread end (DllMain's thread detach and px6_ThreadExit): the JPEG lists
+    // are emptied by the same code as their clear exports.
+    px::ClearJpegLists(s->jpeg);
     EnterCriticalSection(&lock_);
     states_.remove(s);
     delete s;
@@ -140,8 +145,6 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     CPXThreadStateManager& m = CPXThreadStateManager::Instance();
     if (!m.HasState()) return TRUE;
     if (ThreadState* ts = m.Get()) {
-        ts->jpeg.inputMarkers.Clear();
-        ts->jpeg.outputMarkers.Clear();
         ts->png.inputTexts.clear();
         ts->png.outputTexts.clear();
     }

@@ -39,6 +39,61 @@ int main(void) {
         free(top);
     }
 
+    /* The road of one request: write a JPEG to a file, open the file as a
+       source, query its header, read it line by line and write the rows
+       again as a second JPEG with a comment. */
+    {
+        const DWORD w = 320, h = 200;
+        const char* first = "px6_example_in.jpg";
+        const char* second = "px6_example_out.jpg";
+        unsigned char* pixels = (unsigned char*)malloc(w * h * 3);
+        unsigned char* row = (unsigned char*)malloc(w * 3);
+        if (pixels && row) {
+            DWORD x, y, bpp = 0, space = 0, coding = 0, rw = 0, rh = 0, index = 0;
+            unsigned long sum = 0;
+            ResolutionInfo res = {96.0, 96.0, 1};
+            HPXIO dest, src;
+            JpegReadHandle* reader;
+            JpegWriteHandle* writer;
+            for (y = 0; y < h; ++y)
+                for (x = 0; x < w; ++x) {
+                    pixels[(y * w + x) * 3 + 0] = (unsigned char)(x * 255 / w);
+                    pixels[(y * w + x) * 3 + 1] = (unsigned char)(y * 255 / h);
+                    pixels[(y * w + x) * 3 + 2] = 128;
+                }
+            dest = px6_OpenFileDest(first, FALSE);
+            printf("wrote %s: %u bytes\n", first,
+                   (unsigned)px6_WriteJPG(dest, pixels, w, h, 24, w * 3, 90, &res, 0));
+            px6_CloseDest(dest);
+
+            src = px6_OpenFileSource(first);
+            if (src && px6_GetJPGDims(src, &rw, &rh, &bpp, &space, &coding, &res, 0))
+                printf("header: %u x %u, %u bits, colour space %u, %.0f dpi\n", (unsigned)rw, (unsigned)rh,
+                       (unsigned)bpp, (unsigned)space, res.x);
+            px6_Seek(src, 0, PX6_SEEK_START);
+            reader = px6_InitReadJPGLines(src, &rw, &rh, 24, 0);
+            dest = px6_OpenFileDest(second, FALSE);
+            px6_AddJPGOutputText("copied line by line by the px6 example");
+            writer = px6_InitWriteJPGLines(dest, rw, rh, 85, 24, &res, 0);
+            for (y = 0; reader && writer && y < rh; ++y) {
+                if (!px6_ReadNextJPGLine(reader, row, &index) || !px6_WriteNextJPGLine(writer, row)) break;
+                for (x = 0; x < rw * 3; ++x) sum += row[x];
+            }
+            if (reader) px6_DestroyReadJPGLines(reader);
+            if (writer && px6_DestroyWriteJPGLines(writer))
+                printf("read %u rows (mean sample %lu), wrote %s: %u bytes\n", (unsigned)(index + 1),
+                       sum / ((unsigned long)rw * rh * 3), second, (unsigned)px6_CloseDest(dest));
+            else
+                px6_CloseDest(dest);
+            px6_ClearJPGOutputText();
+            px6_CloseSource(src);
+            remove(first);
+            remove(second);
+        }
+        free(pixels);
+        free(row);
+    }
+
     /* Record an error the way an export does, then read the thread's list. */
     px6_SetLastError(PX_ERR_BADARG, "example");
     printf("last error: %u\n", (unsigned)px6_GetLastError());

@@ -19,6 +19,8 @@
 #include "px6/px6_buffer.h"
 #include "px6/px6_buffer_extra.h"
 #include "px6/px6_overlay.h"
+#include "px6/px6_jpeg.h"
+#include "px6/px6_file_type.h"
 #include "px6/px6_exif.h"
 
 #endif

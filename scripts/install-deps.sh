@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs every Debian 12 package the build, the tests and the benchmarks need (run as root).
+# Installs every Debian 12 package the build, the tests, the benchmarks and the
+# fuzz harnesses need (run as root). clang with its sanitizer and libFuzzer
+# runtimes builds the harnesses; llvm brings the symbolizer for their reports.
 set -e
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
@@ -9,4 +11,5 @@ apt-get install -y --no-install-recommends \
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgeotiff-dev libnetpbm-dev \
   libfreetype-dev libfontconfig-dev fonts-dejavu-core \
   imagemagick libjpeg-turbo-progs libtiff-tools pngcheck libimage-exiftool-perl netpbm \
+  clang libclang-rt-14-dev llvm \
   libexiv2-dev

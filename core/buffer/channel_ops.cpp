@@ -330,9 +330,12 @@ template <typename T>
 bool CPXImgUtilT<T>::HorizontalFlipImage(T* buf, uint32_t width, uint32_t height, uint32_t channels,
                                          uint32_t stride) {
     OperationScope scope;
-    if (!buf || !px::StrideCovers(stride, width, channels)) return Fail(PX_ERR_BADARG);
+    if (!buf) return Fail(PX_ERR_BADARG);
+    // A stride of 0 asks for an empty scratch row, which cannot be had.
+    if (stride == 0) return Fail(PX_ERR_OUTOFMEMORY);
+    if (!px::StrideCovers(stride, width, channels)) return Fail(PX_ERR_BADARG);
     PXArray<T> scratch;
-    if (stride == 0 || !scratch.Resize(stride)) return Fail(PX_ERR_OUTOFMEMORY);
+    if (!scratch.Resize(stride)) return Fail(PX_ERR_OUTOFMEMORY);
     T* tmp = scratch.Data();
     const ReverseRowFn<T> reverse = PickReverse<T>(channels);
     const size_t usedBytes = static_cast<size_t>(width) * channels * sizeof(T);

@@ -87,7 +87,15 @@ uint32_t ShiftImageSubPixel(const uint8_t* src, uint32_t width, uint32_t height,
     if (!src || !dst || bytesPerPixel == 0 || bytesPerPixel > 4 || !(shift >= -1.0 && shift <= 1.0) ||
         srcRowBytes < rowBytes || dstRowBytes < dstNeeded)
         return PX_ERR_BADARG;
-    if (shift == 0) return CopyBuffer(src, srcRowBytes, height, dstRowBytes, dst);
+    if (shift == 0) {
+        // Whole rows but the last, of which only the pixels: either block may
+        // end right after them.
+        if (height == 0) return 0;
+        if (uint32_t e = CopyBuffer(src, srcRowBytes, height - 1, dstRowBytes, dst)) return e;
+        std::memmove(dst + static_cast<size_t>(height - 1) * dstRowBytes,
+                     src + static_cast<size_t>(height - 1) * srcRowBytes, static_cast<size_t>(rowBytes));
+        return 0;
+    }
     if (width == 0 || height == 0) return 0;
     const double s = shift;
     const double weightA = s > 0 ? s : 1.0 - (-s);

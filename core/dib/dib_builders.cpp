@@ -13,30 +13,38 @@ namespace {
 // own, freed again unless the build succeeds.
 class DibBlock {
 public:
-    DibBlock(HGLOBAL destination, uint64_t size) : block_(destination) {
-        if (block_) {
-            // A caller's block may hold anything; the padding must be zero.
-            std::memset(block_, 0, static_cast<size_t>(size));
-        } else {
-            block_ = px::AllocGlobalZeroed(size);
-            owned_ = true;
-        }
-    }
+    DibBlock() = default;
     ~DibBlock() {
         if (owned_ && block_) GlobalFree(block_);
     }
     DibBlock(const DibBlock&) = delete;
     DibBlock& operator=(const DibBlock&) = delete;
 
+    // Takes the caller's destination, cleared, when it holds size bytes (5
+    // when it is shorter or no global block), or allocates a zero-filled
+    // block (1 when it cannot be had). 0 or the code.
+    uint32_t Open(HGLOBAL destination, uint64_t size) {
+        if (destination) {
+            if (GlobalSize(destination) < size) return PX_ERR_BADARG;
+            // A caller's block may hold anything; the padding must be zero.
+            std::memset(destination, 0, static_cast<size_t>(size));
+            block_ = destination;
+            return PX_ERR_OK;
+        }
+        block_ = px::AllocGlobalZeroed(size);
+        if (!block_) return PX_ERR_OUTOFMEMORY;
+        owned_ = true;
+        return PX_ERR_OK;
+    }
+
     uint8_t* Bytes() const { return static_cast<uint8_t*>(block_); }
-    bool Valid() const { return block_ != nullptr; }
     HGLOBAL Release() {
         owned_ = false;
         return block_;
     }
 
 private:
-    HGLOBAL block_;
+    HGLOBAL block_ = nullptr;
     bool owned_ = false;
 };
 
@@ -87,15 +95,15 @@ HGLOBAL CreateBlankDIB(OperationStatus& st, uint32_t width, uint32_t height, uin
     if (indexed && (!palette || colours < 2 || colours > (bitCount == 1 ? 2u : 256u))) return Fail(st, PX_ERR_BADARG);
     const uint32_t size = GetDIBSize(st, width, height, bitCount, colours);
     if (size == 0) return nullptr;  // status set by GetDIBSize
-    // GetDIBSize reserved the table: 8 bytes for 1 bit, colours * 4 for 4 and 8 bits.
     uint32_t rowBytes;
     uint64_t rowsOnly;
     if (uint32_t e = SizeBlock(width, height, bitCount, 0, &rowBytes, &rowsOnly)) return Fail(st, e);
     if (size >= px::kGlobalAllocLimit) return Fail(st, PX_ERR_OUTOFMEMORY);
-    DibBlock block(nullptr, size);
-    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
-    WriteHeader(block.Bytes(), width, height, bitCount, rowBytes * height, indexed ? colours : 0, 0);
-    if (indexed) std::memcpy(block.Bytes() + px::kDibHeaderBytes, palette, 4ull * colours);
+    DibBlock block;
+    if (uint32_t e = block.Open(nullptr, size)) return Fail(st, e);
+    const uint32_t entries = px::BuiltDibTableEntries(bitCount, colours);
+    WriteHeader(block.Bytes(), width, height, bitCount, rowBytes * height, entries, 0);
+    if (entries) std::memcpy(block.Bytes() + px::kDibHeaderBytes, palette, 4ull * entries);
     return block.Release();
 }
 
@@ -107,15 +115,18 @@ HGLOBAL IndexedToDIB(OperationStatus& st, const uint8_t* indices, uint32_t width
     // are not there; tables hold at most 256 entries.
     if (colours == 0 || colours > 256 || !palette) return Fail(st, PX_ERR_BADARG);
     if (srcRowBytes < width) return Fail(st, PX_ERR_BADARG);
+    // The table GetDIBSize reserved: a 1-bit DIB keeps the first two colours
+    // (its pixels address no more), padded with black when one is given.
+    const uint32_t entries = px::BuiltDibTableEntries(bitCount, colours);
     uint32_t rowBytes;
     uint64_t total;
-    if (uint32_t e = SizeBlock(width, height, bitCount, 4ull * colours, &rowBytes, &total)) return Fail(st, e);
-    DibBlock block(destination, total);
-    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
+    if (uint32_t e = SizeBlock(width, height, bitCount, 4ull * entries, &rowBytes, &total)) return Fail(st, e);
+    DibBlock block;
+    if (uint32_t e = block.Open(destination, total)) return Fail(st, e);
     uint8_t* bytes = block.Bytes();
-    WriteHeader(bytes, width, height, bitCount, rowBytes * height, colours, colours);
-    std::memcpy(bytes + px::kDibHeaderBytes, palette, 4ull * colours);
-    uint8_t* rows = bytes + px::kDibHeaderBytes + 4ull * colours;
+    WriteHeader(bytes, width, height, bitCount, rowBytes * height, entries, entries);
+    std::memcpy(bytes + px::kDibHeaderBytes, palette, 4ull * (colours < entries ? colours : entries));
+    uint8_t* rows = bytes + px::kDibHeaderBytes + 4ull * entries;
     for (uint32_t r = 0; r < height; ++r) {
         const uint8_t* src = indices + static_cast<size_t>(height - 1 - r) * srcRowBytes;
         uint8_t* dst = rows + static_cast<size_t>(r) * rowBytes;
@@ -134,13 +145,14 @@ HGLOBAL OneBitToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, ui
     if (!rows || !palette || used > srcRowBytes) return Fail(st, PX_ERR_BADARG);
     uint32_t rowBytes;
     uint64_t total;
-    if (uint32_t e = SizeBlock(width, height, 1, 8, &rowBytes, &total)) return Fail(st, e);
-    DibBlock block(destination, total);
-    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
+    const uint32_t entries = px::BuiltDibTableEntries(1, 2);
+    if (uint32_t e = SizeBlock(width, height, 1, 4ull * entries, &rowBytes, &total)) return Fail(st, e);
+    DibBlock block;
+    if (uint32_t e = block.Open(destination, total)) return Fail(st, e);
     uint8_t* bytes = block.Bytes();
-    WriteHeader(bytes, width, height, 1, rowBytes * height, 2, 0);
-    std::memcpy(bytes + px::kDibHeaderBytes, palette, 8);
-    uint8_t* out = bytes + px::kDibHeaderBytes + 8;
+    WriteHeader(bytes, width, height, 1, rowBytes * height, entries, 0);
+    std::memcpy(bytes + px::kDibHeaderBytes, palette, 4ull * entries);
+    uint8_t* out = bytes + px::kDibHeaderBytes + 4ull * entries;
     for (uint32_t r = 0; r < height; ++r)
         std::memcpy(out + static_cast<size_t>(r) * rowBytes, rows + static_cast<size_t>(height - 1 - r) * srcRowBytes,
                     static_cast<size_t>(used));
@@ -150,20 +162,24 @@ HGLOBAL OneBitToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, ui
 namespace {
 
 // The builders of 16- and 32-bit DIBs: the source rows copied into a block
-// (CopyBuffer takes whole destination rows), put in DIB order and given
-// their header; `finish` then adjusts the rows in place.
+// (CopyBuffer takes whole destination rows, except for the last row, of
+// which only the pixels are read: the source may end there), put in DIB
+// order and given their header; `finish` then adjusts the rows in place.
 template <typename Finish>
 HGLOBAL CopiedRowsToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, uint32_t height,
                         uint32_t srcRowBytes, uint32_t bitCount, HGLOBAL destination, Finish&& finish) {
-    if (!rows || srcRowBytes < (static_cast<uint64_t>(width) * bitCount) / 8) return Fail(st, PX_ERR_BADARG);
+    const uint64_t pixelBytes = static_cast<uint64_t>(width) * bitCount / 8;
+    if (!rows || srcRowBytes < pixelBytes) return Fail(st, PX_ERR_BADARG);
     uint32_t rowBytes;
     uint64_t total;
     if (uint32_t e = SizeBlock(width, height, bitCount, 0, &rowBytes, &total)) return Fail(st, e);
-    DibBlock block(destination, total);
-    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
+    DibBlock block;
+    if (uint32_t e = block.Open(destination, total)) return Fail(st, e);
     uint8_t* bytes = block.Bytes();
     uint8_t* out = bytes + px::kDibHeaderBytes;
-    if (uint32_t e = CopyBuffer(rows, srcRowBytes, height, rowBytes, out)) return Fail(st, e);
+    if (uint32_t e = CopyBuffer(rows, srcRowBytes, height - 1, rowBytes, out)) return Fail(st, e);
+    std::memcpy(out + static_cast<size_t>(height - 1) * rowBytes, rows + static_cast<size_t>(height - 1) * srcRowBytes,
+                static_cast<size_t>(pixelBytes));
     if (uint32_t e = VerticalFlipImage(out, rowBytes, height)) return Fail(st, e);
     finish(out, rowBytes);
     WriteHeader(bytes, width, height, bitCount, rowBytes * height, 0, 0);
@@ -199,8 +215,8 @@ HGLOBAL RGBToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, uint3
     uint32_t rowBytes;
     uint64_t total;
     if (uint32_t e = SizeBlock(width, height, 24, 0, &rowBytes, &total)) return Fail(st, e);
-    DibBlock block(destination, total);
-    if (!block.Valid()) return Fail(st, PX_ERR_OUTOFMEMORY);
+    DibBlock block;
+    if (uint32_t e = block.Open(destination, total)) return Fail(st, e);
     uint8_t* bytes = block.Bytes();
     if (uint32_t e = CopyRowsSwapRedBlue(rows, bytes + px::kDibHeaderBytes, width, height, rowBytes,
                                          (flags & kRgbToDibSourceBgr) != 0, (flags & kRgbToDibSourceBottomUp) != 0,

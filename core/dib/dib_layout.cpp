@@ -29,6 +29,11 @@ uint32_t DibTableEntries(const BITMAPINFOHEADER& h) {
     return (h.biBitCount >= 1 && h.biBitCount <= 8) ? (1u << h.biBitCount) : 0u;
 }
 
+uint32_t BuiltDibTableEntries(uint32_t bitCount, uint32_t colours) {
+    if (bitCount == 1) return 2;
+    return (bitCount == 4 || bitCount == 8) ? colours : 0;
+}
+
 namespace {
 
 // Offset of the pixel data; false when no block could reach it.
@@ -76,15 +81,11 @@ uint32_t ReadDibLayout(const BITMAPINFOHEADER* header, DibLayout* layout) {
 }  // namespace px
 
 uint32_t GetDIBSize(OperationStatus& st, uint32_t width, uint32_t height, uint32_t bitCount, uint32_t colours) {
-    uint64_t table;
-    switch (bitCount) {
-        case 1: table = 8; break;
-        case 4:
-        case 8: table = 4ull * colours; break;
-        case 24:
-        case 32: table = 0; break;
-        default: st.error = PX_ERR_BADARG; return 0;
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) {
+        st.error = PX_ERR_BADARG;
+        return 0;
     }
+    const uint64_t table = 4ull * px::BuiltDibTableEntries(bitCount, colours);
     uint32_t rowBytes;
     // The dimensions end up in the signed header fields.
     if (width > INT32_MAX || height > INT32_MAX || !px::DibRowBytes(width, bitCount, &rowBytes)) {

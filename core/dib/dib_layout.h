@@ -49,6 +49,11 @@ bool LoadDibHeader(const void* dib, BITMAPINFOHEADER* out);
 // bits when it is 0, none above.
 uint32_t DibTableEntries(const BITMAPINFOHEADER& h);
 
+// Colour-table entries of a DIB the library builds: 2 for 1 bit (all that a
+// 1-bit pixel can address), the colours given for 4 and 8 bits, none above.
+// GetDIBSize reserves, and every builder writes, exactly this table.
+uint32_t BuiltDibTableEntries(uint32_t bitCount, uint32_t colours);
+
 // Reads and checks a header for conversion: biSize 40 (else 5), a positive
 // width and a non-zero height (5), a depth of 1, 4, 8, 16, 24 or 32 (28), a
 // compression of BI_RGB, BI_BITFIELDS, BI_RLE8 with 8 bits or BI_RLE4 with
@@ -57,8 +62,9 @@ uint32_t ReadDibLayout(const BITMAPINFOHEADER* header, DibLayout* layout);
 
 }  // namespace px
 
-// Bytes of a packed DIB: 40 + table + row bytes * height, the table being 8
-// bytes for 1 bit, colours * 4 for 4 and 8 bits, nothing for 24 and 32 bits.
+// Bytes of a packed DIB: 40 + table + row bytes * height, the table being
+// px::BuiltDibTableEntries: 8 bytes for 1 bit, colours * 4 for 4 and 8 bits,
+// nothing for 24 and 32 bits.
 // Other bit counts, and sizes that do not fit in 32 bits, give 0 and status 5.
 uint32_t GetDIBSize(OperationStatus& st, uint32_t width, uint32_t height, uint32_t bitCount, uint32_t colours);
 

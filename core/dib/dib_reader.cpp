@@ -87,9 +87,10 @@ BOOL DIBToRGBA(OperationStatus& st, const void* dib, uint8_t alpha, uint8_t* out
 BOOL DIBToColormapped(OperationStatus& st, const void* dib, uint32_t outBits, uint32_t* count, RGBQUAD* palette,
                       uint8_t* out, size_t dibBytes) {
     if (outBits != 1 && outBits != 8) return Fail(st, PX_ERR_BITDEPTH);
+    // A block too short for the header is refused before any of it is read.
+    if (dibBytes != px::kDibSizeUnknown && dibBytes < px::kDibHeaderBytes) return Fail(st, PX_ERR_BADARG);
     BITMAPINFOHEADER header;
     if (!out || !palette || !px::LoadDibHeader(dib, &header)) return Fail(st, PX_ERR_BADARG);
-    if (dibBytes != px::kDibSizeUnknown && dibBytes < px::kDibHeaderBytes) return Fail(st, PX_ERR_BADARG);
     const BITMAPINFOHEADER* h = &header;
     const uint32_t bitCount = h->biBitCount;
     if ((bitCount != 1 && bitCount != 4 && bitCount != 8) || bitCount > outBits) return Fail(st, PX_ERR_BITDEPTH);

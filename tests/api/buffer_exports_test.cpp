@@ -113,6 +113,9 @@ TEST_F(BufferExports, ShortStridesAreRefused) {
     const std::vector<BYTE> before = img;
     EXPECT_FALSE(px6_HorizontalFlipImage(img.data(), 4, 2, 3, 11, 0));
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    // Stride 0 asks for a scratch row of nothing: the allocation failure.
+    EXPECT_FALSE(px6_HorizontalFlipImage(img.data(), 4, 2, 3, 0, 0));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_OUTOFMEMORY);
     EXPECT_FALSE(px6_RGBToBGR(img.data(), 4, 2, 11, 0));
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
     EXPECT_FALSE(px6_RGBAToBGRA(img.data(), 4, 2, 15, 0));

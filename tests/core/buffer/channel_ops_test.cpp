@@ -56,9 +56,11 @@ TEST(HorizontalFlip, RefusesBadArguments) {
     } cases[] = {
         {nullptr, 4, 2, 1, 4, PX_ERR_BADARG},
         {buf.data(), 4, 2, 3, 11, PX_ERR_BADARG},       // stride below width * channels
-        {buf.data(), 1, 2, 1, 0, PX_ERR_BADARG},        // stride 0 for a pixel of one sample
-        {buf.data(), 0, 2, 1, 0, PX_ERR_OUTOFMEMORY},   // no scratch row of 0 samples
-        {buf.data(), 0x80000000u, 1, 2, 0, PX_ERR_BADARG},  // width * channels overflows 32 bits
+        // Stride 0: no scratch row of 0 samples, whatever the width.
+        {buf.data(), 1, 2, 1, 0, PX_ERR_OUTOFMEMORY},
+        {buf.data(), 0, 2, 1, 0, PX_ERR_OUTOFMEMORY},
+        {buf.data(), 4, 2, 3, 0, PX_ERR_OUTOFMEMORY},
+        {buf.data(), 0x80000000u, 1, 2, 4, PX_ERR_BADARG},  // width * channels overflows 32 bits
     };
     for (const Case& t : cases) {
         CPXImgUtilT<uint8_t> util;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/thread_state.h"
@@ -148,6 +149,28 @@ TEST(SubPixelShift, ZeroShiftCopiesRows) {
     std::vector<uint8_t> dst(8, 0);
     ASSERT_EQ(ShiftImageSubPixel(src, 3, 2, 1, 3, dst.data(), 4, 0.0, 0, 0), 0u);
     EXPECT_EQ(dst, (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
+}
+
+TEST(SubPixelShift, ZeroShiftTouchesOnlyTheLastRowsPixels) {
+    // Source blocks end right after the last pixel (exact heap blocks, for
+    // the sanitizer); the destination's tail after the last row's pixels
+    // must keep its bytes.
+    const uint32_t w = 3, h = 3;
+    const struct {
+        uint32_t srcRow, dstRow;
+    } strides[] = {{8, 4}, {4, 8}, {8, 8}, {5, 7}};
+    for (const auto& c : strides) {
+        const size_t srcBytes = size_t{c.srcRow} * (h - 1) + w;
+        std::unique_ptr<uint8_t[]> src(new uint8_t[srcBytes]);
+        for (size_t i = 0; i < srcBytes; ++i) src[i] = static_cast<uint8_t>(i + 1);
+        std::vector<uint8_t> dst(size_t{c.dstRow} * h, 0xEE);
+        ASSERT_EQ(ShiftImageSubPixel(src.get(), w, h, 1, c.srcRow, dst.data(), c.dstRow, 0.0, 0, 0), 0u);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                EXPECT_EQ(dst[y * c.dstRow + x], src[y * c.srcRow + x]) << c.srcRow << "/" << c.dstRow;
+        for (size_t i = size_t{c.dstRow} * (h - 1) + w; i < dst.size(); ++i)
+            EXPECT_EQ(dst[i], 0xEE) << c.srcRow << "/" << c.dstRow << " byte " << i;
+    }
 }
 
 TEST(SubPixelShift, ArgumentFaults) {

@@ -131,18 +131,25 @@ TEST(BmpFixtures, Plain555WithoutMasks) {
 TEST(BmpFixtures, TruncatedFilesFailOrStayInside) {
     for (const char* name : {"many_8bit.bmp", "many_24bit.bmp", "many_rle8.bmp", "cube_565_bitfields.bmp"}) {
         const Bytes dib = dibtest::PackedDibOfBmp(dibtest::ReadFile(Fixture(name)));
-        for (size_t cut : {size_t{41}, size_t{60}, dib.size() / 2, dib.size() - 4}) {
+        // Cuts inside the header too: no reader may look at a header the
+        // block does not hold (the index reader once read it before the size).
+        for (size_t cut : {size_t{0}, size_t{4}, size_t{39}, size_t{41}, size_t{60}, dib.size() / 2, dib.size() - 4}) {
             // An exact heap copy, so that the sanitizer sees reads past it.
-            std::unique_ptr<uint8_t[]> block(new uint8_t[cut]);
+            std::unique_ptr<uint8_t[]> block(new uint8_t[cut ? cut : 1]);
             std::memcpy(block.get(), dib.data(), cut);
-            Bytes rgb(7 * 5 * 3);
+            Bytes rgb(7 * 5 * 3), rgba(7 * 5 * 4), indices(7 * 5);
+            RGBQUAD palette[256];
             OperationStatus st;
             const BOOL ok = DIBToRGB(st, block.get(), rgb.data(), cut);
             // Uncompressed rows must all be there; run-length data simply ends.
-            if (std::string(name) == "many_rle8.bmp" && cut > 40 + 1024)
-                EXPECT_TRUE(ok) << name << " " << cut;
-            else
-                EXPECT_FALSE(ok) << name << " " << cut;
+            const bool mayDecode = std::string(name) == "many_rle8.bmp" && cut > 40 + 1024;
+            EXPECT_EQ(ok, mayDecode ? TRUE : FALSE) << name << " " << cut;
+            EXPECT_EQ(DIBToRGBA(st, block.get(), 9, rgba.data(), cut), ok) << name << " " << cut;
+            const BOOL okIndices = DIBToColormapped(st, block.get(), 8, nullptr, palette, indices.data(), cut);
+            EXPECT_EQ(okIndices, mayDecode ? TRUE : FALSE) << name << " " << cut;
+            if (cut < 40) {
+                EXPECT_EQ(st.error, PX_ERR_BADARG) << name << " " << cut;
+            }
         }
     }
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/dib/dib_layout.h"
+#include "core/dib/dib_reader.h"
 #include "core/dib/dib_test_util.h"
 
 namespace {
@@ -92,6 +96,25 @@ TEST(RGB16ToDIB, RowsReversedAndPaddingZero) {
     GlobalFree(dib);
 }
 
+TEST(RGB16ToDIB, ReadsOnlyTheLastRowsPixels) {
+    // A source whose stride has room for 4 pixels but whose block ends after
+    // the third pixel of its last row (an exact heap block, for the sanitizer).
+    const uint32_t w = 3, h = 3, stride = 8;
+    const size_t words = (stride / 2) * (h - 1) + w;
+    std::unique_ptr<uint16_t[]> rows(new uint16_t[words]);
+    for (size_t i = 0; i < words; ++i) rows[i] = static_cast<uint16_t>(0x100 + i);
+    OperationStatus st;
+    HGLOBAL dib = RGB16ToDIB(st, rows.get(), w, h, stride, nullptr);
+    ASSERT_NE(dib, nullptr) << st.error;
+    const auto* out = reinterpret_cast<const uint16_t*>(BytesOf(dib) + 40);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint16_t* stored = out + (h - 1 - y) * 4;
+        for (uint32_t x = 0; x < w; ++x) EXPECT_EQ(stored[x], rows[y * 4 + x]) << y << "," << x;
+        EXPECT_EQ(stored[3], 0) << "padding of row " << y;
+    }
+    GlobalFree(dib);
+}
+
 TEST(IndexedToDIB, PacksEveryDepth) {
     // 5 x 2 indices.
     const uint8_t idx[] = {1, 0, 1, 1, 0, /* top */ 0, 1, 0, 0, 1 /* bottom */};
@@ -158,6 +181,81 @@ TEST(IndexedToDIB, Errors) {
         EXPECT_EQ(IndexedToDIB(st, c.indices, c.width, c.height, c.srcRowBytes, c.colours, c.bits, c.palette, nullptr),
                   nullptr);
         EXPECT_EQ(st.error, c.error) << c.width << " " << c.bits << " " << c.colours;
+    }
+}
+
+TEST(IndexedToDIB, BuildsTheTableGetDIBSizeReserves) {
+    // One table rule for the size and the builder, every depth and count:
+    // a 1-bit DIB keeps two entries whatever the colour count.
+    std::vector<RGBQUAD> pal(256);
+    for (uint32_t i = 0; i < 256; ++i) pal[i] = Quad(static_cast<uint8_t>(i), 1, 2);
+    const uint8_t idx[8 * 2] = {0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 1, 0, 1, 0};
+    for (uint32_t bits : {1u, 4u, 8u}) {
+        for (uint32_t colours : {1u, 2u, 16u, 28u, 256u}) {
+            OperationStatus st;
+            HGLOBAL dib = IndexedToDIB(st, idx, 8, 2, 8, colours, bits, pal.data(), nullptr);
+            ASSERT_NE(dib, nullptr) << bits << " bits, " << colours << " colours: " << st.error;
+            EXPECT_EQ(GlobalSize(dib), GetDIBSize(st, 8, 2, bits, colours)) << bits << " bits, " << colours;
+            const uint32_t entries = bits == 1 ? 2 : colours;
+            EXPECT_EQ(HeaderOf(dib).biClrUsed, entries) << bits << " bits, " << colours;
+            const auto* table = reinterpret_cast<const RGBQUAD*>(BytesOf(dib) + 40);
+            EXPECT_EQ(table[entries - 1].rgbRed, colours < entries ? 0 : entries - 1) << bits << " bits, " << colours;
+            // The rows read back through the table the header describes.
+            uint8_t back[16];
+            uint32_t count = 0;
+            RGBQUAD outPal[256];
+            ASSERT_TRUE(DIBToColormapped(st, dib, 8, &count, outPal, back, GlobalSize(dib))) << st.error;
+            EXPECT_EQ(std::vector<uint8_t>(back, back + 16), std::vector<uint8_t>(idx, idx + 16));
+            GlobalFree(dib);
+        }
+    }
+}
+
+TEST(IndexedToDIB, OneBitWithManyColoursFitsTheSizedBlock) {
+    // 8 x 1 pixels, 28 colours: GetDIBSize gives 40 + 8 + 4; the builder
+    // once wrote all 28 entries into it.
+    std::vector<RGBQUAD> pal(28, Quad(7, 7, 7));
+    const uint8_t idx[8] = {1, 0, 1, 0, 1, 1, 1, 1};
+    OperationStatus st;
+    const uint32_t size = GetDIBSize(st, 8, 1, 1, 28);
+    ASSERT_EQ(size, 52u);
+    HGLOBAL dest = GlobalAlloc(GMEM_FIXED, size);
+    EXPECT_EQ(IndexedToDIB(st, idx, 8, 1, 8, 28, 1, pal.data(), dest), dest) << st.error;
+    ExpectHeader(dest, 8, 1, 1, 4, 2, 2);
+    EXPECT_EQ(BytesOf(dest)[48], 0xAF);
+    GlobalFree(dest);
+}
+
+TEST(Builders, CallersBlockTooShortIsRefusedUntouched) {
+    const uint8_t src[64] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const RGBQUAD pal[2] = {Quad(0, 0, 0), Quad(255, 255, 255)};
+    const uint16_t* src16 = reinterpret_cast<const uint16_t*>(src);
+    struct Case {
+        const char* what;
+        uint32_t needed;  // GetDIBSize of the 3 x 2 image
+        std::function<HGLOBAL(OperationStatus&, HGLOBAL)> build;
+    } cases[] = {
+        {"IndexedToDIB", 40 + 8 + 8, [&](OperationStatus& st, HGLOBAL d) { return IndexedToDIB(st, src, 3, 2, 3, 2, 1, pal, d); }},
+        {"OneBitToDIB", 40 + 8 + 8, [&](OperationStatus& st, HGLOBAL d) { return OneBitToDIB(st, src, 3, 2, 1, pal, d); }},
+        {"RGB16ToDIB", 40 + 16, [&](OperationStatus& st, HGLOBAL d) { return RGB16ToDIB(st, src16, 3, 2, 6, d); }},
+        {"RGBAToDIB", 40 + 24, [&](OperationStatus& st, HGLOBAL d) { return RGBAToDIB(st, src, 3, 2, 12, d); }},
+        {"RGBToDIB", 40 + 24, [&](OperationStatus& st, HGLOBAL d) { return RGBToDIB(st, src, 3, 2, 9, d, 0); }},
+    };
+    for (const Case& c : cases) {
+        HGLOBAL shortBlock = GlobalAlloc(GMEM_FIXED, c.needed - 1);
+        std::memset(shortBlock, 0xCC, c.needed - 1);
+        OperationStatus st;
+        EXPECT_EQ(c.build(st, shortBlock), nullptr) << c.what;
+        EXPECT_EQ(st.error, PX_ERR_BADARG) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(BytesOf(shortBlock), BytesOf(shortBlock) + c.needed - 1),
+                  std::vector<uint8_t>(c.needed - 1, 0xCC))
+            << c.what;
+        GlobalFree(shortBlock);
+        // The exact size is enough.
+        HGLOBAL exact = GlobalAlloc(GMEM_FIXED, c.needed);
+        st = {};
+        EXPECT_EQ(c.build(st, exact), exact) << c.what << " " << st.error;
+        GlobalFree(exact);
     }
 }
 
