@@ -5,16 +5,19 @@
 #include <new>
 #include <vector>
 
-#include "codecs/metadata/exif_jpeg_segments.h"
+#include "codecs/file_type.h"
+#include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/metadata/exif_tiff.h"
 #include "core/errors.h"
+#include "core/containers.h"
 #include "core/io/cpxio.h"
+#include "core/thread_state.h"
 
 using CPXEXIFData::CEXIFTagBase;
 
 namespace {
 
-enum : uint32_t { kTagThumbnailBlock = 514, kTagUserCommentBlock = 37510 };
+enum : uint32_t { kTagThumbnailBlock = 514, kTagUserCommentBlock = 37510, kJpegApp1 = 0xE1 };
 
 HGLOBAL CopyBlock(HGLOBAL block, uint32_t size) {
     HGLOBAL h = px::AllocGlobalZeroed(size);
@@ -98,18 +101,19 @@ bool CPXEXIFReader::LoadFromJPEG(CPXIO& source, uint32_t flags) {
         error = PX_ERR_READ;
         return false;
     }
-    std::vector<std::vector<uint8_t>> segments;
-    uint32_t code = px::ReadJpegApp1Segments(source, segments);
-    if (code != 0) {
-        error = code;
+    // A private marker group, so that the thread's JPEG lists stay untouched.
+    JpegThreadSettings group;
+    OperationStatus st;
+    if (!px::ReadJpegMarkers(st, &source, group)) {
+        error = st.error;
         return false;
     }
     uint32_t damaged = 0;
-    for (const std::vector<uint8_t>& seg : segments) {
-        if (seg.size() <= 4) continue;
-        if (LoadFromBlock(seg.data(), static_cast<uint32_t>(seg.size()), flags)) return true;
+    for (const CFileDataTag* seg : group.inputMarkers.Items()) {
+        if (!seg || seg->id != kJpegApp1 || seg->data.Count() <= px::kJpegSegmentHeaderSize) continue;
+        if (LoadFromBlock(seg->data.Data(), seg->data.Count(), flags)) return true;
         // Other APP1 users (XMP) fail too; only a damaged EXIF segment is worth reporting.
-        if (seg.size() >= 8 && std::memcmp(seg.data() + 4, "Exif", 4) == 0) damaged = error;
+        if (seg->data.Count() >= 8 && std::memcmp(seg->data.Data() + 4, "Exif", 4) == 0) damaged = error;
     }
     // No EXIF segment: a failed load with error 0; a damaged one: its code.
     error = damaged;
@@ -137,12 +141,13 @@ bool CPXEXIFReader::LoadFromTIFF(CPXIO& source, uint32_t flags, uint32_t page) {
 bool CPXEXIFReader::Load(CPXIO& source, uint32_t flags, uint32_t page) {
     FreeBlocks();
     if (flags & kExifLoadRawBlock) return LoadFromRawSource(source, flags);
-    uint32_t guessError = 0;
-    switch (px::GuessExifSourceType(source, &guessError)) {
-        case px::kExifSourceJpeg: return LoadFromJPEG(source, flags);
-        case px::kExifSourceTiff: return LoadFromTIFF(source, flags, page);
-        case px::kExifSourceOther: error = PX_ERR_BADARG; return false;
-        default: error = guessError; return false;
+    OperationStatus st;
+    const uint32_t type = px::GuessFileTypeFromSource(st, &source);
+    switch (type) {
+        case kFileTypeJpeg: return LoadFromJPEG(source, flags);
+        case kFileTypeTiff: return LoadFromTIFF(source, flags, page);
+        case kFileTypeUnknown: error = st.error; return false;
+        default: error = PX_ERR_BADARG; return false;
     }
 }
 

@@ -184,8 +184,7 @@ TEST_F(ExifExportsTools, TagListMatchesExiftool) {
 
 // A block of ours placed in a JPEG's APP1 segment reads back in exiftool.
 TEST_F(ExifExportsTools, ExiftoolReadsOurBlocks) {
-    const std::string base = dir.File("plain.jpg"), thumb = dir.File("thumb.jpg"), out = dir.File("ours.jpg");
-    ASSERT_TRUE(MakeJpeg(base, 16, 16));
+    const std::string thumb = dir.File("thumb.jpg"), out = dir.File("ours.jpg");
     ASSERT_TRUE(MakeJpeg(thumb, 8, 8));
     const std::string thumbBytes = Slurp(thumb);
 
@@ -220,17 +219,19 @@ TEST_F(ExifExportsTools, ExiftoolReadsOurBlocks) {
     EXPECT_EQ(px6_GetLastError(), 0u);
     EXPECT_TRUE(px6_EXIFDestroyWriter(w, 0));
 
-    // The APP1 payload starts at block offset 4.
+    // The APP1 payload starts at block offset 4; it goes into a JPEG written
+    // by px6 as an output marker.
     std::string payload(static_cast<const char*>(block) + 4, size - 4);
     GlobalFree(block);
-    ASSERT_LT(payload.size() + 2, 65536u);
-    std::string jpeg = Slurp(base);
-    std::string app1 = "\xFF\xE1";
-    app1.push_back(static_cast<char>((payload.size() + 2) >> 8));
-    app1.push_back(static_cast<char>((payload.size() + 2) & 0xFF));
-    app1 += payload;
-    jpeg.insert(2, app1);
-    Spit(out, jpeg);
+    ASSERT_TRUE(px6_AddJPGOutputMarker(reinterpret_cast<const BYTE*>(payload.data()),
+                                       static_cast<DWORD>(payload.size()), 0xE1));
+    std::vector<BYTE> pixels(16 * 16 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<BYTE>(i * 5);
+    HPXIO dest = px6_OpenFileDest(out.c_str(), FALSE);
+    ASSERT_NE(dest, nullptr);
+    EXPECT_NE(px6_WriteJPG(dest, pixels.data(), 16, 16, 24, 48, 85, nullptr, 0), 0u);
+    px6_CloseDest(dest);
+    px6_ClearJPGOutputMarkers();
 
     const std::string report = dir.File("report.txt");
     ASSERT_TRUE(RunShell("/usr/bin/exiftool -a -n -s -G1 -IFD0:all -ExifIFD:all -GPS:all -InteropIFD:all "
@@ -301,9 +302,14 @@ TEST_F(ExifExportsTools, JpegSegmentsAndThumbnailCodes) {
         data.insert(2, xseg + eseg);
         Spit(both, data);
     }
+    HPXIO plainSource = px6_OpenFileSource(plain.c_str());
+    ASSERT_TRUE(px6_ReadJPGMarkers(plainSource, 0));
+    px6_CloseSource(plainSource);
+    const DWORD markersBefore = px6_GetJPGInputMarkerCount();
     HPXEXIFREADER r = ReaderOfFile(both, PX_EXIF_READ_THUMBNAIL);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(px6_GetLastError(), PX_ERR_EXIFTHUMBNAIL);  // no thumbnail in the file
+    EXPECT_EQ(px6_GetJPGInputMarkerCount(), markersBefore);  // the thread's lists are not used
     EXPECT_EQ(ExifString(r, 274, PX_EXIF_IFD0), "1");
     HGLOBAL block = reinterpret_cast<HGLOBAL>(0x1);
     DWORD size = 5;
@@ -374,8 +380,8 @@ TEST(ExifExports, ArgumentRules) {
     EXPECT_EQ(px6_EXIFCreateReader(src, 0, 0), nullptr);
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
     px6_CloseSource(src);
-    const BYTE unknown[16] = {1, 2, 3};
-    src = px6_OpenMemorySource(unknown, sizeof unknown);
+    const std::vector<BYTE> unknown(4096, 1);  // long enough for every signature the guesser reads
+    src = px6_OpenMemorySource(unknown.data(), static_cast<DWORD>(unknown.size()));
     EXPECT_EQ(px6_EXIFCreateReader(src, 0, 0), nullptr);
     EXPECT_EQ(px6_GetLastError(), 0u);
     px6_CloseSource(src);
