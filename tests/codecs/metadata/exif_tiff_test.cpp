@@ -237,6 +237,14 @@ TEST(ExifTiff, AgreesWithExiftool) {
         ASSERT_NE(it, byGroup[c.group].end()) << c.tag;
         EXPECT_EQ(Text(r.List(c.list), c.tag), it->second) << c.tag;
     }
+    // Every tag we read is one exiftool lists in the same directory.
+    for (int list = 0; list < 2; ++list) {
+        const char* group = list == 0 ? "[IFD0]" : "[ExifIFD]";
+        for (const CEXIFTagBase* t : r.List(list).Items()) {
+            if (t->tag == 34665) continue;  // exiftool shows the pointer as its directory
+            EXPECT_EQ(byGroup[group].count(t->tag), 1u) << group << " " << t->tag << " " << t->name;
+        }
+    }
     // Rationals agree as numbers.
     for (uint16_t tag : {33434, 33437, 37386}) {
         std::string s;
