@@ -174,24 +174,7 @@ void CEXIFTagTyped<T, Traits>::CopyValues(HGLOBAL* out, uint32_t* size) const {
 
 template <typename T, typename Traits>
 CEXIFTagBase* CEXIFTagTyped<T, Traits>::Clone() const {
-    using Final = std::conditional_t<
-        std::is_same_v<Traits, detail::U8Traits>, CEXIFTagU8,
-        std::conditional_t<
-            std::is_same_v<Traits, detail::I8Traits>, CEXIFTagI8,
-            std::conditional_t<
-                std::is_same_v<Traits, detail::U16Traits>, CEXIFTagU16,
-                std::conditional_t<
-                    std::is_same_v<Traits, detail::I16Traits>, CEXIFTagI16,
-                    std::conditional_t<
-                        std::is_same_v<Traits, detail::U32Traits>, CEXIFTagU32,
-                        std::conditional_t<
-                            std::is_same_v<Traits, detail::I32Traits>, CEXIFTagI32,
-                            std::conditional_t<
-                                std::is_same_v<Traits, detail::URatTraits>, CEXIFTagURat,
-                                std::conditional_t<std::is_same_v<Traits, detail::SRatTraits>, CEXIFTagSRat,
-                                                   std::conditional_t<std::is_same_v<Traits, detail::R4Traits>,
-                                                                      CEXIFTagR4, CEXIFTagR8>>>>>>>>>;
-    Final* copy = new (std::nothrow) Final;
+    auto* copy = new (std::nothrow) CEXIFTagTyped;
     if (!copy) return nullptr;
     try {
         copy->CopyFieldsFrom(*this);

@@ -105,8 +105,8 @@ struct SRational {
     int32_t denominator;
 };
 
-// The typed classes share one body; Traits supplies the type name, the
-// default type code, the text of one value and the extra-size rule.
+// The ten numeric classes share one body; Traits supplies the type name,
+// the default type code and the extra-size rule.
 template <typename T, typename Traits>
 class CEXIFTagTyped : public CEXIFTagBase {
 public:
@@ -185,16 +185,16 @@ struct R8Traits : OutsideFromFive {
 };
 }  // namespace detail
 
-class CEXIFTagU8 final : public CEXIFTagTyped<uint8_t, detail::U8Traits> {};
-class CEXIFTagI8 final : public CEXIFTagTyped<int8_t, detail::I8Traits> {};
-class CEXIFTagU16 final : public CEXIFTagTyped<uint16_t, detail::U16Traits> {};
-class CEXIFTagI16 final : public CEXIFTagTyped<int16_t, detail::I16Traits> {};
-class CEXIFTagU32 final : public CEXIFTagTyped<uint32_t, detail::U32Traits> {};
-class CEXIFTagI32 final : public CEXIFTagTyped<int32_t, detail::I32Traits> {};
-class CEXIFTagURat final : public CEXIFTagTyped<URational, detail::URatTraits> {};
-class CEXIFTagSRat final : public CEXIFTagTyped<SRational, detail::SRatTraits> {};
-class CEXIFTagR4 final : public CEXIFTagTyped<float, detail::R4Traits> {};
-class CEXIFTagR8 final : public CEXIFTagTyped<double, detail::R8Traits> {};
+using CEXIFTagU8 = CEXIFTagTyped<uint8_t, detail::U8Traits>;
+using CEXIFTagI8 = CEXIFTagTyped<int8_t, detail::I8Traits>;
+using CEXIFTagU16 = CEXIFTagTyped<uint16_t, detail::U16Traits>;
+using CEXIFTagI16 = CEXIFTagTyped<int16_t, detail::I16Traits>;
+using CEXIFTagU32 = CEXIFTagTyped<uint32_t, detail::U32Traits>;
+using CEXIFTagI32 = CEXIFTagTyped<int32_t, detail::I32Traits>;
+using CEXIFTagURat = CEXIFTagTyped<URational, detail::URatTraits>;
+using CEXIFTagSRat = CEXIFTagTyped<SRational, detail::SRatTraits>;
+using CEXIFTagR4 = CEXIFTagTyped<float, detail::R4Traits>;
+using CEXIFTagR8 = CEXIFTagTyped<double, detail::R8Traits>;
 
 class CEXIFTagASCII final : public CEXIFTagBase {
 public:
