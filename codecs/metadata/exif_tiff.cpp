@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codecs/metadata/exif_bytes.h"
-#include "codecs/metadata/exif_tiff_source.h"
+#include "codecs/tiff/tiff_reader.h"
 #include "core/errors.h"
 #include "core/thread_state.h"
 
@@ -187,11 +187,16 @@ int ExifTiffFieldCallback(TIFF*, void* context, const ExifFieldRow& row, uint32_
 
 bool ReadExifFromTiff(ExifTiffContext& context, CPXIO& source, uint32_t page) {
     OperationScope scope;
-    TIFF* tif = px::OpenExifTiffOnSource(source);
-    if (!tif) return false;
+    OperationStatus st;
+    PXTiffReader* reader = CreateTiffReader(st, &source, page, 0);
+    if (!reader) {
+        context.error = st.error;
+        return false;
+    }
+    TIFF* tif = reader->tif;
     if (page > 0xFFFF || !TIFFSetDirectory(tif, static_cast<tdir_t>(page))) {
         context.error = PX_ERR_BADARG;
-        TIFFClose(tif);
+        DestroyTiffReader(reader);
         return false;
     }
     bool ok = true;
@@ -207,7 +212,7 @@ bool ReadExifFromTiff(ExifTiffContext& context, CPXIO& source, uint32_t page) {
         }
         context.current = nullptr;
     }
-    TIFFClose(tif);
+    DestroyTiffReader(reader);
     if (!ok && context.error == 0) context.error = PX_ERR_BADEXIF;
     return ok;
 }

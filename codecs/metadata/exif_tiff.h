@@ -42,8 +42,9 @@ using ExifTiffCallback = int (*)(tiff* handle, void* context, const ExifFieldRow
                                  const void* values);
 
 // Reads IFD0 of the page and, when the page has tag 34665, its EXIF
-// directory. false when the TIFF cannot be opened (error 0), the page not
-// selected (error 5) or a walk failed (error 56; the tags read before stay).
+// directory, through the TIFF reader. false when the TIFF cannot be opened
+// (the reader's code: 20, 3 or 1), the page not selected (5) or a walk failed
+// (56; the tags read before stay).
 bool ReadExifFromTiff(ExifTiffContext& context, CPXIO& source, uint32_t page);
 
 // Walks the classic-TIFF directory at `offset`; every entry the table

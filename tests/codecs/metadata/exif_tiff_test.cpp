@@ -158,7 +158,7 @@ TEST(ExifTiff, FailuresAreReported) {
     std::vector<uint8_t> notTiff(64, 'x');
     Walk bad(notTiff);
     EXPECT_FALSE(bad.ok);
-    EXPECT_EQ(bad.ctx.error, 0u);
+    EXPECT_EQ(bad.ctx.error, PX_ERR_TIFFLIB);
 
     // A value outside the file ends the walk; the result says so and the
     // tags read before stay.
