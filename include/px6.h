@@ -24,5 +24,7 @@
 #include "px6/px6_tiff.h"
 #include "px6/px6_tiff_write.h"
 #include "px6/px6_geotiff.h"
+#include "px6/px6_png.h"
+#include "px6/px6_exif.h"
 
 #endif
