@@ -36,7 +36,7 @@ PX6_EXPORT HPXGEOTIFFREADER PX6_CALL px6_GeoTIFFCreateReader(HPXTIFFREADER reade
                                         st.error = PX_ERR_BADARG;
                                         return nullptr;
                                     }
-                                    return CreateGeoTiffReader(st, reader);
+                                    return CreateGeoTiffReader(reader, st);
                                 });
 }
 
@@ -62,7 +62,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GeoTIFFGetTag(HPXGEOTIFFREADER reader, DWORD key, H
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        return GetGeoTiffKey(st, reader, key, data, count, type);
+        return GetGeoTiffKey(reader, key, data, count, type, st);
     });
 }
 

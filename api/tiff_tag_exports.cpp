@@ -36,7 +36,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetTIFFTag(HPXIO source, DWORD page, DWORD tag, VAR
         if (!CheckSource(source, st)) return FALSE;
         PXTiffReader* reader = CreateTiffReader(st, source, page, 0);
         if (!reader) return FALSE;
-        const BOOL ok = GetTiffTagVariant(st, reader, tag, value);
+        const BOOL ok = GetTiffTagVariant(reader, tag, value, st);
         DestroyTiffReader(reader);
         return ok;
     });
@@ -94,7 +94,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetTIFFBinaryTag(HPXIO source, DWORD page, DWORD ta
         }
         if (!CheckSource(source, st)) return FALSE;
         PXArray<unsigned char> bytes;
-        if (!ReadTiffBinaryTag(st, source, page, tag, bytes)) return FALSE;
+        if (!ReadTiffBinaryTag(source, page, tag, bytes, st)) return FALSE;
         HGLOBAL block = px::AllocGlobalZeroed(bytes.Count());
         if (!block) {
             st.error = PX_ERR_OUTOFMEMORY;

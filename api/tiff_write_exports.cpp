@@ -37,7 +37,7 @@ bool IsSixteenBitDepth(DWORD depth) { return depth == 16 || depth == 48 || depth
 PX6_EXPORT HPXTIFFWRITER PX6_CALL px6_CreateTIFFWriter_TW(HPXIO destination, DWORD flags) {
     return px::RunExport(__func__, static_cast<HPXTIFFWRITER>(nullptr), [&](OperationStatus& st) -> HPXTIFFWRITER {
         if (!CheckDestination(destination, st)) return nullptr;
-        return CreateTiffWriter(st, destination, flags);
+        return CreateTiffWriter(destination, flags, st);
     });
 }
 
@@ -51,7 +51,8 @@ PX6_EXPORT BOOL PX6_CALL px6_InitializeTIFFWriter_TW(HPXTIFFWRITER writer, DWORD
             return FALSE;
         }
         TiffWriteOp op(resolution);
-        const BOOL ok = InitTiffWriter(op, writer, width, height, palette, bitsPerPixel, compression, resolution, flags);
+        const BOOL ok =
+            InitTiffWriter(op, writer, width, height, palette, bitsPerPixel, compression, resolution, flags);
         st.error = op.status.error;
         return ok;
     });
@@ -113,7 +114,7 @@ PX6_EXPORT DWORD PX6_CALL px6_WriteTIFF(HPXIO destination, const void* pixels, D
             return 0;
         }
         TiffWriteOp op(resolution);
-        PXTiffWriter* writer = CreateTiffWriter(op.status, destination, flags);
+        PXTiffWriter* writer = CreateTiffWriter(destination, flags, op.status);
         if (!writer) {
             st.error = op.status.error;
             return 0;
@@ -167,7 +168,7 @@ PX6_EXPORT HPXTIFFWRITER PX6_CALL px6_InitWriteTIFFLines(HPXIO destination, DWOR
             return nullptr;
         }
         TiffWriteOp op(resolution);
-        PXTiffWriter* writer = CreateTiffWriter(op.status, destination, flags);
+        PXTiffWriter* writer = CreateTiffWriter(destination, flags, op.status);
         if (!writer) {
             st.error = op.status.error;
             return nullptr;

@@ -60,7 +60,8 @@ const std::string& SourceFile() {
 }
 
 void SetRate(benchmark::State& state) {
-    state.counters["MP/s"] = benchmark::Counter(kPixels * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(kPixels * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
 // Argument: the TIFF compression code (1 none, 5 LZW, 8 Deflate).
@@ -77,7 +78,10 @@ void BM_Px6WriteTIFF(benchmark::State& state) {
     std::remove(out.c_str());
     SetRate(state);
 }
-BENCHMARK(BM_Px6WriteTIFF)->Arg(1)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Px6WriteTIFF)->Arg(1)->Arg(5)->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // libtiff's own scanline writing from the same memory, default strips.
 void BM_LibtiffWriteScanlines(benchmark::State& state) {
@@ -102,7 +106,10 @@ void BM_LibtiffWriteScanlines(benchmark::State& state) {
     std::remove(out.c_str());
     SetRate(state);
 }
-BENCHMARK(BM_LibtiffWriteScanlines)->Arg(1)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LibtiffWriteScanlines)->Arg(1)->Arg(5)->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // tiffcp writing the same pixels with the compression (its time includes
 // reading the uncompressed source).
@@ -120,7 +127,10 @@ void BM_Tiffcp(benchmark::State& state) {
     std::remove(out.c_str());
     SetRate(state);
 }
-BENCHMARK(BM_Tiffcp)->Arg(1)->Arg(5)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Tiffcp)->Arg(1)->Arg(5)->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

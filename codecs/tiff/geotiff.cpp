@@ -42,7 +42,7 @@ bool GeoTiffReaderUsable(const PXGeoTiffReader* geo) {
 
 }  // namespace px
 
-PXGeoTiffReader* CreateGeoTiffReader(OperationStatus& st, PXTiffReader* reader) {
+PXGeoTiffReader* CreateGeoTiffReader(PXTiffReader* reader, OperationStatus& st) {
     GTIF* gtif = GTIFNew(reader->tif);
     if (!gtif) {
         st.error = PX_ERR_GEOTIFFINIT;
@@ -83,8 +83,8 @@ bool DestroyGeoTiffReader(PXGeoTiffReader* geo) {
     return true;
 }
 
-BOOL GetGeoTiffKey(OperationStatus& st, PXGeoTiffReader* geo, uint32_t key, HGLOBAL* data, DWORD* count,
-                   DWORD* type) {
+BOOL GetGeoTiffKey(PXGeoTiffReader* geo, uint32_t key, HGLOBAL* data, DWORD* count,
+                   DWORD* type, OperationStatus& st) {
     *data = nullptr;
     *count = 0;
     *type = 0;

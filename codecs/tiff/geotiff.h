@@ -13,7 +13,7 @@ struct PXGeoTiffReader;
 
 // Starts libgeotiff on the reader's handle. Errors: 81 libgeotiff cannot
 // start, or the key directory's major revision is above 1; 1 no memory.
-PXGeoTiffReader* CreateGeoTiffReader(OperationStatus& st, PXTiffReader* reader);
+PXGeoTiffReader* CreateGeoTiffReader(PXTiffReader* reader, OperationStatus& st);
 // Frees the libgeotiff handle and the record (never the TIFF reader).
 bool DestroyGeoTiffReader(PXGeoTiffReader* geo);
 
@@ -27,7 +27,7 @@ bool GeoTiffReaderUsable(const PXGeoTiffReader* geo);
 
 // The values of a key in a new zero-filled global block, their count and
 // libgeotiff's type code. Errors: 82 key absent, 1 no memory.
-BOOL GetGeoTiffKey(OperationStatus& st, PXGeoTiffReader* geo, uint32_t key, HGLOBAL* data, DWORD* count,
-                   DWORD* type);
+BOOL GetGeoTiffKey(PXGeoTiffReader* geo, uint32_t key, HGLOBAL* data, DWORD* count,
+                   DWORD* type, OperationStatus& st);
 // Converts a point in place: image to model with toModel, else model to image.
 BOOL TranslateGeoTiffPoint(PXGeoTiffReader* geo, double* x, double* y, bool toModel);

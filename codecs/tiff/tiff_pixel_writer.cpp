@@ -175,7 +175,7 @@ DWORD WriteTiffMulti(TiffWriteOp& op, CPXIO* destination, TiffPageCallback callb
         st.error = PX_ERR_BADARG;
         return 0;
     }
-    PXTiffWriter* writer = CreateTiffWriter(st, destination, flags);
+    PXTiffWriter* writer = CreateTiffWriter(destination, flags, st);
     if (!writer) return 0;
     uint32_t pages = 0;
     for (;;) {

@@ -40,7 +40,7 @@ int TiffBinaryTagSlot(uint32_t tag) {
 
 }  // namespace px
 
-BOOL GetTiffTagVariant(OperationStatus& st, PXTiffReader* reader, uint32_t tag, VARIANT* value) {
+BOOL GetTiffTagVariant(PXTiffReader* reader, uint32_t tag, VARIANT* value, OperationStatus& st) {
     TIFF* tif = reader->tif;
     switch (tag) {
         case 256: case 257: case 278: case 322: case 323: {
@@ -115,7 +115,7 @@ BOOL GetTiffTagVariant(OperationStatus& st, PXTiffReader* reader, uint32_t tag, 
     }
 }
 
-BOOL ReadTiffBinaryTagOnReader(OperationStatus& st, PXTiffReader* reader, uint32_t tag, PXArray<unsigned char>& out) {
+BOOL ReadTiffBinaryTagOnReader(PXTiffReader* reader, uint32_t tag, PXArray<unsigned char>& out, OperationStatus& st) {
     out.Release();
     TIFF* tif = reader->tif;
     const TIFFField* field = TIFFFieldWithTag(tif, tag);
@@ -159,11 +159,11 @@ BOOL ReadTiffBinaryTagOnReader(OperationStatus& st, PXTiffReader* reader, uint32
     return TRUE;
 }
 
-BOOL ReadTiffBinaryTag(OperationStatus& st, CPXIO* source, uint32_t page, uint32_t tag, PXArray<unsigned char>& out) {
+BOOL ReadTiffBinaryTag(CPXIO* source, uint32_t page, uint32_t tag, PXArray<unsigned char>& out, OperationStatus& st) {
     out.Release();
     PXTiffReader* reader = CreateTiffReader(st, source, page, 0);
     if (!reader) return FALSE;
-    const BOOL ok = ReadTiffBinaryTagOnReader(st, reader, tag, out);
+    const BOOL ok = ReadTiffBinaryTagOnReader(reader, tag, out, st);
     DestroyTiffReader(reader);
     return ok;
 }

@@ -14,13 +14,13 @@ class CPXIO;
 
 // Fills value with the tag of the reader's current page. Errors: 54 absent
 // or not one of the common tags, 1 no memory for a text (a failure).
-BOOL GetTiffTagVariant(OperationStatus& st, PXTiffReader* reader, uint32_t tag, VARIANT* value);
+BOOL GetTiffTagVariant(PXTiffReader* reader, uint32_t tag, VARIANT* value, OperationStatus& st);
 
 // The bytes of a counted tag of a page. Errors: those of opening a reader,
 // 54 absent (or not a counted tag), 17 present without data, 1 no memory.
-BOOL ReadTiffBinaryTag(OperationStatus& st, CPXIO* source, uint32_t page, uint32_t tag, PXArray<unsigned char>& out);
+BOOL ReadTiffBinaryTag(CPXIO* source, uint32_t page, uint32_t tag, PXArray<unsigned char>& out, OperationStatus& st);
 // The same on an open reader's current page.
-BOOL ReadTiffBinaryTagOnReader(OperationStatus& st, PXTiffReader* reader, uint32_t tag, PXArray<unsigned char>& out);
+BOOL ReadTiffBinaryTagOnReader(PXTiffReader* reader, uint32_t tag, PXArray<unsigned char>& out, OperationStatus& st);
 
 namespace px {
 // Index of a tag in TiffWriteSettings::binaryTags, or -1 when the thread

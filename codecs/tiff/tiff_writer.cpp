@@ -104,7 +104,7 @@ void TiffWriteOp::SetResolution(const ResolutionInfo* resolution) {
     resolutionUnit = resolution->unit;
 }
 
-PXTiffWriter* CreateTiffWriter(OperationStatus& st, CPXIO* destination, uint32_t flags) {
+PXTiffWriter* CreateTiffWriter(CPXIO* destination, uint32_t flags, OperationStatus& st) {
     PXTiffWriter* writer = new (std::nothrow) PXTiffWriter;
     if (!writer) {
         st.error = PX_ERR_OUTOFMEMORY;
@@ -156,10 +156,11 @@ bool SetTiffDepthTags(TiffWriteOp& op, TIFF* tif, uint32_t bitsPerPixel, const R
             break;
         case 16: bits = 16; break;
         case 24: samples = 3; photometric = PHOTOMETRIC_RGB; break;
-        case 32: samples = 4; photometric = (flags & px::kTiffWriteCmyk) ? PHOTOMETRIC_SEPARATED : PHOTOMETRIC_RGB; break;
+        case 32: samples = 4; break;
         case 48: samples = 3; bits = 16; photometric = PHOTOMETRIC_RGB; break;
-        case 64: samples = 4; bits = 16; photometric = (flags & px::kTiffWriteCmyk) ? PHOTOMETRIC_SEPARATED : PHOTOMETRIC_RGB; break;
+        case 64: samples = 4; bits = 16; break;
     }
+    if (samples == 4) photometric = (flags & px::kTiffWriteCmyk) ? PHOTOMETRIC_SEPARATED : PHOTOMETRIC_RGB;
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);

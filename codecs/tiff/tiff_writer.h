@@ -61,7 +61,7 @@ struct TiffWriteOp {
 
 // Makes a writer on a valid destination and opens libtiff on it ("a" with
 // flags bit 0, else "wW"). Errors: 1 no memory, 20 libtiff refused.
-PXTiffWriter* CreateTiffWriter(OperationStatus& st, CPXIO* destination, uint32_t flags);
+PXTiffWriter* CreateTiffWriter(CPXIO* destination, uint32_t flags, OperationStatus& st);
 
 // Sets up a page: the depth's tags and the common tags. A zero width or
 // height gives 5 and leaves the writer as it was; a depth outside the table

@@ -85,8 +85,8 @@ protected:
         FILE* f = fopen(text.c_str(), "w");
         fputs(meta, f);
         fclose(f);
-        EXPECT_EQ(std::system((std::string(kGeotifcp) + " -g " + text + " " + base + " " + out + " >/dev/null").c_str()),
-                  0);
+        const std::string command = std::string(kGeotifcp) + " -g " + text + " " + base + " " + out + " >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
         return out;
     }
     std::string dir_;

@@ -44,8 +44,8 @@ std::vector<uint8_t> StoredRows(const std::string& path, uint16_t page) {
                 const size_t offset = static_cast<size_t>(x) * bitsPerPixel / 8;
                 const size_t bytes = std::min<size_t>(static_cast<size_t>(tileRow), static_cast<size_t>(line) - offset);
                 for (uint32_t r = 0; r < th && y + r < height; ++r)
-                    std::memcpy(&rows[static_cast<size_t>(line) * (y + r) + offset], &tile[static_cast<size_t>(tileRow) * r],
-                                bytes);
+                    std::memcpy(&rows[static_cast<size_t>(line) * (y + r) + offset],
+                                &tile[static_cast<size_t>(tileRow) * r], bytes);
             }
     } else {
         for (uint32_t y = 0; y < height && ok; ++y)
