@@ -118,7 +118,9 @@ BOOL GetTiffTagVariant(PXTiffReader* reader, uint32_t tag, VARIANT* value, Opera
 BOOL ReadTiffBinaryTagOnReader(PXTiffReader* reader, uint32_t tag, PXArray<unsigned char>& out, OperationStatus& st) {
     out.Release();
     TIFF* tif = reader->tif;
-    const TIFFField* field = TIFFFieldWithTag(tif, tag);
+    // A tag libtiff has no description of is absent (looked up quietly, so
+    // that the error list is not filled with libtiff's complaint).
+    const TIFFField* field = TIFFFindField(tif, tag, TIFF_ANY);
     if (!field) return Fail54(st);
     const void* data = nullptr;
     uint64_t bytes = 0;
