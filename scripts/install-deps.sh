@@ -29,8 +29,9 @@ apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgeotiff-dev libnetpbm-dev \
   libfreetype-dev libfontconfig-dev fonts-dejavu-core \
-  imagemagick libjpeg-turbo-progs libtiff-tools pngcheck libimage-exiftool-perl netpbm \
-  clang libclang-rt-14-dev llvm
+  imagemagick libjpeg-turbo-progs libtiff-tools geotiff-bin pngcheck libimage-exiftool-perl netpbm \
+  clang libclang-rt-14-dev llvm \
+  libexiv2-dev
 apt-get install -y --no-install-recommends \
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev \
   nasm dpkg-dev wine wine32:i386 wine64

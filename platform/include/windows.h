@@ -20,5 +20,6 @@
 #include "win32/dib.h"
 #include "win32/gdi.h"
 #include "win32/resource.h"
+#include "win32/oleaut.h"
 
 #endif
