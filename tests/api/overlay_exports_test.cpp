@@ -83,7 +83,7 @@ TEST(OverlayImageExport, ProgressOnTheCallingThreadAndCancel) {
     const auto top = Random<unsigned short>(8 * 6, 2);
     ASSERT_TRUE(px6_OverlayImage(bottom.data(), 8, 6, 1, 8, top.data(), 8, 6, 8, 0, 2, 0.5, 0, 0, kU16 | kNoPool));
     ASSERT_EQ(log.calls.size(), 4u);
-    for (DWORD i = 0; i < 4; ++i) EXPECT_EQ(log.calls[i], std::make_pair(i, DWORD{4}));
+    for (DWORD i = 0; i < 4; ++i) EXPECT_EQ(log.calls[i], std::make_pair(static_cast<uint32_t>(i), 4u));
 
     log.calls.clear();
     log.cancelAfter = 0;
