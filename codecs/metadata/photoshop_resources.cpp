@@ -10,6 +10,7 @@
 #include "codecs/file_type.h"
 #include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/tiff/tiff_reader.h"
+#include "codecs/tiff/tiff_tags.h"
 #include "core/errors.h"
 #include "core/io/cpxio.h"
 #include "core/thread_state.h"
@@ -73,6 +74,19 @@ bool ReadJpegBlock(CPXIO& source, PXArray<unsigned char>& out, OperationStatus& 
     return true;
 }
 
+// The IPTC tag is often stored as 32-bit values; libtiff hands those of a
+// file of the other byte order back in host order, which reverses every
+// four bytes of the datasets. Datasets start with 0x1C, so a block that
+// starts with the reversed form is turned back.
+void RestoreIptcTagBytes(PXArray<unsigned char>& block) {
+    const uint32_t n = block.Count();
+    if (n < 4 || n % 4 != 0 || block[0] == 0x1C || block[3] != 0x1C) return;
+    for (uint32_t i = 0; i < n; i += 4) {
+        std::swap(block[i], block[i + 3]);
+        std::swap(block[i + 1], block[i + 2]);
+    }
+}
+
 }  // namespace
 
 namespace px {
@@ -82,34 +96,7 @@ bool ReadTiffTagBytes(CPXIO& source, uint32_t page, uint32_t tag, PXArray<unsign
     OperationScope depth;
     PXTiffReader* reader = CreateTiffReader(st, &source, page, 0);
     if (!reader) return false;
-    TIFF* tif = reader->tif;
-    bool ok = false;
-    if (page > 0xFFFF || !TIFFSetDirectory(tif, static_cast<tdir_t>(page))) {
-        px::SetError(st, PX_ERR_BADARG);
-    } else {
-        const TIFFField* field = TIFFFieldWithTag(tif, tag);
-        uint32_t count = 0;
-        void* values = nullptr;
-        if (!field || !TIFFGetField(tif, tag, &count, &values) || !values || count == 0) {
-            px::SetError(st, PX_ERR_TIFFTAG);
-        } else {
-            const int width = TIFFDataWidth(TIFFFieldDataType(field));
-            const uint64_t bytes = static_cast<uint64_t>(count) * static_cast<uint64_t>(width > 0 ? width : 1);
-            if (bytes > kMaxBlock || !out.Resize(static_cast<uint32_t>(bytes))) {
-                px::SetError(st, PX_ERR_OUTOFMEMORY);
-            } else {
-                std::memcpy(out.Data(), values, out.Count());
-                // libtiff turned multi-byte values into host order; the bytes
-                // of a block stored under such a type are wanted as stored.
-                if (width == 4 && TIFFIsByteSwapped(tif)) {
-                    TIFFSwabArrayOfLong(reinterpret_cast<uint32_t*>(out.Data()), count);
-                } else if (width == 2 && TIFFIsByteSwapped(tif)) {
-                    TIFFSwabArrayOfShort(reinterpret_cast<uint16_t*>(out.Data()), count);
-                }
-                ok = true;
-            }
-        }
-    }
+    const bool ok = ReadTiffBinaryTagOnReader(reader, tag, out, st) != FALSE;
     DestroyTiffReader(reader);
     return ok;
 }
@@ -377,8 +364,10 @@ bool CPXPSDResourceManager::FillByType(CPXIO& source, uint32_t page, uint32_t fl
             if (iptcTagFallback) {
                 OperationStatus fs;
                 if (source.Seek(0, CPXIO::kSeekStart) &&
-                    px::ReadTiffTagBytes(source, page, px::kTiffTagIptc, out, fs))
+                    px::ReadTiffTagBytes(source, page, px::kTiffTagIptc, out, fs)) {
+                    RestoreIptcTagBytes(out);
                     return true;
+                }
             }
             error = ts.error;
             return false;

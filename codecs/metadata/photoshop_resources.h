@@ -44,9 +44,9 @@ constexpr uint32_t kTiffTagIptc = 33723;
 constexpr char kPhotoshopPrefix[] = "Photoshop 3.0";
 constexpr uint32_t kPhotoshopPrefixSize = 14;
 
-// Reads the bytes of one tag of a TIFF page (the tag's values as stored in
-// the file). 54 when the page has no such tag; the TIFF reader's codes when
-// the file or the page cannot be opened.
+// The bytes of a counted tag of a TIFF page as stored in the file, with the
+// thread's operation depth raised around the read. The codes of
+// ReadTiffBinaryTag (54 when the page has no such tag).
 bool ReadTiffTagBytes(CPXIO& source, uint32_t page, uint32_t tag, PXArray<unsigned char>& out, OperationStatus& st);
 
 }  // namespace px

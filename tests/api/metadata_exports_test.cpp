@@ -191,9 +191,16 @@ std::string TagText(HPXIPTC iptc, DWORD record, DWORD dataset, DWORD index) {
 }
 
 TEST_F(MetadataFiles, IptcWrittenByExiftoolIsReadFromJpegTiffAndPsd) {
-    for (const char* ext : {"jpg", "tif", "psd"}) {
+    // The IPTC tag of a TIFF holds 32-bit values: a big-endian file checks
+    // that the block's bytes come back as stored.
+    for (const char* ext : {"jpg", "tif", "msb.tif", "psd"}) {
         SCOPED_TRACE(ext);
-        const std::string path = MakeImage(std::string("i.") + ext);
+        std::string path = MakeImage(std::string("i.") + ext);
+        if (std::string(ext) == "msb.tif") {
+            path = dir_.File("msb.tif");
+            ASSERT_TRUE(RunShell(std::string(jpegtest::kConvert) + " -size 8x8 xc:red -define tiff:endian=msb " + path));
+            ASSERT_EQ(ReadFile(path).at(0), 'M');
+        }
         ASSERT_TRUE(Exiftool("-Keywords=one -Keywords=two -City=Paris \"-Caption-Abstract=A caption\"", path));
         SourceFile src(path);
         HPXIPTC iptc = px6_IPTCInitialize(src.io, 0, 0);

@@ -17,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 Bytes Resource(uint16_t id, const std::string& name, const Bytes& data) {
     Bytes r = {'8', 'B', 'I', 'M', static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id),
                static_cast<uint8_t>(name.size())};
-    r.insert(r.end(), name.begin(), name.end());
+    for (char c : name) r.push_back(static_cast<uint8_t>(c));
     if ((1 + name.size()) % 2) r.push_back(0);
     const uint32_t n = static_cast<uint32_t>(data.size());
     r.insert(r.end(), {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
