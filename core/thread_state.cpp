@@ -1,5 +1,7 @@
 #include "core/thread_state.h"
 
+#include "codecs/png/png_text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -36,8 +38,8 @@ ThreadState::~ThreadState() {
     jpeg.inputMarkers.Clear();
     jpeg.outputComments.Clear();
     jpeg.inputComments.Clear();
-    png.outputTexts.clear();
-    png.inputTexts.clear();
+    px::ClearPngOutputTexts(png);
+    px::ClearPngInputTexts(png);
 }
 
 CPXThreadStateManager::CPXThreadStateManager() : tlsIndex_(TlsAlloc()) {
@@ -145,8 +147,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     CPXThreadStateManager& m = CPXThreadStateManager::Instance();
     if (!m.HasState()) return TRUE;
     if (ThreadState* ts = m.Get()) {
-        ts->png.inputTexts.clear();
-        ts->png.outputTexts.clear();
+        // The same clearing as px6_ClearPNGInputText and px6_ClearPNGOutputText.
+        px::ClearPngInputTexts(ts->png);
+        px::ClearPngOutputTexts(ts->png);
     }
     m.ReleaseCurrent();
     return TRUE;
