@@ -1,7 +1,7 @@
 // Fuzz harness of the lossless transforms and the whole-image reader's
 // orientation step: the probes, a transposing and a cropping transform
 // into a counting sink, the whole-image read with the EXIF orientation, and
-// the EXIF field parsers straight over the input.
+// the EXIF size update straight over the input.
 #include <windows.h>
 
 #include <cstddef>
@@ -34,7 +34,6 @@ void TransformOnce(CPXIO_Memory& source, const px::JpegTransformRequest& request
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 0x7FFFFFFF) return 0;
     std::vector<uint8_t> copy(data, data + size);
-    px::ExifOrientationOf(copy.data(), static_cast<uint32_t>(size));
     px::UpdateExifPixelDimensions(copy.data(), static_cast<uint32_t>(size), 17, 23);
 
     CPXIO_Memory source;

@@ -2,20 +2,15 @@
 
 #include <cstring>
 
-#include "codecs/jpeg/jpeg_markers.h"
-#include "core/io/cpxio.h"
-#include "core/thread_state.h"
 
 namespace px {
 
 namespace {
 
 constexpr uint32_t kExifHeaderBytes = 6;  // "Exif\0\0"
-constexpr uint16_t kTagOrientation = 0x0112;
 constexpr uint16_t kTagExifIfd = 0x8769;
 constexpr uint16_t kTagPixelX = 0xA002;
 constexpr uint16_t kTagPixelY = 0xA003;
-constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeLong = 4;
 constexpr uint32_t kEntryBytes = 12;
 
@@ -74,41 +69,6 @@ uint32_t FindEntry(const TiffView& t, uint32_t ifd, uint16_t tag) {
 
 bool IsExifPayload(const uint8_t* payload, uint32_t length) {
     return payload && length >= kExifHeaderBytes + 8 && std::memcmp(payload, "Exif\0\0", kExifHeaderBytes) == 0;
-}
-
-uint32_t ExifOrientationOf(const uint8_t* payload, uint32_t length) {
-    TiffView t{};
-    uint32_t ifd0 = 0;
-    if (!OpenTiff(const_cast<uint8_t*>(payload), length, t, ifd0)) return 0;
-    const uint32_t e = FindEntry(t, ifd0, kTagOrientation);
-    if (!e || t.U32(e + 4) != 1) return 0;
-    const uint16_t type = t.U16(e + 2);
-    if (type == kTypeShort) return t.U16(e + 8);
-    if (type == kTypeLong) return t.U32(e + 8);
-    return 0;
-}
-
-uint32_t ReadJpegExifOrientation(CPXIO* source) {
-    uint32_t position = 0;
-    const bool havePosition = source->GetPos(&position) != 0;
-    uint32_t orientation = 0;
-    if (source->Rewind()) {
-        // A private group, so that the thread's input lists stay as they are.
-        JpegThreadSettings group;
-        OperationStatus st;
-        if (ReadJpegMarkers(st, source, group)) {
-            for (const CFileDataTag* m : group.inputMarkers.Items()) {
-                if (!m || m->id != 0xE1 || m->data.Count() < kJpegSegmentHeaderSize) continue;
-                const uint8_t* payload = m->data.Data() + kJpegSegmentHeaderSize;
-                const uint32_t n = m->data.Count() - kJpegSegmentHeaderSize;
-                if (!IsExifPayload(payload, n)) continue;
-                orientation = ExifOrientationOf(payload, n);
-                break;
-            }
-        }
-    }
-    if (havePosition) source->Seek(static_cast<int32_t>(position), CPXIO::kSeekStart);
-    return orientation;
 }
 
 bool UpdateExifPixelDimensions(uint8_t* payload, uint32_t length, uint32_t width, uint32_t height) {

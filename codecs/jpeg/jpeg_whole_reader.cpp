@@ -1,9 +1,11 @@
 #include "codecs/jpeg/jpeg_whole_reader.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "codecs/jpeg/jpeg_exif_fields.h"
 #include "codecs/jpeg/jpeg_reader.h"
+#include "codecs/metadata/exif_reader.h"
 #include "core/buffer/quarter_turn.h"
 #include "core/buffer/row_ops.h"
 #include "core/checked_size.h"
@@ -20,6 +22,8 @@
 namespace px {
 
 namespace {
+
+constexpr uint32_t kExifTagOrientation = 274;
 
 // The packed DIB of the decoded rows, in the allocator's block.
 uint32_t BuildDib(const uint8_t* rows, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
@@ -43,6 +47,24 @@ uint32_t BuildDib(const uint8_t* rows, uint32_t width, uint32_t height, uint32_t
         GlobalFree(made);
     }
     return 0;
+}
+
+// Tag 274 of the first image directory, through the EXIF reader asked for
+// that one tag; 0 without EXIF, tag or readable value. The source's
+// position is restored afterwards.
+uint32_t ReadExifOrientation(CPXIO* source) {
+    uint32_t position = 0;
+    const bool havePosition = source->GetPos(&position) != 0;
+    uint32_t orientation = 0;
+    CPXEXIFReader reader;
+    reader.SetWantedTag(kExifTagOrientation);
+    std::string text;
+    if (reader.LoadFromJPEG(*source, 0) && reader.GetString(kExifTagOrientation, kExifMaskIfd0, text, 0)) {
+        const long v = std::strtol(text.c_str(), nullptr, 10);
+        orientation = v > 0 ? static_cast<uint32_t>(v) : 0;
+    }
+    if (havePosition) source->Seek(static_cast<int32_t>(position), CPXIO::kSeekStart);
+    return orientation;
 }
 
 }  // namespace
@@ -178,7 +200,7 @@ HGLOBAL ReadJpegImage(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t
     if (!st.error && finish.error) st.error = finish.error;
 
     if ((flags & kJpegReadOrient) && !buffered && !aligned) {
-        const uint32_t orientation = ReadJpegExifOrientation(source);
+        const uint32_t orientation = ReadExifOrientation(source);
         if (uint32_t e = ApplyExifOrientation(target, &w, &h, bytesPerPixel, orientation)) {
             if (!st.error) st.error = e;
         }

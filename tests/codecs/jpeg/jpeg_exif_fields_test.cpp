@@ -1,5 +1,4 @@
-// The EXIF orientation reader and the pixel-dimension update on hand-made
-// blocks in both byte orders, and on malformed blocks that must be left
+// The EXIF pixel-dimension update on hand-made blocks in both byte orders, and on malformed blocks that must be left
 // alone without reading outside the payload.
 #include "codecs/jpeg/jpeg_exif_fields.h"
 
@@ -55,11 +54,10 @@ uint32_t ReadU32(const Bytes& b, size_t at, bool little) {
     return little ? (a | c << 8 | d << 16 | e << 24) : (a << 24 | c << 16 | d << 8 | e);
 }
 
-TEST(JpegExifFields, OrientationAndSizeUpdateInBothByteOrders) {
+TEST(JpegExifFields, SizeUpdateInBothByteOrders) {
     for (bool little : {true, false}) {
         SCOPED_TRACE(little ? "II" : "MM");
         Bytes b = MakeExif(little, 6, 640, 480);
-        EXPECT_EQ(px::ExifOrientationOf(b.data(), static_cast<uint32_t>(b.size())), 6u);
         ASSERT_TRUE(px::UpdateExifPixelDimensions(b.data(), static_cast<uint32_t>(b.size()), 480, 70000));
         const size_t x = 6 + 38 + 2 + 12, y = x + 12;
         EXPECT_EQ(b[x + (little ? 2 : 3)], 4);  // type LONG
@@ -100,7 +98,6 @@ TEST(JpegExifFields, MalformedBlocksAreLeftAlone) {
         // under the address sanitizer.
         const Bytes before = b;
         b.shrink_to_fit();
-        px::ExifOrientationOf(b.data(), static_cast<uint32_t>(b.size()));
         EXPECT_FALSE(px::UpdateExifPixelDimensions(b.data(), static_cast<uint32_t>(b.size()), 1, 2));
         EXPECT_EQ(b, before);
     }
@@ -108,7 +105,7 @@ TEST(JpegExifFields, MalformedBlocksAreLeftAlone) {
     Bytes one = good;
     one[6 + 38] = 1;
     EXPECT_FALSE(px::UpdateExifPixelDimensions(one.data(), static_cast<uint32_t>(one.size()), 1, 2));
-    EXPECT_EQ(px::ExifOrientationOf(nullptr, 0), 0u);
+    EXPECT_FALSE(px::UpdateExifPixelDimensions(nullptr, 0, 1, 2));
 }
 
 }  // namespace
