@@ -162,6 +162,43 @@ TEST_F(JpegWholeReadTest, RefusedArguments) {
     EXPECT_EQ(ReadWhole(junk, 24, 0).error, PX_ERR_JPEGLIB);
 }
 
+struct CallerBlocks {
+    std::vector<std::vector<uint8_t>*> blocks;
+    std::vector<DWORD> sizes;
+};
+
+void* PX6_CALL CallerAlloc(DWORD size, UINT_PTR user) {
+    auto* c = reinterpret_cast<CallerBlocks*>(user);
+    c->blocks.push_back(new std::vector<uint8_t>(size ? size : 1, 0xEE));
+    c->sizes.push_back(size);
+    return c->blocks.back()->data();
+}
+
+BOOL PX6_CALL CallerFree(void*, UINT_PTR) { return TRUE; }
+
+TEST_F(JpegWholeReadTest, CallerAllocationCallbacksGetTheBlock) {
+    const std::string path = Cjpeg("cb.jpg", 7, 5, 3, "-sample 1x1");
+    const Image ref = Djpeg(path);
+    CallerBlocks caller;
+    px6_SetFileReadAllocCallbacks(CallerAlloc, nullptr, CallerFree, reinterpret_cast<UINT_PTR>(&caller));
+    const WholeRead rows = ReadWhole(ReadFile(path), 24, 0);
+    const WholeRead dib = ReadWhole(ReadFile(path), 24, 0x2);
+    px6_SetFileReadAllocCallbacks(nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(caller.blocks.size(), 2u);
+    // Packed rows straight into the caller's block.
+    EXPECT_EQ(rows.block, static_cast<HGLOBAL>(caller.blocks[0]->data()));
+    EXPECT_EQ(caller.sizes[0], 7u * 5 * 3);
+    EXPECT_EQ(BlockBytes(rows.block, ref.pixels.size()), ref.pixels);
+    // The DIB in the caller's block: header, then bottom-up B G R rows.
+    EXPECT_EQ(dib.block, static_cast<HGLOBAL>(caller.blocks[1]->data()));
+    EXPECT_EQ(caller.sizes[1], 40u + 24 * 5);
+    const auto* h = static_cast<const BITMAPINFOHEADER*>(dib.block);
+    EXPECT_EQ(h->biBitCount, 24);
+    const uint8_t* bottom = static_cast<const uint8_t*>(dib.block) + 40;
+    EXPECT_EQ(bottom[0], ref.pixels[4 * 7 * 3 + 2]);
+    for (auto* b : caller.blocks) delete b;
+}
+
 INT PX6_CALL StopAtRowTen(DWORD done, DWORD, UINT_PTR user) {
     *reinterpret_cast<DWORD*>(user) = done;
     return done < 10 ? 1 : 0;
