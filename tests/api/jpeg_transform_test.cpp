@@ -232,6 +232,13 @@ TEST_F(JpegTransformTest, GrayscaleAndProgressiveOutput) {
     EXPECT_EQ(coding & 1u, 1u);
     px6_CloseSource(src);
     EXPECT_EQ(MaxDiff(Decode(prog).pixels, Decode(RunTransform(f, 6)).pixels), 0);
+
+    // Both at once: the scan script is made for the one remaining component.
+    DWORD error = 99;
+    const Image grayProg = Decode(RunTransform(f, 5 | 0x100 | 0x400, &error));
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(grayProg.channels, 1u);
+    EXPECT_EQ(MaxDiff(grayProg.pixels, ref.pixels), 0);
 }
 
 // A minimal little-endian EXIF block: IFD0 with the EXIF pointer, the EXIF
