@@ -134,7 +134,10 @@ HGLOBAL ReadJpegImage(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t
     const bool aligned = (flags & kJpegReadAlignedBgr) != 0;
     uint32_t rowBytes = 0, total = 0;
     bool sized = CheckedProduct32(w, bytesPerPixel, 1, &rowBytes);
-    if (sized && aligned) sized = rowBytes <= 0xFFFFFFFCu && (rowBytes = (rowBytes + 3) & ~3u, true);
+    if (sized && aligned) {
+        sized = rowBytes <= 0xFFFFFFFCu;
+        rowBytes = (rowBytes + 3) & ~3u;
+    }
     sized = sized && CheckedProduct32(rowBytes, h, 1, &total);
 
     CPXOutBufAllocator out;
@@ -207,8 +210,10 @@ HGLOBAL ReadJpegImage(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t
     }
 
     if (dib) {
+        // Without the DIB there is nothing to return: its failure is the
+        // call's error.
         if (uint32_t e = BuildDib(target, w, h, bytesPerPixel, out)) {
-            if (!st.error || st.error == PX_ERR_CANCELLED || st.error == PX_ERR_READ) st.error = e;
+            st.error = e;
             return nullptr;
         }
     }
