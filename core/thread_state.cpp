@@ -1,6 +1,8 @@
 #include "core/thread_state.h"
 
 #include "codecs/png/png_text.h"
+#include "formats/frame_records.h"
+#include "geometry/transform_base.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,12 +18,13 @@ std::atomic<bool> g_managerAlive{false};
 
 }  // namespace
 
+ThreadState::ThreadState() : gif(new (std::nothrow) GifFrameList()) {}
+
 ThreadState::~ThreadState() {
-    for (CPXImgTransform::CXFormer* t : transforms) delete t;
-    transforms.clear();
+    DeleteTransforms(transforms);
     errorList.clear();
     outputIccProfile.Release();
-    gif.Clear();
+    if (gif) gif->Clear();
     ClearIconFrames(iconFramesToWrite);
     ClearIconFrames(iconFramesRead);
     psdOutputResources.Release();
@@ -61,7 +64,10 @@ ThreadState* CPXThreadStateManager::Get() {
     if (tlsIndex_ == TLS_OUT_OF_INDEXES) return nullptr;
     if (void* v = TlsGetValue(tlsIndex_)) return static_cast<ThreadState*>(v);
     ThreadState* s = new (std::nothrow) ThreadState();
-    if (!s) return nullptr;
+    if (!s || !s->gif) {
+        delete s;
+        return nullptr;
+    }
     if (!TlsSetValue(tlsIndex_, s)) {
         delete s;
         return nullptr;
