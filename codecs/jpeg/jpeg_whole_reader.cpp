@@ -69,8 +69,8 @@ uint32_t ReadExifOrientation(CPXIO* source) {
 
 }  // namespace
 
-uint32_t ApplyExifOrientation(uint8_t* pixels, uint32_t* width, uint32_t* height, uint32_t bytesPerPixel,
-                              uint32_t orientation) {
+bool ApplyExifOrientation(uint8_t* pixels, uint32_t* width, uint32_t* height, uint32_t bytesPerPixel,
+                          uint32_t orientation, OperationStatus& st) {
     bool turn = false, clockwise = false, vertical = false, horizontal = false;
     switch (orientation) {
         case 2: horizontal = true; break;
@@ -80,30 +80,28 @@ uint32_t ApplyExifOrientation(uint8_t* pixels, uint32_t* width, uint32_t* height
         case 6: turn = vertical = horizontal = true; break;
         case 7: turn = horizontal = true; break;
         case 8: turn = true; break;
-        default: return 0;
+        default: return true;
     }
     // The steps report no progress of their own.
     OperationScope scope;
     if (turn) {
-        uint32_t error = 0;
         if (!QuickRotateInPlace<unsigned char>(pixels, *width, *height,
-                                               clockwise ? kTurnClockwise : kTurnCounterClockwise, bytesPerPixel,
-                                               error))
-            return error ? error : PX_ERR_OUTOFMEMORY;
+                                               clockwise ? kTurnClockwise : kTurnCounterClockwise, bytesPerPixel, st))
+            return false;
         const uint32_t w = *width;
         *width = *height;
         *height = w;
     }
     const uint32_t rowBytes = *width * bytesPerPixel;
-    if (vertical) {
-        if (uint32_t e = VerticalFlipImage(pixels, rowBytes, *height)) return e;
-    }
+    if (vertical && !VerticalFlipImage(pixels, rowBytes, *height, st)) return false;
     if (horizontal) {
         CPXImgUtilT<unsigned char> util;
-        if (!util.HorizontalFlipImage(pixels, *width, *height, bytesPerPixel, rowBytes))
-            return util.error ? util.error : PX_ERR_OUTOFMEMORY;
+        if (!util.HorizontalFlipImage(pixels, *width, *height, bytesPerPixel, rowBytes)) {
+            st.error = util.error ? util.error : PX_ERR_OUTOFMEMORY;
+            return false;
+        }
     }
-    return 0;
+    return true;
 }
 
 HGLOBAL ReadJpegImage(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t bitsPerPixel, uint32_t flags,
@@ -204,9 +202,9 @@ HGLOBAL ReadJpegImage(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t
 
     if ((flags & kJpegReadOrient) && !buffered && !aligned) {
         const uint32_t orientation = ReadExifOrientation(source);
-        if (uint32_t e = ApplyExifOrientation(target, &w, &h, bytesPerPixel, orientation)) {
-            if (!st.error) st.error = e;
-        }
+        OperationStatus turnStatus;
+        if (!ApplyExifOrientation(target, &w, &h, bytesPerPixel, orientation, turnStatus) && !st.error)
+            st.error = turnStatus.error;
     }
 
     if (dib) {

@@ -20,10 +20,10 @@ constexpr uint32_t kJpegReadAlignedBgr = 0x8;
 constexpr uint32_t kJpegReadOrient = 0x40;
 
 // Turns a packed image (rows width * bytesPerPixel apart) upright for an
-// EXIF orientation; width and height follow a quarter turn. 1 when the
-// turn's scratch cannot be had (the image is then as it was).
-uint32_t ApplyExifOrientation(uint8_t* pixels, uint32_t* width, uint32_t* height, uint32_t bytesPerPixel,
-                              uint32_t orientation);
+// EXIF orientation; width and height follow a quarter turn. False with 1
+// when the turn's scratch cannot be had (the image is then as it was).
+bool ApplyExifOrientation(uint8_t* pixels, uint32_t* width, uint32_t* height, uint32_t bytesPerPixel,
+                          uint32_t orientation, OperationStatus& st);
 
 // Body of px6_ReadJPG. NULL on a set-up failure; after a row failure (3) or
 // a cancellation (14) the block with the rows read so far, error recorded.

@@ -36,7 +36,9 @@ TEST(JpegWholeReaderOrientation, EveryOrientationAndPixelSize) {
             SCOPED_TRACE(::testing::Message() << bpp << " bytes, orientation " << orientation);
             Bytes buf = stored;
             uint32_t ow = w, oh = h;
-            ASSERT_EQ(px::ApplyExifOrientation(buf.data(), &ow, &oh, bpp, static_cast<uint32_t>(orientation)), 0u);
+            OperationStatus st;
+            ASSERT_TRUE(px::ApplyExifOrientation(buf.data(), &ow, &oh, bpp, static_cast<uint32_t>(orientation), st));
+            EXPECT_EQ(st.error, 0u);
             const bool swapped = orientation >= 5 && orientation <= 8;
             EXPECT_EQ(ow, swapped ? h : w);
             EXPECT_EQ(oh, swapped ? w : h);
