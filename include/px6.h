@@ -19,5 +19,6 @@
 #include "px6/px6_buffer.h"
 #include "px6/px6_buffer_extra.h"
 #include "px6/px6_overlay.h"
+#include "px6/px6_filters.h"
 
 #endif
