@@ -57,6 +57,15 @@ inline I TruncSaturate(double v) {
     return static_cast<I>(v);
 }
 
+// floor(s / d) for 0 <= s < 2^62 and 0 < d, through a double reciprocal and
+// one correction step either way (no division per sample).
+inline int64_t DivideBy(int64_t s, int64_t d, double reciprocal) {
+    int64_t q = static_cast<int64_t>(static_cast<double>(s) * reciprocal);
+    if (q * d > s) --q;
+    else if ((q + 1) * d <= s) ++q;
+    return q;
+}
+
 // Adds without leaving the 64-bit range.
 inline int64_t SaturatingAdd(int64_t a, int64_t b) {
     if (b > 0 && a > std::numeric_limits<int64_t>::max() - b) return std::numeric_limits<int64_t>::max();
@@ -71,6 +80,14 @@ public:
     FilterProgress() : active_(HasProgressCallback()) {}
     // PX_ERR_CANCELLED when the callback asked to stop, else 0.
     uint32_t Report(uint32_t done, uint32_t total) const { return active_ ? ReportProgress(done, total) : 0; }
+    // True when a report could reach the callback: one is set and the depth
+    // is 1 now. Bodies whose units are channels may sweep all channels
+    // together when no report can be seen, since channels do not depend on
+    // one another.
+    bool MayReport() const {
+        const ThreadState* ts = active_ ? GetThreadState() : nullptr;
+        return ts && ts->progressCallback && ts->operationDepth == 1;
+    }
 
 private:
     bool active_;

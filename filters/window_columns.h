@@ -1,8 +1,9 @@
-// Column and line passes shared by the separable window filters: each
-// output row of a channel is made from the column values of the window's
-// rows (one per image column), then reduced along the row with the window's
-// columns. Edge positions are clamped, so a window sees repeated edge rows
-// and columns.
+// Column and line passes shared by the separable window filters. Each
+// output row is made from the column values of the window's rows, worked
+// out for every sample of the row at once (all channels interleaved, so
+// the loops run over contiguous samples), then reduced along the row for
+// each channel that is written. Edge positions are clamped, so a window
+// sees repeated edge rows and columns.
 #pragma once
 
 #include <algorithm>
@@ -10,70 +11,170 @@
 
 #include "core/containers.h"
 #include "core/img_buf.h"
+#include "core/scratch_alloc.h"
 #include "filters/filter_frame.h"
 
 namespace px {
 
-// Channel c of image row y as a strided line.
-template <typename T>
-inline const T* ChannelRow(const CPXImgBufBase<T>& img, uint32_t y, uint32_t c) {
-    return img.ConstRow(y) + c;
-}
+// The rows y - h .. y + h clamped to the image: the rows inside it and how
+// often the first and the last row repeat.
+struct WindowRows {
+    WindowRows(uint32_t y, uint32_t h, uint32_t height) {
+        const uint32_t last = height - 1;
+        first = y >= h ? y - h : 0;
+        lastRow = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{y} + h, last));
+        above = y >= h ? 0 : h - y;
+        below = uint64_t{y} + h > last ? static_cast<uint32_t>(uint64_t{y} + h - last) : 0;
+    }
+    uint32_t first, lastRow, above, below;
+};
 
-// col[x] = extremum of channel c over rows y - h .. y + h (clamped), for
-// every x; `Better(v, cur)` is the strict comparison, `identity` the start.
-// Repeated edge rows change no extremum, so only the rows inside the image
-// are visited.
+// col[i] = extremum over the window's rows of sample i of the row (every
+// channel), by the strict comparison `better` from `identity`. Repeated
+// edge rows change no extremum, so only the rows inside the image count.
 template <typename T, typename Better>
-void ColumnExtrema(const CPXImgBufBase<T>& src, uint32_t y, uint32_t c, uint32_t h, T identity, Better better,
-                   T* col) {
-    const uint32_t width = src.width, ch = src.channels;
-    const uint32_t r0 = y >= h ? y - h : 0;
-    const uint32_t r1 = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{y} + h, src.height - 1));
-    std::fill(col, col + width, identity);
-    for (uint32_t r = r0; r <= r1; ++r) {
-        const T* row = ChannelRow(src, r, c);
-        for (uint32_t x = 0; x < width; ++x) {
-            const T v = row[static_cast<size_t>(x) * ch];
-            col[x] = better(v, col[x]) ? v : col[x];
-        }
+void ColumnExtrema(const CPXImgBufBase<T>& src, uint32_t y, uint32_t h, T identity, Better better, T* col) {
+    const size_t n = static_cast<size_t>(src.width) * src.channels;
+    const WindowRows rows(y, h, src.height);
+    std::fill(col, col + n, identity);
+    T* __restrict acc = col;
+    for (uint32_t r = rows.first; r <= rows.lastRow; ++r) {
+        const T* __restrict row = src.ConstRow(r);
+        for (size_t i = 0; i < n; ++i) acc[i] = better(row[i], acc[i]) ? row[i] : acc[i];
     }
 }
 
-// Scratch of the running line extremum for lines of `width` values and a
-// half-width h.
+// Window sums along an interleaved row: sums[x * channels + c] = the sum of
+// col over the pixels x - h .. x + h (clamped) in channel c, kept running
+// along the row (one entering and one leaving pixel per step). The channel
+// count is a constant of each instance, so the per-pixel steps unroll.
+template <size_t kChannels, typename Acc>
+void LineSumsOf(const Acc* col, uint32_t width, uint32_t h, int64_t* sums) {
+    const int64_t last = int64_t{width} - 1;
+    constexpr size_t ch = kChannels;
+    int64_t s[ch];
+    // At x = 0: h copies of pixel 0, the pixels 0 .. h, and the copies of
+    // the last pixel past the edge.
+    const int64_t inner = std::min<int64_t>(h, last);
+    const int64_t past = h > last ? int64_t{h} - last : 0;
+    for (size_t c = 0; c < ch; ++c) {
+        int64_t v = int64_t{h} * col[c];
+        for (int64_t j = 0; j <= inner; ++j) v += col[static_cast<size_t>(j) * ch + c];
+        s[c] = v + past * col[static_cast<size_t>(last) * ch + c];
+    }
+    for (int64_t x = 0;; ++x) {
+        int64_t* out = sums + static_cast<size_t>(x) * ch;
+        for (size_t c = 0; c < ch; ++c) out[c] = s[c];
+        if (x == last) break;
+        const Acc* enter = col + static_cast<size_t>(ClampIndex(x + 1 + h, last)) * ch;
+        const Acc* leave = col + static_cast<size_t>(ClampIndex(x - h, last)) * ch;
+        for (size_t c = 0; c < ch; ++c) s[c] += static_cast<int64_t>(enter[c]) - static_cast<int64_t>(leave[c]);
+    }
+}
+
+// Window sums through prefix sums over the padded row: P[t + 1] = P[t] +
+// padded[t] in each channel, and the window of pixel x is P[x + k] - P[x],
+// one contiguous loop over the row. `prefix` holds (width + 2h + 1) *
+// channels values.
+template <typename Acc>
+void LineSumsByPrefix(const Acc* col, uint32_t width, uint32_t channels, uint32_t h, int64_t* prefix,
+                      int64_t* sums) {
+    const size_t ch = channels, w = width, k = 2 * size_t{h} + 1;
+    for (size_t c = 0; c < ch; ++c) prefix[c] = 0;
+    int64_t* p = prefix + ch;
+    // Leading copies of pixel 0, the row, trailing copies of the last pixel.
+    size_t t = 0;
+    for (size_t r = 0; r < h; ++r)
+        for (size_t c = 0; c < ch; ++c, ++t) p[t] = p[t - ch] + col[c];
+    for (size_t i = 0; i < w * ch; ++i, ++t) p[t] = p[t - ch] + col[i];
+    for (size_t r = 0; r < h; ++r)
+        for (size_t c = 0; c < ch; ++c, ++t) p[t] = p[t - ch] + col[(w - 1) * ch + c];
+    const int64_t* __restrict lo = prefix;
+    const int64_t* __restrict hi = prefix + k * ch;
+    int64_t* __restrict out = sums;
+    for (size_t i = 0; i < w * ch; ++i) out[i] = hi[i] - lo[i];
+}
+
+template <typename Acc>
+void LineSums(const Acc* col, uint32_t width, uint32_t channels, uint32_t h, int64_t* sums) {
+    switch (channels) {
+        case 1: return LineSumsOf<1>(col, width, h, sums);
+        case 2: return LineSumsOf<2>(col, width, h, sums);
+        case 3: return LineSumsOf<3>(col, width, h, sums);
+        case 4: return LineSumsOf<4>(col, width, h, sums);
+        case 5: return LineSumsOf<5>(col, width, h, sums);
+        case 6: return LineSumsOf<6>(col, width, h, sums);
+        case 7: return LineSumsOf<7>(col, width, h, sums);
+        default: return LineSumsOf<8>(col, width, h, sums);
+    }
+}
+
+// floor(s / area) for every s of a row of window sums of integer samples.
+// (s + 0.5) / area lies at least 0.5 / area away from every integer, which
+// the double product cannot miss while the quotient stays below 2^16 and
+// the area below 2^33; larger areas divide exactly.
+class AreaDivider {
+public:
+    explicit AreaDivider(int64_t area) : area_(area), reciprocal_(1.0 / static_cast<double>(area)) {}
+    // f(i, floor(sums[i * step] / area)) for i < n.
+    template <typename F>
+    void ForEach(const int64_t* sums, size_t n, size_t step, F&& f) const {
+        if (area_ < (int64_t{1} << 33)) {
+            for (size_t i = 0; i < n; ++i)
+                f(i, static_cast<int64_t>((static_cast<double>(sums[i * step]) + 0.5) * reciprocal_));
+        } else {
+            for (size_t i = 0; i < n; ++i) f(i, DivideBy(sums[i * step], area_, reciprocal_));
+        }
+    }
+
+private:
+    int64_t area_;
+    double reciprocal_;
+};
+
+// Scratch of the line extremum of rows of `width` pixels of `channels`
+// samples and a half-width h.
 template <typename T>
 struct LineExtremaScratch {
     // False when the lines cannot be had (the body reports out of memory).
-    bool Make(uint32_t width, uint32_t h) {
+    bool Make(uint32_t width, uint32_t channels, uint32_t h) {
         he = std::min<uint32_t>(h, width - 1);
-        const uint64_t n = uint64_t{width} + 2ull * he;
+        const uint64_t n = (uint64_t{width} + 2ull * he) * channels;
         if (n > 0xFFFFFFFFull) return false;
-        return ScratchResize(pad, static_cast<uint32_t>(n)) && ScratchResize(prefix, static_cast<uint32_t>(n)) &&
-               ScratchResize(suffix, static_cast<uint32_t>(n));
+        return ScratchResize(a, static_cast<uint32_t>(n)) && ScratchResize(b, static_cast<uint32_t>(n));
     }
     uint32_t he = 0;  // half-width actually needed: a wider window sees no further value
-    PXArray<T> pad, prefix, suffix;
+    PXArray<T> a, b;
 };
 
-// out[x] = extremum of line[clamp(x - h .. x + h)] for every x, at a cost
-// per value that does not depend on h: the padded line is cut into blocks
-// of the window's width, and each window is the extremum of one block's
-// suffix and the next block's prefix.
-template <typename T, typename Better, typename Out>
-void LineExtrema(const T* line, uint32_t width, T identity, Better better, LineExtremaScratch<T>& s, Out out) {
-    const uint32_t he = s.he, k = 2 * he + 1;
-    const uint32_t n = width + 2 * he;
-    T* pad = s.pad.Data();
-    T* pre = s.prefix.Data();
-    T* suf = s.suffix.Data();
-    for (uint32_t t = 0; t < he; ++t) pad[t] = line[0];
-    std::copy(line, line + width, pad + he);
-    for (uint32_t t = 0; t < he; ++t) pad[he + width + t] = line[width - 1];
-    auto pick = [&](T acc, T v) { return better(v, acc) ? v : acc; };
-    for (uint32_t t = 0; t < n; ++t) pre[t] = pick(t % k == 0 ? identity : pre[t - 1], pad[t]);
-    for (uint32_t t = n; t-- > 0;) suf[t] = pick((t + 1) % k == 0 || t + 1 == n ? identity : suf[t + 1], pad[t]);
-    for (uint32_t x = 0; x < width; ++x) out(x, pick(suf[x], pre[x + k - 1]));
+// out[i] = extremum of sample i's channel over the pixels x - h .. x + h
+// (clamped) of an interleaved row of `channels` samples per pixel, for every
+// sample of the row. The windows are built by doubling: extrema of 1, 2, 4 ...
+// pixels, each pass one contiguous loop over the row, and a window of k
+// pixels is the extremum of two overlapping windows of the largest power of
+// two not above k. Repeated edge pixels change no extremum, so the window
+// never needs to be wider than the row.
+template <typename T, typename Better>
+void LineExtrema(const T* line, uint32_t width, uint32_t channels, Better better, LineExtremaScratch<T>& s,
+                 T* out) {
+    const size_t ch = channels, he = s.he, k = 2 * he + 1;
+    const size_t n = static_cast<size_t>(width) * ch, padded = n + 2 * he * ch;
+    T* cur = s.a.Data();
+    T* next = s.b.Data();
+    for (size_t t = 0; t < he; ++t) std::copy(line, line + ch, cur + t * ch);
+    std::copy(line, line + n, cur + he * ch);
+    for (size_t t = 0; t < he; ++t) std::copy(line + n - ch, line + n, cur + he * ch + n + t * ch);
+    auto pick = [better](T acc, T v) { return better(v, acc) ? v : acc; };
+    size_t w = 1;
+    for (; 2 * w <= k; w *= 2) {
+        const size_t shift = w * ch, count = padded - shift;
+        const T* __restrict in = cur;
+        T* __restrict res = next;
+        for (size_t i = 0; i < count; ++i) res[i] = pick(in[i], in[i + shift]);
+        std::swap(cur, next);
+    }
+    const size_t shift = (k - w) * ch;
+    for (size_t i = 0; i < n; ++i) out[i] = pick(cur[i], cur[i + shift]);
 }
 
 }  // namespace px
