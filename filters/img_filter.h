@@ -91,15 +91,15 @@ public:
     uint32_t error;
 
 private:
-    template <typename Stat>
+    template <typename Stat, typename... Extra>
     bool RunRingFilter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, uint32_t flags,
-                       bool announceResize);
+                       bool announceResize, Extra... extra);
+    template <typename Finish>
+    bool RunBoxSweep(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, uint32_t flags,
+                     bool announceResize, double strength);
     template <typename Stat>
     bool RunWindowArrayFilter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k,
                               uint32_t flags, const Stat& stat);
-    template <bool kSharpen>
-    bool RunBox(const T* src, uint32_t width, uint32_t height, T* dst, uint32_t channels, uint32_t srcStride,
-                uint32_t dstStride, int32_t windowSize, double strength, uint32_t flags);
     bool Fail(uint32_t code) {
         error = code;
         return false;

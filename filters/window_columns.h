@@ -116,6 +116,10 @@ void LineSums(const Acc* col, uint32_t width, uint32_t channels, uint32_t h, int
 class AreaDivider {
 public:
     explicit AreaDivider(int64_t area) : area_(area), reciprocal_(1.0 / static_cast<double>(area)) {}
+    int64_t Floor(int64_t s) const {
+        return area_ < (int64_t{1} << 33) ? static_cast<int64_t>((static_cast<double>(s) + 0.5) * reciprocal_)
+                                          : DivideBy(s, area_, reciprocal_);
+    }
     // f(i, floor(sums[i * step] / area)) for i < n.
     template <typename F>
     void ForEach(const int64_t* sums, size_t n, size_t step, F&& f) const {
@@ -131,6 +135,38 @@ private:
     int64_t area_;
     double reciprocal_;
 };
+
+// Column sums of integer samples over the window's rows, for every sample
+// of the row: the rows inside the image once, the repeated edge rows by
+// their count.
+template <typename T, typename Acc>
+void ColumnSumsDirect(const CPXImgBufBase<T>& src, uint32_t y, uint32_t h, Acc* col) {
+    const size_t n = static_cast<size_t>(src.width) * src.channels;
+    const WindowRows rows(y, h, src.height);
+    std::fill(col, col + n, Acc{0});
+    for (uint32_t r = rows.first; r <= rows.lastRow; ++r) {
+        const T* row = src.ConstRow(r);
+        for (size_t i = 0; i < n; ++i) col[i] += row[i];
+    }
+    if (rows.above) {
+        const T* row = src.ConstRow(0);
+        for (size_t i = 0; i < n; ++i) col[i] += static_cast<Acc>(rows.above) * row[i];
+    }
+    if (rows.below) {
+        const T* row = src.ConstRow(src.height - 1);
+        for (size_t i = 0; i < n; ++i) col[i] += static_cast<Acc>(rows.below) * row[i];
+    }
+}
+
+// Moves integer column sums from row y - 1 to row y.
+template <typename T, typename Acc>
+void ColumnSumsStep(const CPXImgBufBase<T>& src, uint32_t y, uint32_t h, Acc* col) {
+    const int64_t last = src.height - 1;
+    const T* enter = src.ConstRow(static_cast<uint32_t>(ClampIndex(int64_t{y} + h, last)));
+    const T* leave = src.ConstRow(static_cast<uint32_t>(ClampIndex(int64_t{y} - 1 - h, last)));
+    const size_t n = static_cast<size_t>(src.width) * src.channels;
+    for (size_t i = 0; i < n; ++i) col[i] += static_cast<Acc>(enter[i]) - static_cast<Acc>(leave[i]);
+}
 
 // Scratch of the line extremum of rows of `width` pixels of `channels`
 // samples and a half-width h.

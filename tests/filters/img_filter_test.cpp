@@ -523,3 +523,39 @@ TEST(FilterObjects, LimitsAndDepth) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a callback that can be reached the channels are swept one by one
+// (progress after each); without, all at once. Both give the same samples,
+// also in place.
+template <typename T>
+void CheckSweepOrders() {
+    const uint32_t w = 13, h = 9, ch = 3;
+    std::mt19937 rng(77);
+    std::vector<T> src(w * h * ch);
+    for (T& v : src) v = static_cast<T>(rng() % 250);
+    for (uint32_t kind : {kFilterMean, kFilterMidpoint, kFilterMax, kFilterMin}) {
+        for (int k : {1, 3, 7, 31}) {
+            for (bool inPlace : {false, true}) {
+                std::vector<T> together = inPlace ? src : std::vector<T>(src.size(), 3);
+                std::vector<T> oneByOne = together;
+                ASSERT_TRUE(RunFilter(inPlace ? together : src, together, w, h, ch, k, kind, 0x5));
+                ScopedNesting inside;
+                ScopedProgressLog progress;
+                ASSERT_TRUE(RunFilter(inPlace ? oneByOne : src, oneByOne, w, h, ch, k, kind, 0x5));
+                EXPECT_EQ(progress.log.calls.size(), 2u);
+                EXPECT_EQ(oneByOne, together) << "kind " << kind << " k " << k << (inPlace ? " in place" : "");
+            }
+        }
+    }
+}
+
+TEST(FilterProgress, ChannelByChannelEqualsAllAtOnce) {
+    CheckSweepOrders<unsigned char>();
+    CheckSweepOrders<unsigned short>();
+    CheckSweepOrders<float>();
+    CheckSweepOrders<double>();
+}
+
+}  // namespace
