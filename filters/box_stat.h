@@ -25,7 +25,10 @@ struct BoxMean {
     template <typename T>
     struct Step {
         Step(const CPXImgFilterT<T>&, int64_t area, double) : divider(area) {}
-        T operator()(int64_t s, T) const { return static_cast<T>(divider.Floor(s)); }
+        template <typename Sum>
+        T operator()(Sum s, T) const {
+            return static_cast<T>(divider.Floor(s));
+        }
         AreaDivider divider;
     };
 };
@@ -35,7 +38,8 @@ struct BoxBlur {
     struct Step {
         Step(const CPXImgFilterT<T>&, int64_t area, double strength)
             : divider(area), a(Clamp(strength, 0.0, 1.0)) {}
-        T operator()(int64_t s, T v) const {
+        template <typename Sum>
+        T operator()(Sum s, T v) const {
             const double mean = static_cast<T>(divider.Floor(s));
             return static_cast<T>(a * mean + (1.0 - a) * v);
         }
@@ -48,17 +52,24 @@ struct BoxSharpen {
     template <typename T>
     struct Step {
         Step(const CPXImgFilterT<T>& f, int64_t area, double strength)
-            : area(area), s(strength), high(f.sampleMax) {}
-        T operator()(int64_t sum, T v) const {
-            const double w = static_cast<double>(sum - area * static_cast<int64_t>(v));
+            : area(area), areaReal(static_cast<double>(area)), s(strength), high(f.sampleMax) {}
+        template <typename Sum>
+        T operator()(Sum sum, T v) const {
+            // 32-bit sums and k^2 * v are exact in double, and so is their
+            // difference.
+            double w;
+            if constexpr (sizeof(Sum) == 4)
+                w = static_cast<double>(sum) - areaReal * static_cast<double>(v);
+            else
+                w = static_cast<double>(static_cast<int64_t>(sum) - area * static_cast<int64_t>(v));
             return static_cast<T>(ClampValue(static_cast<double>(v) - s * w, 0.0, high));
         }
         int64_t area;
-        double s, high;
+        double areaReal, s, high;
     };
 };
 
-template <typename T, typename Acc, typename Finish>
+template <typename T, typename Acc, typename Sum, typename Finish>
 struct BoxStat {
     BoxStat(const CPXImgFilterT<T>& f, const CPXImgBufBase<T>& s, uint32_t half, bool inPlace, double strength)
         : src(s), h(half), finish(f, (int64_t{2} * half + 1) * (int64_t{2} * half + 1), strength),
@@ -85,6 +96,7 @@ struct BoxStat {
     // which later windows read, so the sums are made afresh for every row.
     void Columns(uint32_t y, bool fresh, uint32_t mask) {
         row = y;
+        allChannels = mask == (1u << src.channels) - 1;
         firstWritten = 0;
         while (!(mask >> firstWritten & 1)) ++firstWritten;
         if (!running || fresh)
@@ -101,8 +113,18 @@ struct BoxStat {
             else
                 LineSums(col.Data(), width, ch, h, sums.Data());
         }
+        if (allChannels) {
+            // Every channel is written: one contiguous loop over the row.
+            if (c != firstWritten) return;
+            const size_t n = static_cast<size_t>(width) * ch;
+            const T* __restrict v = src.ConstRow(row);
+            const Sum* __restrict s = sums.Data();
+            T* out = outRow - c;
+            for (size_t i = 0; i < n; ++i) out[i] = finish(s[i], v[i]);
+            return;
+        }
         const T* v = src.ConstRow(row) + c;
-        const int64_t* s = sums.Data() + c;
+        const Sum* s = sums.Data() + c;
         for (size_t x = 0; x < width; ++x) outRow[x * ch] = finish(s[x * ch], v[x * ch]);
     }
 
@@ -110,10 +132,12 @@ struct BoxStat {
     uint32_t h;
     typename Finish::template Step<T> finish;
     bool running;
+    bool allChannels = false;
     uint32_t row = 0, firstWritten = 0;
     uint32_t error = 0;
     PXArray<Acc> col;
-    PXArray<int64_t> sums, prefix;
+    PXArray<Sum> sums;
+    PXArray<int64_t> prefix;
 };
 
 }  // namespace px
@@ -123,8 +147,12 @@ template <typename Finish>
 bool CPXImgFilterT<T>::RunBoxSweep(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k,
                                    uint32_t flags, bool announceResize, double strength) {
     static_assert(!std::is_floating_point_v<T>, "box sums take integer samples");
-    // 32-bit column sums while k * sampleMax fits.
-    if (k >= 0 && (static_cast<double>(k) + 1) * sampleMax < 2147483647.0)
-        return RunRingFilter<px::BoxStat<T, int32_t, Finish>>(src, dst, k, flags, announceResize, strength);
-    return RunRingFilter<px::BoxStat<T, int64_t, Finish>>(src, dst, k, flags, announceResize, strength);
+    // 32-bit column sums while k * sampleMax fits, 32-bit window sums while
+    // k^2 * sampleMax does.
+    const double k1 = k >= 0 ? static_cast<double>(k) + 1 : 0;
+    if (k1 * k1 * sampleMax < 2147483647.0)
+        return RunRingFilter<px::BoxStat<T, int32_t, int32_t, Finish>>(src, dst, k, flags, announceResize, strength);
+    if (k1 * sampleMax < 2147483647.0)
+        return RunRingFilter<px::BoxStat<T, int32_t, int64_t, Finish>>(src, dst, k, flags, announceResize, strength);
+    return RunRingFilter<px::BoxStat<T, int64_t, int64_t, Finish>>(src, dst, k, flags, announceResize, strength);
 }

@@ -48,8 +48,8 @@ void ColumnExtrema(const CPXImgBufBase<T>& src, uint32_t y, uint32_t h, T identi
 // col over the pixels x - h .. x + h (clamped) in channel c, kept running
 // along the row (one entering and one leaving pixel per step). The channel
 // count is a constant of each instance, so the per-pixel steps unroll.
-template <size_t kChannels, typename Acc>
-void LineSumsOf(const Acc* col, uint32_t width, uint32_t h, int64_t* sums) {
+template <size_t kChannels, typename Acc, typename Sum>
+void LineSumsOf(const Acc* col, uint32_t width, uint32_t h, Sum* sums) {
     const int64_t last = int64_t{width} - 1;
     constexpr size_t ch = kChannels;
     int64_t s[ch];
@@ -63,8 +63,8 @@ void LineSumsOf(const Acc* col, uint32_t width, uint32_t h, int64_t* sums) {
         s[c] = v + past * col[static_cast<size_t>(last) * ch + c];
     }
     for (int64_t x = 0;; ++x) {
-        int64_t* out = sums + static_cast<size_t>(x) * ch;
-        for (size_t c = 0; c < ch; ++c) out[c] = s[c];
+        Sum* out = sums + static_cast<size_t>(x) * ch;
+        for (size_t c = 0; c < ch; ++c) out[c] = static_cast<Sum>(s[c]);
         if (x == last) break;
         const Acc* enter = col + static_cast<size_t>(ClampIndex(x + 1 + h, last)) * ch;
         const Acc* leave = col + static_cast<size_t>(ClampIndex(x - h, last)) * ch;
@@ -76,9 +76,8 @@ void LineSumsOf(const Acc* col, uint32_t width, uint32_t h, int64_t* sums) {
 // padded[t] in each channel, and the window of pixel x is P[x + k] - P[x],
 // one contiguous loop over the row. `prefix` holds (width + 2h + 1) *
 // channels values.
-template <typename Acc>
-void LineSumsByPrefix(const Acc* col, uint32_t width, uint32_t channels, uint32_t h, int64_t* prefix,
-                      int64_t* sums) {
+template <typename Acc, typename Sum>
+void LineSumsByPrefix(const Acc* col, uint32_t width, uint32_t channels, uint32_t h, int64_t* prefix, Sum* sums) {
     const size_t ch = channels, w = width, k = 2 * size_t{h} + 1;
     for (size_t c = 0; c < ch; ++c) prefix[c] = 0;
     int64_t* p = prefix + ch;
@@ -91,12 +90,12 @@ void LineSumsByPrefix(const Acc* col, uint32_t width, uint32_t channels, uint32_
         for (size_t c = 0; c < ch; ++c, ++t) p[t] = p[t - ch] + col[(w - 1) * ch + c];
     const int64_t* __restrict lo = prefix;
     const int64_t* __restrict hi = prefix + k * ch;
-    int64_t* __restrict out = sums;
-    for (size_t i = 0; i < w * ch; ++i) out[i] = hi[i] - lo[i];
+    Sum* __restrict out = sums;
+    for (size_t i = 0; i < w * ch; ++i) out[i] = static_cast<Sum>(hi[i] - lo[i]);
 }
 
-template <typename Acc>
-void LineSums(const Acc* col, uint32_t width, uint32_t channels, uint32_t h, int64_t* sums) {
+template <typename Acc, typename Sum>
+void LineSums(const Acc* col, uint32_t width, uint32_t channels, uint32_t h, Sum* sums) {
     switch (channels) {
         case 1: return LineSumsOf<1>(col, width, h, sums);
         case 2: return LineSumsOf<2>(col, width, h, sums);
@@ -116,6 +115,9 @@ void LineSums(const Acc* col, uint32_t width, uint32_t channels, uint32_t h, int
 class AreaDivider {
 public:
     explicit AreaDivider(int64_t area) : area_(area), reciprocal_(1.0 / static_cast<double>(area)) {}
+    // floor(s / area) of a 32-bit sum: (s + 0.5) / area is exact enough in
+    // double for every area.
+    int64_t Floor(int32_t s) const { return static_cast<int32_t>((static_cast<double>(s) + 0.5) * reciprocal_); }
     int64_t Floor(int64_t s) const {
         return area_ < (int64_t{1} << 33) ? static_cast<int64_t>((static_cast<double>(s) + 0.5) * reciprocal_)
                                           : DivideBy(s, area_, reciprocal_);
