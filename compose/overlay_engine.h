@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "compose/overlay_typed_blend.h"
+#include "compose/text_mask_entry.h"
 #include "core/img_buf.h"
 
 class CPXImgOverlay {
@@ -73,6 +74,75 @@ public:
     BOOL Overlay4Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride,
                      const uint8_t* top, uint32_t topWidth, uint32_t topHeight, uint32_t topStride, int32_t x,
                      int32_t y);
+
+    // ---- colour overlays (colour_overlay.cpp) ----
+    // 3- or 4-byte pixels (the same for both images); the first three bytes
+    // are red, green, blue; a fourth byte is neither read nor changed. Mode
+    // 0 takes the top's hue, 1 its saturation, 2 both, 3 its lightness.
+    // opacity and flags are not used.
+    BOOL OverlayImageColor(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, const uint8_t* top,
+                           uint32_t topWidth, uint32_t topHeight, int32_t x, int32_t y, double opacity,
+                           uint32_t bytesPerPixel, uint32_t bottomStride, uint32_t topStride, uint32_t mode,
+                           uint32_t flags);
+
+    // ---- palette-image overlays (palette_overlay.cpp) ----
+    // The top image is 8-bit indices into a 256-entry palette.
+    BOOL Overlay8Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride,
+                     uint32_t paletteCount, const RGBQUAD* palette, const uint8_t* top, uint32_t topWidth,
+                     uint32_t topHeight, uint32_t topStride, const RGBQUAD* topPalette, int32_t x, int32_t y,
+                     double opacity, uint32_t transparentIndex, uint32_t flags);
+    BOOL OverlayImage8BitAlpha(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride,
+                               const uint8_t* top, uint32_t topWidth, uint32_t topHeight, uint32_t topStride,
+                               int32_t x, int32_t y, uint32_t paletteCount, const RGBQUAD* palette);
+    BOOL OverlayImage8BitAlphaOnRGB(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight,
+                                    uint32_t bottomStride, const uint8_t* top, uint32_t topWidth,
+                                    uint32_t topHeight, uint32_t topStride, const RGBQUAD* palette, int32_t x,
+                                    int32_t y, uint32_t flags);
+    BOOL Overlay8BitOnImage(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride,
+                            uint32_t bytesPerPixel, const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                            uint32_t topStride, const RGBQUAD* palette, int32_t x, int32_t y, double opacity,
+                            uint32_t transparentIndex, uint32_t flags);
+    BOOL Overlay8BitTransIdxOnRGBA(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight,
+                                   uint32_t bottomStride, const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                                   uint32_t topStride, const RGBQUAD* palette, int32_t x, int32_t y,
+                                   uint32_t transparentIndex, uint32_t flags);
+
+    // ---- transparent-colour, RGB-on-RGBA and DIB-on-DIB overlays
+    // (transparent_overlay.cpp) ----
+    BOOL OverlayRGBTrans(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride,
+                         const uint8_t* top, uint32_t topWidth, uint32_t topHeight, uint32_t topStride, int32_t x,
+                         int32_t y, double opacity, uint32_t transparentColour, uint32_t tolerance, uint32_t flags);
+    BOOL OverlayRGBOnRGBA(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride,
+                          const uint8_t* top, uint32_t topWidth, uint32_t topHeight, uint32_t topStride, int32_t x,
+                          int32_t y, double opacity, uint32_t flags);
+    // Packed DIBs (pointing at their BITMAPINFOHEADER); (x, y) counts rows
+    // from the top of the displayed images.
+    BOOL OverlayDIBOnDIB(uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y, uint32_t flags,
+                         uint32_t reserved, double opacity);
+    BOOL OverlayDIB1Bit(uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y);
+    BOOL OverlayDIBPalette(uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y);
+
+    // ---- rectangle fills, fade masks and text-mask overlays
+    // (mask_overlay.cpp) ----
+    BOOL FillTransparentRectOnImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
+                                    uint32_t stride, LONG left, LONG top, LONG right, LONG bottom, uint32_t colour,
+                                    double opacity, uint32_t flags);
+    BOOL MakeRectFadeMask(uint8_t* mask, uint32_t width, uint32_t height, double fraction);
+    // Mask: 1-bit rows, most significant bit first.
+    BOOL OverlayTextMask8Bit(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride, const uint8_t* mask,
+                             uint32_t maskWidth, uint32_t maskHeight, uint32_t maskStride, int32_t x, int32_t y,
+                             uint32_t paletteCount, const RGBQUAD* palette, const TextMaskColorEntry* entries);
+    // image: 3 or 4 channels, stride in bytes; mask: 1-bit, width in
+    // pixels, stride in bytes.
+    BOOL OverlayTextMaskRGB(CPXImgBufExtern<unsigned char>* image, const CPXImgBufExternConst<unsigned char>* mask,
+                            int32_t x, int32_t y, const TextMaskColorEntry* entries, uint32_t flags);
+    BOOL OverlayTextMaskRGBRows(CPXImgBufExtern<unsigned char>* image,
+                                const CPXImgBufExternConst<unsigned char>* mask, int32_t x, int32_t y,
+                                const TextMaskColorEntry* entries, uint32_t flags, const RECT* band);
+    // Mask: 8-bit coverage.
+    BOOL OverlayTextMaskAlpha(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride, const uint8_t* mask,
+                              uint32_t maskWidth, uint32_t maskHeight, uint32_t maskStride, uint32_t colour,
+                              int32_t x, int32_t y, uint32_t flags);
 
     uint32_t error;
     uint8_t lowMasks[8];          // 0xFF >> i

@@ -44,8 +44,8 @@ inline R ClampOpacity(R opacity) {
 // (index of the row within the rectangle, rows of the rectangle); top row
 // (Y - y), or (topHeight - 1 - (Y - y)) when bottomUp.
 template <typename T, typename RowFn>
-bool ForEachOverlapRow(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y,
-                       bool bottomUp, const RECT& rect, OperationStatus& st, RowFn&& rowFn) {
+bool ForEachRowPair(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y, bool bottomUp,
+                    const RECT& rect, OperationStatus& st, RowFn&& rowFn) {
     const size_t channels = bottom.channels;
     const size_t topColumn = static_cast<size_t>(static_cast<int64_t>(rect.left) - x);
     return px::ForEachRow(static_cast<uint32_t>(rect.bottom - rect.top), st, [&](uint32_t i) {
@@ -62,8 +62,8 @@ template <typename T>
 bool CopyRows(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y, uint32_t flags,
               const RECT& rect, OperationStatus& st) {
     const size_t bytes = static_cast<size_t>(rect.right - rect.left) * bottom.channels * sizeof(T);
-    return ForEachOverlapRow(bottom, top, x, y, (flags & px::kOverlayTopBottomUp) != 0, rect, st,
-                             [&](T* dst, const T* src) { std::memmove(dst, src, bytes); });
+    return ForEachRowPair(bottom, top, x, y, (flags & px::kOverlayTopBottomUp) != 0, rect, st,
+                          [&](T* dst, const T* src) { std::memmove(dst, src, bytes); });
 }
 
 // Runs a row function over every row of the rectangle.
@@ -71,8 +71,7 @@ template <typename T, typename RowFn, typename Context>
 bool BlendRows(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y, const RECT& rect,
                RowFn fn, const Context& ctx, OperationStatus& st) {
     const size_t count = static_cast<size_t>(rect.right - rect.left) * bottom.channels;
-    return ForEachOverlapRow(bottom, top, x, y, false, rect, st,
-                             [&](T* dst, const T* src) { fn(dst, src, count, ctx); });
+    return ForEachRowPair(bottom, top, x, y, false, rect, st, [&](T* dst, const T* src) { fn(dst, src, count, ctx); });
 }
 
 // The blending path of the integer instances.

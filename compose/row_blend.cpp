@@ -301,14 +301,14 @@ void BuildOpacitySampleTables(double a, T* forwardSample, T* inverseSample, uint
     }
 }
 
-template IntRowFn<unsigned char> SelectIntRowBlend<unsigned char>(uint32_t, bool);
-template IntRowFn<unsigned short> SelectIntRowBlend<unsigned short>(uint32_t, bool);
-template RealRowFn<float> SelectRealRowBlend<float>(uint32_t, bool);
-template RealRowFn<double> SelectRealRowBlend<double>(uint32_t, bool);
-template void BuildOpacityTables<unsigned char>(double, double*, double*, unsigned char*, unsigned char*, uint32_t);
-template void BuildOpacityTables<unsigned short>(double, double*, double*, unsigned short*, unsigned short*,
-                                                 uint32_t);
-template void BuildOpacitySampleTables<unsigned char>(double, unsigned char*, unsigned char*, uint32_t);
-template void BuildOpacitySampleTables<unsigned short>(double, unsigned short*, unsigned short*, uint32_t);
+#define PX_INSTANTIATE_INT_ROWS(T)                                                   \
+    template IntRowFn<T> SelectIntRowBlend<T>(uint32_t, bool);                       \
+    template void BuildOpacityTables<T>(double, double*, double*, T*, T*, uint32_t); \
+    template void BuildOpacitySampleTables<T>(double, T*, T*, uint32_t);
+#define PX_INSTANTIATE_REAL_ROWS(T) template RealRowFn<T> SelectRealRowBlend<T>(uint32_t, bool);
+PX_FOR_EACH_INTEGER_SAMPLE_TYPE(PX_INSTANTIATE_INT_ROWS)
+PX_FOR_EACH_REAL_SAMPLE_TYPE(PX_INSTANTIATE_REAL_ROWS)
+#undef PX_INSTANTIATE_INT_ROWS
+#undef PX_INSTANTIATE_REAL_ROWS
 
 }  // namespace px

@@ -1,11 +1,14 @@
 #include "core/thread_state.h"
 
+#include "codecs/png/png_text.h"
 #include "formats/frame_records.h"
 #include "geometry/transform_base.h"
 
 #include <algorithm>
 #include <atomic>
 #include <new>
+
+#include "codecs/jpeg/jpeg_markers.h"
 
 namespace {
 
@@ -38,8 +41,8 @@ ThreadState::~ThreadState() {
     jpeg.inputMarkers.Clear();
     jpeg.outputComments.Clear();
     jpeg.inputComments.Clear();
-    png.outputTexts.clear();
-    png.inputTexts.clear();
+    px::ClearPngOutputTexts(png);
+    px::ClearPngInputTexts(png);
 }
 
 CPXThreadStateManager::CPXThreadStateManager() : tlsIndex_(TlsAlloc()) {
@@ -89,6 +92,9 @@ void CPXThreadStateManager::ReleaseCurrent() {
     ThreadState* s = static_cast<ThreadState*>(TlsGetValue(tlsIndex_));
     if (!s) return;
     if (!TlsSetValue(tlsIndex_, nullptr)) return;
+    // Thread end (DllMain's thread detach and px6_ThreadExit): the JPEG lists
+    // are emptied by the same code as their clear exports.
+    px::ClearJpegLists(s->jpeg);
     EnterCriticalSection(&lock_);
     states_.remove(s);
     delete s;
@@ -147,10 +153,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     CPXThreadStateManager& m = CPXThreadStateManager::Instance();
     if (!m.HasState()) return TRUE;
     if (ThreadState* ts = m.Get()) {
-        ts->jpeg.inputMarkers.Clear();
-        ts->jpeg.outputMarkers.Clear();
-        ts->png.inputTexts.clear();
-        ts->png.outputTexts.clear();
+        // The same clearing as px6_ClearPNGInputText and px6_ClearPNGOutputText.
+        px::ClearPngInputTexts(ts->png);
+        px::ClearPngOutputTexts(ts->png);
     }
     m.ReleaseCurrent();
     return TRUE;

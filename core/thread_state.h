@@ -54,7 +54,13 @@ struct PngThreadSettings {
     PngColor16 transparent;
     std::vector<PngTextRecord> inputTexts;
     std::vector<PngTextRecord> outputTexts;
-    uint32_t compressionOptions[5] = {};  // read only under their mask bits
+    // Compression options, each read only under its mask bit (0x01 filters,
+    // 0x02 level, 0x04 memory level, 0x08 strategy, 0x10 window bits).
+    uint32_t compressionLevel = 0;
+    uint32_t compressionMemLevel = 0;
+    uint32_t compressionStrategy = 0;
+    uint32_t compressionWindowBits = 0;
+    uint32_t compressionFilters = 0;
     uint32_t compressionMask = 0;
 };
 

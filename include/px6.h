@@ -19,6 +19,11 @@
 #include "px6/px6_buffer.h"
 #include "px6/px6_buffer_extra.h"
 #include "px6/px6_overlay.h"
+#include "px6/px6_jpeg.h"
+#include "px6/px6_file_type.h"
+#include "px6/px6_tiff.h"
+#include "px6/px6_png.h"
+#include "px6/px6_exif.h"
 #include "px6/px6_filters.h"
 
 #endif

@@ -98,6 +98,130 @@ PX6_API BOOL PX6_CALL px6_Overlay1BitMasked(BYTE* bottom, DWORD bottomWidth, DWO
                                             const BYTE* top, DWORD topWidth, DWORD topHeight, DWORD topStride,
                                             const BYTE* mask, DWORD maskStride, INT x, INT y, DWORD flags);
 
+/* ---- colour, palette, transparent-colour, DIB and mask overlays ----
+   Images are byte rows with strides in bytes; (x, y) is where the top
+   image's top-left pixel lands in the bottom image (negative or beyond it
+   allowed; only the overlap changes, an empty overlap succeeds). Opacities
+   are clamped to 0..1 unless said otherwise. */
+
+/* Colour modes of px6_OverlayImageColor: the bottom takes the top's hue,
+   saturation, both, or lightness. Pixels are 3 or 4 bytes (both images);
+   the first three are red, green, blue; a fourth byte is kept. opacity and
+   flags are not used. */
+#define PX6_COLOR_OVERLAY_HUE        0u
+#define PX6_COLOR_OVERLAY_SATURATION 1u
+#define PX6_COLOR_OVERLAY_COLOR      2u
+#define PX6_COLOR_OVERLAY_LUMINOSITY 3u
+
+PX6_API BOOL PX6_CALL px6_OverlayImageColor(BYTE* bottom, DWORD bottomWidth, DWORD bottomHeight,
+                                            DWORD bytesPerPixel, DWORD bottomStride, const BYTE* top,
+                                            DWORD topWidth, DWORD topHeight, DWORD topStride, INT x, INT y,
+                                            double opacity, DWORD mode, DWORD flags);
+
+/* Palette images: one byte per pixel, an index into an RGBQUAD palette
+   (the reserved byte is the per-entry alpha where one is used).
+
+   px6_Overlay8Bit: 8-bit top on an 8-bit bottom with paletteCount entries
+   (at most 256 are used); the top's colours come from topPalette (256
+   entries) or, when it is NULL, from the bottom palette; each channel is
+   trunc(T*a) + trunc(B*(1 - a)) and the bottom index becomes the nearest
+   bottom palette entry. flags bit 0: leave out top pixels equal to
+   transparentIndex. */
+#define PX6_OVERLAY8_TRANSPARENT 0x1u
+PX6_API BOOL PX6_CALL px6_Overlay8Bit(BYTE* bottom, DWORD bottomWidth, DWORD bottomHeight, DWORD bottomStride,
+                                      DWORD paletteCount, const RGBQUAD* palette, const BYTE* top, DWORD topWidth,
+                                      DWORD topHeight, DWORD topStride, const RGBQUAD* topPalette, INT x, INT y,
+                                      double opacity, DWORD transparentIndex, DWORD flags);
+
+/* Both images share the palette; each top entry's reserved byte A weights
+   it: (T*A + B*(255 - A)) / 255, then the nearest entry. */
+PX6_API BOOL PX6_CALL px6_OverlayImage8BitAlpha(BYTE* bottom, DWORD bottomWidth, DWORD bottomHeight,
+                                                DWORD bottomStride, const BYTE* top, DWORD topWidth, DWORD topHeight,
+                                                DWORD topStride, INT x, INT y, DWORD paletteCount,
+                                                const RGBQUAD* palette);
+
+/* The same weighting onto 3-byte pixels (red, green, blue; flags bit 0:
+   blue, green, red); palette of 256 entries. */
+PX6_API BOOL PX6_CALL px6_OverlayImage8BitAlphaOnRGB(BYTE* bottom, DWORD bottomWidth, DWORD bottomHeight,
+                                                     DWORD bottomStride, const BYTE* top, DWORD topWidth,
+                                                     DWORD topHeight, DWORD topStride, const RGBQUAD* palette, INT x,
+                                                     INT y, DWORD flags);
+
+/* 8-bit top (palette of 256 entries) onto 3- or 4-byte pixels; a fourth
+   byte is kept. flags: bit 0 trunc(T*a) + trunc(B*(1 - a)) instead of
+   trunc(T*a + B*(1 - a)); bit 1 bottom is blue, green, red; bit 2 leave out
+   top pixels equal to transparentIndex. */
+#define PX6_OVERLAY8_TWO_TRUNCATIONS 0x1u
+#define PX6_OVERLAY8_BGR             0x2u
+#define PX6_OVERLAY8_SKIP_INDEX      0x4u
+PX6_API BOOL PX6_CALL px6_Overlay8BitOnImage(BYTE* bottom, DWORD bottomWidth, DWORD bottomHeight,
+                                             DWORD bytesPerPixel, DWORD bottomStride, const BYTE* top,
+                                             DWORD topWidth, DWORD topHeight, DWORD topStride,
+                                             const RGBQUAD* palette, INT x, INT y, double opacity,
+                                             DWORD transparentIndex, DWORD flags);
+
+/* 8-bit top onto 4-byte pixels without blending: a pixel that is not
+   transparent writes its colour and alpha 255. flags: bit 1 bottom is blue,
+   green, red, alpha; bit 2 transparentIndex is transparent; bit 3 keep the
+   alpha of transparent pixels (else it becomes 0); bit 4 write the colour
+   of transparent pixels too. */
+#define PX6_TRANSIDX_BGRA        0x2u
+#define PX6_TRANSIDX_TRANSPARENT 0x4u
+#define PX6_TRANSIDX_KEEP_ALPHA  0x8u
+#define PX6_TRANSIDX_WRITE_COLOR 0x10u
+PX6_API BOOL PX6_CALL px6_Overlay8BitTransIdxOnRGBA(BYTE* bottom, DWORD bottomWidth, DWORD bottomHeight,
+                                                    DWORD bottomStride, const BYTE* top, DWORD topWidth,
+                                                    DWORD topHeight, DWORD topStride, const RGBQUAD* palette, INT x,
+                                                    INT y, DWORD transparentIndex, DWORD flags);
+
+/* Top pixels whose first three bytes (byte 0 the low byte) equal the
+   COLORREF transparentColour, or lie within a squared distance of
+   tolerance of it, are left out; the others are blended by opacity, byte by
+   byte. flags: bit 0 two-truncation weighting; bit 1 exchange the red and
+   blue bytes of transparentColour; bit 2 bottom has 4 bytes per pixel;
+   bit 3 top has 4 bytes per pixel (else 3). */
+#define PX6_RGBTRANS_TWO_TRUNCATIONS 0x1u
+#define PX6_RGBTRANS_SWAP_KEY        0x2u
+#define PX6_RGBTRANS_BOTTOM_4        0x4u
+#define PX6_RGBTRANS_TOP_4           0x8u
+PX6_API BOOL PX6_CALL px6_OverlayRGBTrans(BYTE* bottom, DWORD bottomWidth, DWORD bottomHeight, DWORD bottomStride,
+                                          const BYTE* top, DWORD topWidth, DWORD topHeight, DWORD topStride, INT x,
+                                          INT y, double opacity, DWORD transparentColour, DWORD tolerance,
+                                          DWORD flags);
+
+/* 3-byte top onto 4-byte bottom; the bottom's fourth byte is kept. flags
+   are not used. */
+PX6_API BOOL PX6_CALL px6_OverlayRGBOnRGBA(BYTE* bottom, DWORD bottomWidth, DWORD bottomHeight, DWORD bottomStride,
+                                           const BYTE* top, DWORD topWidth, DWORD topHeight, DWORD topStride, INT x,
+                                           INT y, double opacity, DWORD flags);
+
+/* One packed DIB onto another ((x, y) from the top of the displayed
+   images): 1-bit on 1-bit copies bits; 1-, 4- or 8-bit on 8-bit maps to the
+   nearest bottom palette entry; any depth on an uncompressed bottom-up 24-
+   or 32-bit DIB blends by opacity, or a 32-bit top by its fourth byte with
+   flags bit 0 (copied without). Other depth pairs fail with
+   PX_ERR_BITDEPTH. reserved is not used. */
+#define PX6_DIBONDIB_ALPHA 0x1u
+PX6_API BOOL PX6_CALL px6_OverlayDIBOnDIB(BYTE* bottomDib, const BYTE* topDib, INT x, INT y, DWORD flags,
+                                          DWORD reserved, double opacity);
+
+/* Blends colour (bytes c0 to c3, c0 the low byte; flags bit 0 exchanges c0
+   and c2) into the rectangle (clamped to the image) of 3- or 4-byte pixels:
+   each of bytes 0 to 2 becomes trunc(p*(1 - opacity) + c*opacity). The
+   fourth byte becomes c3; with flags bit 1 it is kept, with bit 2 blended.
+   opacity must be in 0..1 (else PX_ERR_BADARG). */
+#define PX6_FILLRECT_SWAP        0x1u
+#define PX6_FILLRECT_KEEP_ALPHA  0x2u
+#define PX6_FILLRECT_BLEND_ALPHA 0x4u
+PX6_API BOOL PX6_CALL px6_FillTransparentRectOnImage(BYTE* image, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                                     DWORD stride, const RECT* rectangle, DWORD colour,
+                                                     double opacity, DWORD flags);
+
+/* Fills width*height bytes with 255, then ramps the border of
+   n = trunc(fraction * height) pixels: a pixel at distance d < n from the
+   nearest edge gets trunc(d * 255 / n). 0 < fraction < 0.5. */
+PX6_API BOOL PX6_CALL px6_MakeRectFadeMask(BYTE* mask, DWORD width, DWORD height, double fraction);
+
 PX6_END_DECLS
 
 #endif

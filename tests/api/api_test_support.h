@@ -25,18 +25,23 @@ inline INT PX6_CALL LogProgress(DWORD done, DWORD total, UINT_PTR user) {
     return (log->cancelAfter >= 0 && static_cast<int>(log->calls.size()) > log->cancelAfter) ? 0 : 1;
 }
 
-// Installs LogProgress with its own log through the public setter for the
-// scope; the callback is removed after.
-class ScopedProgressLog {
+// Installs LogProgress with its own log for the scope through the setter
+// Set (the export px6_SetCallback here; the unit tests use the internal
+// SetProgressCallback, which records nothing); the callback is removed
+// after.
+template <auto Set>
+class ScopedProgressLogWith {
 public:
-    explicit ScopedProgressLog(int cancelAfter = -1) {
+    explicit ScopedProgressLogWith(int cancelAfter = -1) {
         log.cancelAfter = cancelAfter;
-        px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
+        Set(LogProgress, reinterpret_cast<UINT_PTR>(&log));
     }
-    ~ScopedProgressLog() { px6_SetCallback(nullptr, 0); }
-    ScopedProgressLog(const ScopedProgressLog&) = delete;
-    ScopedProgressLog& operator=(const ScopedProgressLog&) = delete;
+    ~ScopedProgressLogWith() { Set(nullptr, 0); }
+    ScopedProgressLogWith(const ScopedProgressLogWith&) = delete;
+    ScopedProgressLogWith& operator=(const ScopedProgressLogWith&) = delete;
     ProgressLog log;
 };
+
+using ScopedProgressLog = ScopedProgressLogWith<px6_SetCallback>;
 
 }  // namespace pxtest

@@ -39,14 +39,6 @@ using px::ScopedCpuFeaturesOff;
 inline bool MachineHasSse41() { return px::HasCpuFeature(kCpuSse41); }
 
 // Installs LogProgress with its own log for the scope.
-class ScopedProgress {
-public:
-    explicit ScopedProgress(int cancelAfter = -1) {
-        log.cancelAfter = cancelAfter;
-        SetProgressCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    }
-    ~ScopedProgress() { SetProgressCallback(nullptr, 0); }
-    ProgressLog log;
-};
+using ScopedProgress = ScopedProgressLogWith<SetProgressCallback>;
 
 }  // namespace pxtest
