@@ -10,6 +10,7 @@
 #include "core/buffer/numeric_conversion.h"
 #include "core/containers.h"
 #include "core/scratch_alloc.h"
+#include "filters/convolve_rows.h"
 #include "filters/filter_frame.h"
 #include "filters/img_filter.h"
 
@@ -53,6 +54,7 @@ bool CPXImgFilterT<T>::Convolve(const T* src, T* dst, uint32_t width, uint32_t h
         return line;
     };
     double* acc = sums.Data();
+    const px::ConvolveAccumulateFn accumulate = px::PickConvolveAccumulate();
     const double low = sampleMin, high = sampleMax;
     const int64_t lastRow = int64_t{height} - 1;
     for (uint32_t y = 0; y < height; ++y) {
@@ -62,12 +64,7 @@ bool CPXImgFilterT<T>::Convolve(const T* src, T* dst, uint32_t width, uint32_t h
         for (uint32_t j = 0; j < kh; ++j) {
             const double* line = rowOf(px::ClampIndex(int64_t{y} + j - hh, lastRow));
             const double* weights = kernel + static_cast<size_t>(j) * kw;
-            for (uint32_t i = 0; i < kw; ++i) {
-                const double wgt = weights[i];
-                const double* __restrict in = line + static_cast<size_t>(i) * ch;
-                double* __restrict out = acc;
-                for (size_t l = 0; l < n; ++l) out[l] += in[l] * wgt;
-            }
+            for (uint32_t i = 0; i < kw; ++i) accumulate(acc, line + static_cast<size_t>(i) * ch, weights[i], n);
         }
         const T* centre = src + static_cast<size_t>(srcStride) * y;
         T* out = dst + static_cast<size_t>(dstStride) * y;
