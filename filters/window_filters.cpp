@@ -110,11 +110,20 @@ struct ExtremumStat {
         if (!pass.Make(s, h)) error = PX_ERR_OUTOFMEMORY;
     }
     bool Ready() const { return error == 0; }
-    void Columns(uint32_t y, bool, uint32_t) { pass.Columns(src, y, h, identity); }
-    void Line(uint32_t c, T* outRow) { WriteChannel(pass.row.Data(), src.width, src.channels, c, outRow); }
+    void Columns(uint32_t y, bool, uint32_t mask) {
+        pass.Columns(src, y, h, identity);
+        allChannels = mask == (1u << src.channels) - 1;
+    }
+    void Line(uint32_t c, T* outRow) {
+        if (!allChannels)
+            WriteChannel(pass.row.Data(), src.width, src.channels, c, outRow);
+        else if (c == 0)  // every channel is written: the whole row at once
+            std::copy(pass.row.Data(), pass.row.Data() + static_cast<size_t>(src.width) * src.channels, outRow);
+    }
     const CPXImgBufBase<T>& src;
     uint32_t h;
     T identity;
+    bool allChannels = false;
     uint32_t error = 0;
     ExtremumPass<T, std::conditional_t<kMax, Greater, Less>> pass;
 };
