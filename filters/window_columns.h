@@ -170,6 +170,83 @@ void ColumnSumsStep(const CPXImgBufBase<T>& src, uint32_t y, uint32_t h, Acc* co
     for (size_t i = 0; i < n; ++i) col[i] += static_cast<Acc>(enter[i]) - static_cast<Acc>(leave[i]);
 }
 
+// Column extrema of consecutive rows at a cost per sample that does not
+// depend on the window: the edge-padded rows are cut into blocks of the
+// window's height; the window of row y is the extremum of the suffix of
+// y's block (made once per block) and the running prefix of the next block.
+// Needs rows that do not change while the sweep runs (a separate
+// destination) and room for one block; otherwise the extrema are made
+// directly from the window's rows.
+template <typename T, typename Better>
+class ColumnExtremaSweep {
+public:
+    // False when memory for the direct way runs out; the block way is used
+    // only when its block fits in `maxBlockSamples`.
+    bool Make(const CPXImgBufBase<T>& src, uint32_t h, bool rowsStay, size_t maxBlockSamples) {
+        n_ = static_cast<size_t>(src.width) * src.channels;
+        he_ = std::min<uint32_t>(h, src.height - 1);
+        k_ = 2 * he_ + 1;
+        h_ = h;
+        if (!ScratchResize(col, static_cast<uint32_t>(n_))) return false;
+        blocks_ = rowsStay && k_ > 3 && uint64_t{k_} * n_ <= maxBlockSamples;
+        if (blocks_ && (!ScratchResize(pre_, static_cast<uint32_t>(n_)) ||
+                        !ScratchResize(suffix_, static_cast<uint32_t>(k_ * n_))))
+            return false;
+        return true;
+    }
+
+    // col = extrema of row y's window; rows come in order from y = 0
+    // (`fresh` restarts the sweep).
+    void Row(const CPXImgBufBase<T>& src, uint32_t y, bool fresh, T identity) {
+        if (!blocks_) {
+            ColumnExtrema(src, y, h_, identity, Better{}, col.Data());
+            return;
+        }
+        const Better better;
+        const int64_t last = int64_t{src.height} - 1;
+        auto padded = [&](uint64_t t) { return src.ConstRow(static_cast<uint32_t>(ClampIndex(int64_t(t) - he_, last))); };
+        if (fresh) preRow_ = -1;
+        const int64_t end = int64_t{y} + k_ - 1;
+        T* __restrict pre = pre_.Data();
+        const size_t n = n_;
+        while (preRow_ < end) {
+            ++preRow_;
+            const T* __restrict row = padded(static_cast<uint64_t>(preRow_));
+            if (preRow_ % k_ == 0)
+                for (size_t i = 0; i < n; ++i) pre[i] = better(row[i], identity) ? row[i] : identity;
+            else
+                for (size_t i = 0; i < n; ++i) pre[i] = better(row[i], pre[i]) ? row[i] : pre[i];
+        }
+        const uint64_t start = y - y % k_;
+        if (y % k_ == 0 || fresh) {
+            // Suffix extrema of the block, from its last row up.
+            const uint64_t rows = std::min<uint64_t>(k_, uint64_t{src.height} + 2ull * he_ - start);
+            for (uint64_t r = rows; r-- > 0;) {
+                T* __restrict s = suffix_.Data() + r * n_;
+                const T* __restrict row = padded(start + r);
+                if (r + 1 == rows) {
+                    for (size_t i = 0; i < n; ++i) s[i] = better(row[i], identity) ? row[i] : identity;
+                } else {
+                    const T* __restrict below = s + n_;
+                    for (size_t i = 0; i < n; ++i) s[i] = better(row[i], below[i]) ? row[i] : below[i];
+                }
+            }
+        }
+        const T* __restrict s = suffix_.Data() + (y - start) * n_;
+        T* __restrict out = col.Data();
+        for (size_t i = 0; i < n; ++i) out[i] = better(pre[i], s[i]) ? pre[i] : s[i];
+    }
+
+    PXArray<T> col;
+
+private:
+    size_t n_ = 0;
+    uint32_t he_ = 0, k_ = 1, h_ = 0;
+    bool blocks_ = false;
+    int64_t preRow_ = -1;
+    PXArray<T> pre_, suffix_;
+};
+
 // Scratch of the line extremum of rows of `width` pixels of `channels`
 // samples and a half-width h.
 template <typename T>

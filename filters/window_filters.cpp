@@ -83,15 +83,19 @@ struct RealMeanStat {
 // line extrema of the whole row.
 template <typename T, typename Better>
 struct ExtremumPass {
-    bool Make(const CPXImgBufBase<T>& src, uint32_t h) {
+    // Blocks of up to 16 Mi samples for the column pass.
+    static constexpr size_t kMaxBlockSamples = size_t{1} << 24;
+    bool Make(const CPXImgBufBase<T>& src, uint32_t h, bool inPlace) {
         const uint32_t n = src.width * src.channels;
-        return ScratchResize(col, n) && ScratchResize(row, n) && line.Make(src.width, src.channels, h);
+        return columns.Make(src, h, !inPlace, kMaxBlockSamples) && ScratchResize(row, n) &&
+               line.Make(src.width, src.channels, h);
     }
-    void Columns(const CPXImgBufBase<T>& src, uint32_t y, uint32_t h, T identity) {
-        ColumnExtrema(src, y, h, identity, Better{}, col.Data());
-        LineExtrema(col.Data(), src.width, src.channels, Better{}, line, row.Data());
+    void Columns(const CPXImgBufBase<T>& src, uint32_t y, bool fresh, T identity) {
+        columns.Row(src, y, fresh, identity);
+        LineExtrema(columns.col.Data(), src.width, src.channels, Better{}, line, row.Data());
     }
-    PXArray<T> col, row;
+    ColumnExtremaSweep<T, Better> columns;
+    PXArray<T> row;
     LineExtremaScratch<T> line;
 };
 
@@ -105,13 +109,13 @@ void WriteChannel(const T* from, uint32_t width, uint32_t channels, uint32_t c, 
 // smallest positive normal value) and minimum (from sampleMax).
 template <typename T, bool kMax>
 struct ExtremumStat {
-    ExtremumStat(const CPXImgFilterT<T>& f, const CPXImgBufBase<T>& s, uint32_t half, bool)
+    ExtremumStat(const CPXImgFilterT<T>& f, const CPXImgBufBase<T>& s, uint32_t half, bool inPlace)
         : src(s), h(half), identity(kMax ? f.sampleMin : f.sampleMax) {
-        if (!pass.Make(s, h)) error = PX_ERR_OUTOFMEMORY;
+        if (!pass.Make(s, h, inPlace)) error = PX_ERR_OUTOFMEMORY;
     }
     bool Ready() const { return error == 0; }
-    void Columns(uint32_t y, bool, uint32_t mask) {
-        pass.Columns(src, y, h, identity);
+    void Columns(uint32_t y, bool fresh, uint32_t mask) {
+        pass.Columns(src, y, fresh, identity);
         allChannels = mask == (1u << src.channels) - 1;
     }
     void Line(uint32_t c, T* outRow) {
@@ -132,14 +136,14 @@ struct ExtremumStat {
 // rounded down for integers, truncated to a 32-bit integer for reals.
 template <typename T>
 struct MidpointStat {
-    MidpointStat(const CPXImgFilterT<T>& f, const CPXImgBufBase<T>& s, uint32_t half, bool)
+    MidpointStat(const CPXImgFilterT<T>& f, const CPXImgBufBase<T>& s, uint32_t half, bool inPlace)
         : src(s), h(half), top(f.sampleMax) {
-        if (!maxPass.Make(s, h) || !minPass.Make(s, h)) error = PX_ERR_OUTOFMEMORY;
+        if (!maxPass.Make(s, h, inPlace) || !minPass.Make(s, h, inPlace)) error = PX_ERR_OUTOFMEMORY;
     }
     bool Ready() const { return error == 0; }
-    void Columns(uint32_t y, bool, uint32_t) {
-        maxPass.Columns(src, y, h, T(0));
-        minPass.Columns(src, y, h, top);
+    void Columns(uint32_t y, bool fresh, uint32_t) {
+        maxPass.Columns(src, y, fresh, T(0));
+        minPass.Columns(src, y, fresh, top);
     }
     void Line(uint32_t c, T* outRow) {
         const T* mx = maxPass.row.Data() + c;
