@@ -1,5 +1,5 @@
 // The box filters of integer samples: the sum S of each k x k window (edges
-// repeated) from running column sums and prefix sums along the row, then a
+// repeated) from running column sums and running sums along the row, then a
 // finishing step per sample from S and the source sample v:
 //   mean     floor(S / k^2)
 //   blur     trunc(a * floor(S / k^2) + (1 - a) * v), a = strength in [0, 1]
@@ -83,11 +83,11 @@ struct BoxStat {
             error = PX_ERR_OUTOFMEMORY;
             return;
         }
-        // Prefix sums over the padded row while the padding stays within a
-        // few rows' length; wider windows step along the row instead.
-        const uint64_t prefixCount = (uint64_t{s.width} + 2ull * h + 1) * s.channels;
-        if (h <= 4ull * s.width && prefixCount <= 0xFFFFFFFFull &&
-            !ScratchResize(prefix, static_cast<uint32_t>(prefixCount)))
+        // A padded copy of the row while the padding stays within a few
+        // rows' length; wider windows clamp their positions instead.
+        const uint64_t paddedCount = (uint64_t{s.width} + 2ull * h) * s.channels;
+        if (h <= 4ull * s.width && paddedCount <= 0xFFFFFFFFull &&
+            !ScratchResize(padded, static_cast<uint32_t>(paddedCount)))
             error = PX_ERR_OUTOFMEMORY;
     }
     bool Ready() const { return error == 0; }
@@ -108,8 +108,8 @@ struct BoxStat {
     void Line(uint32_t c, T* outRow) {
         const uint32_t width = src.width, ch = src.channels;
         if (c == firstWritten) {
-            if (prefix.Data())
-                LineSumsByPrefix(col.Data(), width, ch, h, prefix.Data(), sums.Data());
+            if (padded.Data())
+                LineSumsPadded(col.Data(), width, ch, h, padded.Data(), sums.Data());
             else
                 LineSums(col.Data(), width, ch, h, sums.Data());
         }
@@ -135,9 +135,8 @@ struct BoxStat {
     bool allChannels = false;
     uint32_t row = 0, firstWritten = 0;
     uint32_t error = 0;
-    PXArray<Acc> col;
+    PXArray<Acc> col, padded;
     PXArray<Sum> sums;
-    PXArray<int64_t> prefix;
 };
 
 }  // namespace px

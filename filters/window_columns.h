@@ -72,26 +72,49 @@ void LineSumsOf(const Acc* col, uint32_t width, uint32_t h, Sum* sums) {
     }
 }
 
-// Window sums through prefix sums over the padded row: P[t + 1] = P[t] +
-// padded[t] in each channel, and the window of pixel x is P[x + k] - P[x],
-// one contiguous loop over the row. `prefix` holds (width + 2h + 1) *
-// channels values.
+// Window sums over the row padded with its edge pixels (h copies on each
+// side), kept running in registers: the window of pixel x + 1 is that of x
+// plus padded pixel x + k minus padded pixel x. `padded` holds
+// (width + 2h) * channels values.
+template <size_t kChannels, typename Acc, typename Sum>
+void LineSumsPaddedOf(const Acc* col, uint32_t width, uint32_t h, Acc* padded, Sum* sums) {
+    constexpr size_t ch = kChannels;
+    const size_t w = width, k = 2 * size_t{h} + 1;
+    for (size_t r = 0; r < h; ++r)
+        for (size_t c = 0; c < ch; ++c) padded[r * ch + c] = col[c];
+    std::copy(col, col + w * ch, padded + h * ch);
+    for (size_t r = 0; r < h; ++r)
+        for (size_t c = 0; c < ch; ++c) padded[(h + w + r) * ch + c] = col[(w - 1) * ch + c];
+    int64_t s[ch];
+    for (size_t c = 0; c < ch; ++c) {
+        s[c] = 0;
+        for (size_t j = 0; j < k; ++j) s[c] += padded[j * ch + c];
+    }
+    for (size_t x = 0; x < w; ++x) {
+        const Acc* leave = padded + x * ch;
+        const Acc* enter = leave + k * ch;
+        Sum* out = sums + x * ch;
+        // Unrolled, so that the running sums stay in registers.
+#pragma GCC unroll 8
+        for (size_t c = 0; c < ch; ++c) {
+            out[c] = static_cast<Sum>(s[c]);
+            if (x + 1 < w) s[c] += static_cast<int64_t>(enter[c]) - static_cast<int64_t>(leave[c]);
+        }
+    }
+}
+
 template <typename Acc, typename Sum>
-void LineSumsByPrefix(const Acc* col, uint32_t width, uint32_t channels, uint32_t h, int64_t* prefix, Sum* sums) {
-    const size_t ch = channels, w = width, k = 2 * size_t{h} + 1;
-    for (size_t c = 0; c < ch; ++c) prefix[c] = 0;
-    int64_t* p = prefix + ch;
-    // Leading copies of pixel 0, the row, trailing copies of the last pixel.
-    size_t t = 0;
-    for (size_t r = 0; r < h; ++r)
-        for (size_t c = 0; c < ch; ++c, ++t) p[t] = p[t - ch] + col[c];
-    for (size_t i = 0; i < w * ch; ++i, ++t) p[t] = p[t - ch] + col[i];
-    for (size_t r = 0; r < h; ++r)
-        for (size_t c = 0; c < ch; ++c, ++t) p[t] = p[t - ch] + col[(w - 1) * ch + c];
-    const int64_t* __restrict lo = prefix;
-    const int64_t* __restrict hi = prefix + k * ch;
-    Sum* __restrict out = sums;
-    for (size_t i = 0; i < w * ch; ++i) out[i] = static_cast<Sum>(hi[i] - lo[i]);
+void LineSumsPadded(const Acc* col, uint32_t width, uint32_t channels, uint32_t h, Acc* padded, Sum* sums) {
+    switch (channels) {
+        case 1: return LineSumsPaddedOf<1>(col, width, h, padded, sums);
+        case 2: return LineSumsPaddedOf<2>(col, width, h, padded, sums);
+        case 3: return LineSumsPaddedOf<3>(col, width, h, padded, sums);
+        case 4: return LineSumsPaddedOf<4>(col, width, h, padded, sums);
+        case 5: return LineSumsPaddedOf<5>(col, width, h, padded, sums);
+        case 6: return LineSumsPaddedOf<6>(col, width, h, padded, sums);
+        case 7: return LineSumsPaddedOf<7>(col, width, h, padded, sums);
+        default: return LineSumsPaddedOf<8>(col, width, h, padded, sums);
+    }
 }
 
 template <typename Acc, typename Sum>
