@@ -54,7 +54,7 @@ bool CPXImgFilterT<T>::Convolve(const T* src, T* dst, uint32_t width, uint32_t h
         return line;
     };
     double* acc = sums.Data();
-    const px::ConvolveAccumulateFn accumulate = px::PickConvolveAccumulate();
+    const px::ConvolveRowFn convolveRow = px::PickConvolveRow();
     const double low = sampleMin, high = sampleMax;
     const int64_t lastRow = int64_t{height} - 1;
     for (uint32_t y = 0; y < height; ++y) {
@@ -63,8 +63,7 @@ bool CPXImgFilterT<T>::Convolve(const T* src, T* dst, uint32_t width, uint32_t h
         std::fill(acc, acc + n, 0.0);
         for (uint32_t j = 0; j < kh; ++j) {
             const double* line = rowOf(px::ClampIndex(int64_t{y} + j - hh, lastRow));
-            const double* weights = kernel + static_cast<size_t>(j) * kw;
-            for (uint32_t i = 0; i < kw; ++i) accumulate(acc, line + static_cast<size_t>(i) * ch, weights[i], n);
+            convolveRow(acc, line, kernel + static_cast<size_t>(j) * kw, kw, ch, n);
         }
         const T* centre = src + static_cast<size_t>(srcStride) * y;
         T* out = dst + static_cast<size_t>(dstStride) * y;

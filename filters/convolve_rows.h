@@ -1,18 +1,22 @@
-// The inner step of the convolution: out[i] += in[i] * weight over a row of
-// doubles. The AVX2 kernel does the same multiply and add per element as
-// the scalar twin (no fused multiply-add), so both give the same bits.
+// The inner step of the convolution: for one kernel row of weights w[0..kw),
+// out[l] = (((out[l] + in[l] * w[0]) + in[l + step] * w[1]) + ...) over a
+// row of n doubles, in[] being a padded source row whose pixels lie `step`
+// doubles apart. Each sum keeps the kernel's order; the AVX2 kernel does
+// the same multiply and add per element as the scalar twin (never fused),
+// so both give the same bits.
 #pragma once
 
 #include <cstddef>
 
 namespace px {
 
-using ConvolveAccumulateFn = void (*)(double* out, const double* in, double weight, size_t n);
+using ConvolveRowFn = void (*)(double* out, const double* in, const double* weights, size_t kw, size_t step,
+                               size_t n);
 
-void ConvolveAccumulateScalar(double* out, const double* in, double weight, size_t n);
-void ConvolveAccumulateAvx2(double* out, const double* in, double weight, size_t n);
+void ConvolveRowScalar(double* out, const double* in, const double* weights, size_t kw, size_t step, size_t n);
+void ConvolveRowAvx2(double* out, const double* in, const double* weights, size_t kw, size_t step, size_t n);
 
 // The kernel for this processor (AVX2 unless switched off), else the twin.
-ConvolveAccumulateFn PickConvolveAccumulate();
+ConvolveRowFn PickConvolveRow();
 
 }  // namespace px

@@ -17,15 +17,20 @@ TEST(ConvolveRows, Avx2StepEqualsScalarForEveryLength) {
     if (!px::SimdAvailable(px::SimdKind::kAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> d(-1000.0, 1000.0);
-    for (size_t n = 0; n <= 41; ++n) {
-        std::vector<double> in(n + 1), a(n + 1), b;
-        for (auto& v : in) v = d(rng);
-        for (auto& v : a) v = d(rng);
-        b = a;
-        const double w = d(rng) / 7.0;
-        px::ConvolveAccumulateScalar(a.data(), in.data() + 1, w, n);
-        px::ConvolveAccumulateAvx2(b.data(), in.data() + 1, w, n);
-        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << "n " << n;
+    for (size_t kw : {1, 3, 5}) {
+        for (size_t step : {1, 3}) {
+            for (size_t n : {0, 1, 5, 15, 16, 17, 33, 64, 65, 129, 200}) {
+                std::vector<double> in(n + kw * step + 1), a(n), b, weights(kw);
+                for (auto& v : in) v = d(rng);
+                for (auto& v : a) v = d(rng);
+                for (auto& v : weights) v = d(rng) / 7.0;
+                b = a;
+                px::ConvolveRowScalar(a.data(), in.data() + 1, weights.data(), kw, step, n);
+                px::ConvolveRowAvx2(b.data(), in.data() + 1, weights.data(), kw, step, n);
+                EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0)
+                    << "kw " << kw << " step " << step << " n " << n;
+            }
+        }
     }
 }
 
