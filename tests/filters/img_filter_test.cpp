@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -79,6 +80,22 @@ TEST(FilterWorkedValues, RealSamplesKeepTheirFloorsAndTruncations) {
     CPXImgFilterT<unsigned char> f8;
     ASSERT_TRUE(f8.Convolve(flat8.data(), dst8.data(), w, h, 1, w, w, 3, 3, edge, 1.0, 0, 1));
     EXPECT_EQ(dst8, std::vector<unsigned char>(w * h, 0));
+}
+
+// Steps that truncate real values to integers saturate at the integer's
+// limits instead of leaving the range.
+TEST(FilterWorkedValues, RealToIntegerStepsSaturate) {
+    std::vector<float> big(9, 3e9f), out(9, 0.0f);
+    ASSERT_TRUE(RunFilter(big, out, 3, 3, 1, 3, kFilterMidpoint, 1));
+    EXPECT_EQ(out[4], 2147483647.0f);
+    ASSERT_TRUE(RunFilter(big, out, 3, 3, 1, 3, kFilterHarmonicMean, 1));
+    EXPECT_EQ(out[4], 2147483647.0f);
+    std::vector<double> huge(9, 1e300), dout(9, 0.0);
+    ASSERT_TRUE(RunFilter(huge, dout, 3, 3, 1, 3, kFilterMean, 1));
+    EXPECT_EQ(dout[4], static_cast<double>((INT64_MAX / 3) / 3));  // every sum stops at the 64-bit limit
+    std::vector<double> low(9, -1e300);
+    ASSERT_TRUE(RunFilter(low, dout, 3, 3, 1, 3, kFilterMean, 1));
+    EXPECT_EQ(dout[4], static_cast<double>((INT64_MIN / 3) / 3));
 }
 
 TEST(FilterWorkedValues, ConvolutionClampsAndTruncates) {
