@@ -27,5 +27,6 @@
 #include "px6/px6_png.h"
 #include "px6/px6_exif.h"
 #include "px6/px6_metadata.h"
+#include "px6/px6_filters.h"
 
 #endif
