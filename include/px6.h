@@ -22,5 +22,6 @@
 #include "px6/px6_jpeg.h"
 #include "px6/px6_file_type.h"
 #include "px6/px6_tiff.h"
+#include "px6/px6_formats.h"
 
 #endif
