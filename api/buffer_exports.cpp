@@ -33,26 +33,6 @@ BOOL DispatchU8OrU16(uint32_t flags, F&& f) {
     });
 }
 
-// For bodies that return an error code: TRUE when it is 0. The bodies raise
-// the operation depth themselves where they report progress or call other
-// operations, so the wrapper does not.
-template <typename Body>
-BOOL RunCodeExport(const char* name, Body&& body) {
-    return px::RunExportSelfScoped<BOOL>(name, FALSE, [&](OperationStatus& st) {
-        st.error = body();
-        return st.error == 0 ? TRUE : FALSE;
-    });
-}
-
-// Runs one member of a CPXImgUtilT<T> and records its error word.
-template <typename T, typename Member>
-BOOL RunUtil(OperationStatus& st, Member&& member) {
-    CPXImgUtilT<T> util;
-    const bool ok = member(util);
-    st.error = util.error;
-    return ok ? TRUE : FALSE;
-}
-
 // A crop rectangle (right and bottom exclusive) as left, top, width, height;
 // false for a rectangle with negative sides.
 bool CropFromRect(const RECT* rect, uint32_t* left, uint32_t* top, uint32_t* width, uint32_t* height) {
@@ -72,10 +52,10 @@ bool CropFromRect(const RECT* rect, uint32_t* left, uint32_t* top, uint32_t* wid
 
 PX6_EXPORT BOOL PX6_CALL px6_CombineImageChannels(void* const* planes, DWORD width, DWORD height, DWORD n,
                                                   DWORD planeStride, void* dst, DWORD dstStride, DWORD flags) {
-    return px::RunExportSelfScoped<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) {
         return px::DispatchSampleType(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return RunUtil<T>(st, [&](CPXImgUtilT<T>& u) {
+            return px::RunMember<CPXImgUtilT<T>>(st, [&](CPXImgUtilT<T>& u) {
                 return u.CombineImageChannels(reinterpret_cast<const T* const*>(planes), width, height, n,
                                               planeStride, static_cast<T*>(dst), dstStride);
             });
@@ -85,10 +65,10 @@ PX6_EXPORT BOOL PX6_CALL px6_CombineImageChannels(void* const* planes, DWORD wid
 
 PX6_EXPORT BOOL PX6_CALL px6_SplitImage(const void* src, DWORD width, DWORD height, DWORD n, DWORD srcStride,
                                         void* const* planes, DWORD planeStride, DWORD flags) {
-    return px::RunExportSelfScoped<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) {
         return px::DispatchSampleType(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return RunUtil<T>(st, [&](CPXImgUtilT<T>& u) {
+            return px::RunMember<CPXImgUtilT<T>>(st, [&](CPXImgUtilT<T>& u) {
                 return u.SplitImage(static_cast<const T*>(src), width, height, n, srcStride,
                                     reinterpret_cast<T* const*>(planes), planeStride);
             });
@@ -99,10 +79,10 @@ PX6_EXPORT BOOL PX6_CALL px6_SplitImage(const void* src, DWORD width, DWORD heig
 PX6_EXPORT BOOL PX6_CALL px6_CopyImageChannel(const void* src, DWORD width, DWORD height, DWORD channels,
                                               DWORD srcStride, void* plane, DWORD planeStride, DWORD channelIndex,
                                               DWORD flags) {
-    return px::RunExportSelfScoped<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) {
         return px::DispatchSampleType(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return RunUtil<T>(st, [&](CPXImgUtilT<T>& u) {
+            return px::RunMember<CPXImgUtilT<T>>(st, [&](CPXImgUtilT<T>& u) {
                 return u.CopyImageChannel(static_cast<const T*>(src), width, height, channels, srcStride,
                                           static_cast<T*>(plane), planeStride, channelIndex);
             });
@@ -113,10 +93,10 @@ PX6_EXPORT BOOL PX6_CALL px6_CopyImageChannel(const void* src, DWORD width, DWOR
 PX6_EXPORT BOOL PX6_CALL px6_SetImageChannel(const void* plane, DWORD width, DWORD height, DWORD planeStride,
                                              void* dst, DWORD channels, DWORD dstStride, DWORD channelIndex,
                                              DWORD flags) {
-    return px::RunExportSelfScoped<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) {
         return px::DispatchSampleType(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return RunUtil<T>(st, [&](CPXImgUtilT<T>& u) {
+            return px::RunMember<CPXImgUtilT<T>>(st, [&](CPXImgUtilT<T>& u) {
                 return u.SetImageChannel(static_cast<const T*>(plane), width, height, planeStride, static_cast<T*>(dst),
                                          channels, dstStride, channelIndex);
             });
@@ -127,10 +107,10 @@ PX6_EXPORT BOOL PX6_CALL px6_SetImageChannel(const void* plane, DWORD width, DWO
 PX6_EXPORT BOOL PX6_CALL px6_ShuffleImageChannels(const void* src, DWORD width, DWORD height, DWORD channels,
                                                   DWORD srcStride, void* dst, DWORD dstStride, const BYTE* map,
                                                   DWORD flags) {
-    return px::RunExportSelfScoped<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) {
         return px::DispatchSampleType(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return RunUtil<T>(st, [&](CPXImgUtilT<T>& u) {
+            return px::RunMember<CPXImgUtilT<T>>(st, [&](CPXImgUtilT<T>& u) {
                 return u.ShuffleImageChannels(static_cast<const T*>(src), width, height, channels, srcStride,
                                               static_cast<T*>(dst), dstStride, map);
             });
@@ -140,10 +120,10 @@ PX6_EXPORT BOOL PX6_CALL px6_ShuffleImageChannels(const void* src, DWORD width, 
 
 PX6_EXPORT BOOL PX6_CALL px6_ReorderChannels(void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
                                              void* dst, DWORD dstStride, const BYTE* order, DWORD count, DWORD flags) {
-    return px::RunExportSelfScoped<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) {
         return DispatchU8OrU16(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return RunUtil<T>(st, [&](CPXImgUtilT<T>& u) {
+            return px::RunMember<CPXImgUtilT<T>>(st, [&](CPXImgUtilT<T>& u) {
                 return u.ReorderChannels(static_cast<T*>(src), width, height, channels, srcStride, static_cast<T*>(dst),
                                          dstStride, order, count);
             });
@@ -154,10 +134,10 @@ PX6_EXPORT BOOL PX6_CALL px6_ReorderChannels(void* src, DWORD width, DWORD heigh
 PX6_EXPORT BOOL PX6_CALL px6_CombineRGBAndAToRGBA(const void* rgb, DWORD width, DWORD height, DWORD rgbStride,
                                                   const void* alpha, DWORD alphaStride, void* dst, DWORD dstStride,
                                                   DWORD alphaValue, DWORD flags) {
-    return px::RunExportSelfScoped<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) {
         return DispatchU8OrU16(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return RunUtil<T>(st, [&](CPXImgUtilT<T>& u) {
+            return px::RunMember<CPXImgUtilT<T>>(st, [&](CPXImgUtilT<T>& u) {
                 return u.CombineRGBAndAToRGBA(static_cast<const T*>(rgb), width, height, rgbStride,
                                               static_cast<const T*>(alpha), alphaStride, static_cast<T*>(dst),
                                               dstStride, alphaValue);
@@ -169,10 +149,10 @@ PX6_EXPORT BOOL PX6_CALL px6_CombineRGBAndAToRGBA(const void* rgb, DWORD width, 
 PX6_EXPORT BOOL PX6_CALL px6_SplitRGBAToRGBPlusA(const void* src, DWORD width, DWORD height, DWORD srcStride,
                                                  void* rgb, DWORD rgbStride, void* alpha, DWORD alphaStride,
                                                  DWORD flags) {
-    return px::RunExportSelfScoped<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) {
         return DispatchU8OrU16(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return RunUtil<T>(st, [&](CPXImgUtilT<T>& u) {
+            return px::RunMember<CPXImgUtilT<T>>(st, [&](CPXImgUtilT<T>& u) {
                 return u.SplitRGBAToRGBPlusA(static_cast<const T*>(src), width, height, srcStride, static_cast<T*>(rgb),
                                              rgbStride, static_cast<T*>(alpha), alphaStride);
             });
@@ -182,10 +162,10 @@ PX6_EXPORT BOOL PX6_CALL px6_SplitRGBAToRGBPlusA(const void* src, DWORD width, D
 
 PX6_EXPORT BOOL PX6_CALL px6_HorizontalFlipImage(void* buf, DWORD width, DWORD height, DWORD channels, DWORD stride,
                                                  DWORD flags) {
-    return px::RunExportSelfScoped<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) {
         return px::DispatchSampleType(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return RunUtil<T>(st, [&](CPXImgUtilT<T>& u) {
+            return px::RunMember<CPXImgUtilT<T>>(st, [&](CPXImgUtilT<T>& u) {
                 return u.HorizontalFlipImage(static_cast<T*>(buf), width, height, channels, stride);
             });
         });
@@ -195,74 +175,88 @@ PX6_EXPORT BOOL PX6_CALL px6_HorizontalFlipImage(void* buf, DWORD width, DWORD h
 // ---- byte buffers and 1-bit buffers ----
 
 PX6_EXPORT BOOL PX6_CALL px6_CopyBuffer(const BYTE* src, DWORD srcRowBytes, DWORD rows, DWORD dstRowBytes, BYTE* dst) {
-    return RunCodeExport(__func__, [&] { return CopyBuffer(src, srcRowBytes, rows, dstRowBytes, dst); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return CopyBuffer(src, srcRowBytes, rows, dstRowBytes, dst, st);
+    });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_CopyInvertedBuffer(const BYTE* src, BYTE* dst, DWORD byteCount) {
-    return RunCodeExport(__func__, [&] { return CopyInvertedBuffer(src, dst, byteCount); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return CopyInvertedBuffer(src, dst, byteCount, st);
+    });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_IntersectBuffers(const BYTE* a, const BYTE* b, BYTE* dst, DWORD byteCount) {
-    return RunCodeExport(__func__, [&] { return IntersectBuffers(a, b, dst, byteCount); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body,
+                               [&](OperationStatus& st) -> BOOL { return IntersectBuffers(a, b, dst, byteCount, st); });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_UnionBuffers(const BYTE* a, const BYTE* b, BYTE* dst, DWORD byteCount) {
-    return RunCodeExport(__func__, [&] { return UnionBuffers(a, b, dst, byteCount); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body,
+                               [&](OperationStatus& st) -> BOOL { return UnionBuffers(a, b, dst, byteCount, st); });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_XORBuffers(const BYTE* a, const BYTE* b, BYTE* dst, DWORD byteCount) {
-    return RunCodeExport(__func__, [&] { return XORBuffers(a, b, dst, byteCount); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body,
+                               [&](OperationStatus& st) -> BOOL { return XORBuffers(a, b, dst, byteCount, st); });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_InvertBuffer(BYTE* buf, DWORD byteCount) {
-    return RunCodeExport(__func__, [&] { return InvertBuffer(buf, byteCount); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body,
+                               [&](OperationStatus& st) -> BOOL { return InvertBuffer(buf, byteCount, st); });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_Crop1Bit(const BYTE* src, DWORD imageWidth, DWORD imageHeight, DWORD srcRowBytes,
                                       BYTE* dst, DWORD dstRowBytes, const RECT* rect) {
-    return RunCodeExport(__func__, [&]() -> uint32_t {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
         uint32_t left, top, w, h;
-        if (!rect || !CropFromRect(rect, &left, &top, &w, &h)) return PX_ERR_BADARG;
-        return Crop1Bit(src, dst, imageWidth, imageHeight, left, top, w, h, srcRowBytes, dstRowBytes);
+        if (!rect || !CropFromRect(rect, &left, &top, &w, &h)) return px::SetError(st, PX_ERR_BADARG);
+        return Crop1Bit(src, dst, imageWidth, imageHeight, left, top, w, h, srcRowBytes, dstRowBytes, st);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_CropImage(const BYTE* src, DWORD imageWidth, DWORD imageHeight, DWORD srcRowBytes,
                                        BYTE* dst, DWORD dstRowBytes, const RECT* rect, DWORD bytesPerPixel) {
-    return RunCodeExport(__func__, [&]() -> uint32_t {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
         uint32_t left, top, w, h;
-        if (!rect || !CropFromRect(rect, &left, &top, &w, &h)) return PX_ERR_BADARG;
-        return CropImage(src, dst, imageWidth, imageHeight, bytesPerPixel, left, top, w, h, srcRowBytes, dstRowBytes);
+        if (!rect || !CropFromRect(rect, &left, &top, &w, &h)) return px::SetError(st, PX_ERR_BADARG);
+        return CropImage(src, dst, imageWidth, imageHeight, bytesPerPixel, left, top, w, h, srcRowBytes, dstRowBytes,
+                         st);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_VerticalFlipImage(BYTE* buf, DWORD rowBytes, DWORD height) {
-    return RunCodeExport(__func__, [&] { return VerticalFlipImage(buf, rowBytes, height); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return VerticalFlipImage(buf, rowBytes, height, st);
+    });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_FlipHorizontal1Bit(BYTE* buf, DWORD width, DWORD height, DWORD rowBytes) {
-    return RunCodeExport(__func__, [&] { return FlipHorizontal1Bit(buf, width, height, rowBytes); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return FlipHorizontal1Bit(buf, width, height, rowBytes, st);
+    });
 }
 
 // ---- bit packing ----
 
 PX6_EXPORT BOOL PX6_CALL px6_Pack8BitBuffer(const BYTE* src, DWORD width, DWORD height, DWORD srcRowBytes, BYTE* dst,
                                             DWORD bitsPerValue, BOOL rowAligned, DWORD dstRowBytes, DWORD /*reserved*/) {
-    return RunCodeExport(__func__, [&] {
-        return Pack8BitBuffer(src, width, height, srcRowBytes, dst, bitsPerValue, rowAligned != 0, dstRowBytes);
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return Pack8BitBuffer(src, width, height, srcRowBytes, dst, bitsPerValue, rowAligned != 0, dstRowBytes, st);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_UnpackBufferTo8Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcRowBytes,
                                                 DWORD bitsPerValue, BYTE* dst, DWORD dstRowBytes, DWORD /*reserved*/) {
-    return RunCodeExport(
-        __func__, [&] { return UnpackBufferTo8Bit(src, width, height, srcRowBytes, bitsPerValue, dst, dstRowBytes); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return UnpackBufferTo8Bit(src, width, height, srcRowBytes, bitsPerValue, dst, dstRowBytes, st);
+    });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_SetColorFrom1BitMask(const BYTE* mask, DWORD width, DWORD height, DWORD maskRowBytes,
                                                   BYTE* image, DWORD imageRowBytes, BYTE value, DWORD /*reserved*/) {
-    return RunCodeExport(__func__, [&] {
-        return SetValueFrom1BitMask(mask, width, height, maskRowBytes, image, imageRowBytes, value);
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return SetValueFrom1BitMask(mask, width, height, maskRowBytes, image, imageRowBytes, value, st);
     });
 }
 
@@ -270,64 +264,72 @@ PX6_EXPORT BOOL PX6_CALL px6_SetColorFrom1BitMask(const BYTE* mask, DWORD width,
 
 PX6_EXPORT BOOL PX6_CALL px6_8BitToRGB(const BYTE* src, DWORD width, DWORD height, DWORD srcRowBytes, BYTE* dst,
                                        DWORD dstRowBytes, DWORD /*reserved*/, const RGBQUAD* palette, DWORD flags) {
-    return RunCodeExport(
-        __func__, [&] { return Convert8BitToRGB(src, width, height, srcRowBytes, dst, dstRowBytes, palette, flags); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return Convert8BitToRGB(src, width, height, srcRowBytes, dst, dstRowBytes, palette, flags, st);
+    });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_8BitToRGBA(const BYTE* src, DWORD width, DWORD height, DWORD srcRowBytes, BYTE* dst,
                                         DWORD dstRowBytes, DWORD /*reserved*/, const RGBQUAD* palette, DWORD flags) {
-    return RunCodeExport(
-        __func__, [&] { return Convert8BitToRGBA(src, width, height, srcRowBytes, dst, dstRowBytes, palette, flags); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return Convert8BitToRGBA(src, width, height, srcRowBytes, dst, dstRowBytes, palette, flags, st);
+    });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_RGBToRGBA(const BYTE* src, DWORD width, DWORD height, DWORD srcRowBytes, BYTE* dst,
                                        DWORD dstRowBytes, DWORD alpha) {
-    return RunCodeExport(__func__, [&] {
-        return ExpandRGBToRGBA(src, width, height, srcRowBytes, dst, dstRowBytes, static_cast<uint8_t>(alpha));
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return ExpandRGBToRGBA(src, width, height, srcRowBytes, dst, dstRowBytes, static_cast<uint8_t>(alpha), st);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_RGB24ToRGB16(const BYTE* src, DWORD width, DWORD height, DWORD srcRowBytes, WORD* dst,
                                           DWORD dstRowBytes, DWORD flags) {
-    return RunCodeExport(__func__, [&] {
-        return PackRGB24To16(src, width, height, srcRowBytes, reinterpret_cast<uint8_t*>(dst), dstRowBytes, flags);
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return PackRGB24To16(src, width, height, srcRowBytes, reinterpret_cast<uint8_t*>(dst), dstRowBytes, flags, st);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_Convert16bpcTo8bpc(const WORD* src, DWORD width, DWORD height, DWORD channels,
                                                 DWORD bitsUsed, DWORD srcStride, BYTE* dst, DWORD dstRowBytes,
                                                 DWORD flags) {
-    return RunCodeExport(__func__, [&] {
-        if (bitsUsed == 16) return ScaleSamples16To8(src, width, height, channels, srcStride, dst, dstRowBytes, flags);
-        return ShiftSamples16To8(src, width, height, channels, bitsUsed, srcStride, dst, dstRowBytes);
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        if (bitsUsed == 16)
+            return ScaleSamples16To8(src, width, height, channels, srcStride, dst, dstRowBytes, flags, st);
+        return ShiftSamples16To8(src, width, height, channels, bitsUsed, srcStride, dst, dstRowBytes, st);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_Convert8bpcTo16bpc(const BYTE* src, DWORD width, DWORD height, DWORD channels,
                                                 DWORD srcRowBytes, WORD* dst, DWORD dstStride, DWORD /*reserved*/) {
-    return RunCodeExport(
-        __func__, [&] { return ScaleSamples8To16(src, width, height, channels, srcRowBytes, dst, dstStride); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return ScaleSamples8To16(src, width, height, channels, srcRowBytes, dst, dstStride, st);
+    });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_SwapByteOrderIn16bpcImage(WORD* buf, DWORD width, DWORD height, DWORD channels,
                                                        DWORD stride, DWORD /*reserved*/) {
-    return RunCodeExport(__func__, [&] { return SwapByteOrder16(buf, width, height, channels, stride); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return SwapByteOrder16(buf, width, height, channels, stride, st);
+    });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_RGBAToBGRA(void* buf, DWORD width, DWORD height, DWORD stride, DWORD flags) {
-    return px::RunExportSelfScoped<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) {
         return DispatchU8OrU16(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return RunUtil<T>(st, [&](CPXImgUtilT<T>& u) { return u.SwapRGBAToBGRA(static_cast<T*>(buf), width, height, stride); });
+            return px::RunMember<CPXImgUtilT<T>>(
+                st, [&](CPXImgUtilT<T>& u) { return u.SwapRGBAToBGRA(static_cast<T*>(buf), width, height, stride); });
         });
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_RGBToBGR(void* buf, DWORD width, DWORD height, DWORD stride, DWORD flags) {
-    return px::RunExportSelfScoped<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) {
         return DispatchU8OrU16(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            return RunUtil<T>(st, [&](CPXImgUtilT<T>& u) { return u.SwapRGBToBGR(static_cast<T*>(buf), width, height, stride); });
+            return px::RunMember<CPXImgUtilT<T>>(
+                st, [&](CPXImgUtilT<T>& u) { return u.SwapRGBToBGR(static_cast<T*>(buf), width, height, stride); });
         });
     });
 }

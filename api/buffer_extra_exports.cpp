@@ -15,31 +15,14 @@
 #include "core/thread_state.h"
 #include "px6.h"
 
-namespace {
-
-// The fills, the offset, the normalised difference and the shifts raise the
-// operation depth themselves (so that they report progress when an export
-// calls them and stay silent inside another operation) and return their
-// error code.
-template <typename Body>
-BOOL RunSelfScoped(const char* name, Body&& body) {
-    return px::RunExportSelfScoped<BOOL>(name, FALSE, [&](OperationStatus& st) {
-        st.error = body();
-        return st.error == 0 ? TRUE : FALSE;
-    });
-}
-
-}  // namespace
-
 // ---- quarter turns ----
 
 PX6_EXPORT BOOL PX6_CALL px6_QuickRotate1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcRowBytes, BYTE* dst,
                                              DWORD dstRowBytes, DWORD flags) {
     return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
-        CPXImgRotate rotate;
-        const bool ok = rotate.QuickRotate1Bit(flags & 3, src, width, height, srcRowBytes, dst, dstRowBytes);
-        st.error = rotate.error;
-        return ok ? TRUE : FALSE;
+        return px::RunMember<CPXImgRotate>(st, [&](CPXImgRotate& rotate) {
+            return rotate.QuickRotate1Bit(flags & 3, src, width, height, srcRowBytes, dst, dstRowBytes);
+        });
     });
 }
 
@@ -48,11 +31,10 @@ PX6_EXPORT BOOL PX6_CALL px6_QuickRotateImage(const void* src, DWORD width, DWOR
     return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
         return px::DispatchSampleType(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            CPXImgRotate rotate;
-            const bool ok = rotate.QuickRotateImage<T>(static_cast<const T*>(src), width, height, srcStride,
-                                                       static_cast<T*>(dst), dstStride, mode, channels);
-            st.error = rotate.error;
-            return ok ? TRUE : FALSE;
+            return px::RunMember<CPXImgRotate>(st, [&](CPXImgRotate& rotate) {
+                return rotate.QuickRotateImage<T>(static_cast<const T*>(src), width, height, srcStride,
+                                                  static_cast<T*>(dst), dstStride, mode, channels);
+            });
         });
     });
 }
@@ -62,10 +44,9 @@ PX6_EXPORT BOOL PX6_CALL px6_QuickRotateImageInPlace(void* buf, DWORD width, DWO
     return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
         return px::DispatchSampleType(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            CPXImgRotate rotate;
-            const bool ok = rotate.QuickRotateImageInPlace<T>(static_cast<T*>(buf), width, height, mode, channels);
-            st.error = rotate.error;
-            return ok ? TRUE : FALSE;
+            return px::RunMember<CPXImgRotate>(st, [&](CPXImgRotate& rotate) {
+                return rotate.QuickRotateImageInPlace<T>(static_cast<T*>(buf), width, height, mode, channels);
+            });
         });
     });
 }
@@ -76,38 +57,38 @@ PX6_EXPORT BOOL PX6_CALL px6_QuickRotateImageInPlace(void* buf, DWORD width, DWO
 
 PX6_EXPORT BOOL PX6_CALL px6_FillSolidRect1Bit(BYTE* buf, DWORD width, DWORD height, DWORD rowBytes, const RECT* rect,
                                                DWORD value) {
-    return RunSelfScoped(__func__, [&]() -> uint32_t {
-        if (!rect) return PX_ERR_BADARG;
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        if (!rect) return px::SetError(st, PX_ERR_BADARG);
         const px::FillRect r = px::ClipFillRect(rect->left, rect->top, rect->right, rect->bottom, width, height);
-        return FillRect1Bit(buf, width, height, rowBytes, r.left, r.top, r.rectWidth, r.rectHeight, value & 0xFF);
+        return FillRect1Bit(buf, width, height, rowBytes, r.left, r.top, r.rectWidth, r.rectHeight, value & 0xFF, st);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_FillSolidRect(BYTE* buf, DWORD width, DWORD height, DWORD bytesPerPixel, DWORD rowBytes,
                                            const RECT* rect, COLORREF colour, DWORD flags) {
-    return RunSelfScoped(__func__, [&]() -> uint32_t {
-        if (!rect) return PX_ERR_BADARG;
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        if (!rect) return px::SetError(st, PX_ERR_BADARG);
         const px::FillRect r = px::ClipFillRect(rect->left, rect->top, static_cast<int64_t>(rect->right) + 1,
                                                 rect->bottom, width, height);
         if (bytesPerPixel == 1)
             return FillRect8Bit(buf, width, height, rowBytes, r.left, r.top, r.rectWidth, r.rectHeight,
-                                static_cast<uint8_t>(colour));
+                                static_cast<uint8_t>(colour), st);
         if (bytesPerPixel == 3 || bytesPerPixel == 4)
             return FillRectColor(buf, width, height, rowBytes, r.left, r.top, r.rectWidth, r.rectHeight, colour,
-                                 bytesPerPixel, flags);
-        return PX_ERR_BADARG;
+                                 bytesPerPixel, flags, st);
+        return px::SetError(st, PX_ERR_BADARG);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_FillSolidRectSingleChannel(BYTE* buf, DWORD width, DWORD height, DWORD channels,
                                                         DWORD rowBytes, const RECT* rect, BYTE value,
                                                         DWORD channelMask) {
-    return RunSelfScoped(__func__, [&]() -> uint32_t {
-        if (!rect) return PX_ERR_BADARG;
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        if (!rect) return px::SetError(st, PX_ERR_BADARG);
         const px::FillRect r = px::ClipFillRect(rect->left, rect->top, static_cast<int64_t>(rect->right) + 1,
                                                 rect->bottom, width, height);
-        return FillRectSingleChannel(buf, width, height, channels, rowBytes, r.left, r.top, r.rectWidth,
-                                     r.rectHeight, value, channelMask);
+        return FillRectSingleChannel(buf, width, height, channels, rowBytes, r.left, r.top, r.rectWidth, r.rectHeight,
+                                     value, channelMask, st);
     });
 }
 
@@ -118,21 +99,19 @@ namespace {
 template <typename TI, typename TF>
 BOOL IntToFloat(OperationStatus& st, const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
                 void* dst, DWORD dstStride, double scale) {
-    CPXImgUtilT<TI> util;
-    const bool ok = IntegerToFloatingPoint<TI, TF>(util, static_cast<const TI*>(src), width, height, channels,
-                                                   srcStride, static_cast<TF*>(dst), dstStride, scale);
-    st.error = util.error;
-    return ok ? TRUE : FALSE;
+    return px::RunMember<CPXImgUtilT<TI>>(st, [&](CPXImgUtilT<TI>& util) {
+        return IntegerToFloatingPoint<TI, TF>(util, static_cast<const TI*>(src), width, height, channels, srcStride,
+                                              static_cast<TF*>(dst), dstStride, scale);
+    });
 }
 
 template <typename TF, typename TI>
 BOOL FloatToInt(OperationStatus& st, const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
                 void* dst, DWORD dstStride, double scale) {
-    CPXImgUtilT<TI> util;
-    const bool ok = FloatingPointToInteger<TF, TI>(util, static_cast<const TF*>(src), width, height, channels,
-                                                   srcStride, static_cast<TI*>(dst), dstStride, scale);
-    st.error = util.error;
-    return ok ? TRUE : FALSE;
+    return px::RunMember<CPXImgUtilT<TI>>(st, [&](CPXImgUtilT<TI>& util) {
+        return FloatingPointToInteger<TF, TI>(util, static_cast<const TF*>(src), width, height, channels, srcStride,
+                                              static_cast<TI*>(dst), dstStride, scale);
+    });
 }
 
 }  // namespace
@@ -178,11 +157,9 @@ PX6_EXPORT BOOL PX6_CALL px6_NormalizeImage(void* buf, DWORD width, DWORD height
     return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) {
         return px::DispatchSampleType(flags, [&](auto tag) {
             using T = typename decltype(tag)::type;
-            CPXImgUtilT<T> util;
             CPXImgBufExtern<T> view = px::MakeView(static_cast<T*>(buf), width, height, channels, stride);
-            const bool ok = NormalizeImage<T>(util, view, low, high);
-            st.error = util.error;
-            return ok ? TRUE : FALSE;
+            return px::RunMember<CPXImgUtilT<T>>(
+                st, [&](CPXImgUtilT<T>& util) { return NormalizeImage<T>(util, view, low, high); });
         });
     });
 }
@@ -190,15 +167,16 @@ PX6_EXPORT BOOL PX6_CALL px6_NormalizeImage(void* buf, DWORD width, DWORD height
 PX6_EXPORT BOOL PX6_CALL px6_DoubleArrayOffset(double* buf, DWORD width, DWORD height, DWORD channels, DWORD stride,
                                                const double* offsets, const double* scales, const double* mins,
                                                const double* maxs) {
-    return RunSelfScoped(__func__, [&] {
-        return DoubleArrayOffset(buf, width, height, channels, stride, offsets, scales, mins, maxs);
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return DoubleArrayOffset(buf, width, height, channels, stride, offsets, scales, mins, maxs, st);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_FindNormalizedDifference(const BYTE* a, const BYTE* b, DWORD width, DWORD height,
                                                       BYTE* dst, double bound1, double bound2, double threshold) {
-    return RunSelfScoped(__func__,
-                         [&] { return FindNormalizedDifference(a, b, width, height, dst, bound1, bound2, threshold); });
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return FindNormalizedDifference(a, b, width, height, dst, bound1, bound2, threshold, st);
+    });
 }
 
 // ---- convex hull ----
@@ -231,17 +209,17 @@ PX6_EXPORT BOOL PX6_CALL px6_GetConvexHull(const POINT* points, DWORD count, HGL
 PX6_EXPORT BOOL PX6_CALL px6_ShiftImageChannels(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel,
                                                 DWORD srcRowBytes, BYTE* dst, DWORD dstRowBytes, LONG dx, LONG dy,
                                                 BYTE fill, DWORD channelMask) {
-    return RunSelfScoped(__func__, [&] {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
         return ShiftImageChannels(src, width, height, bytesPerPixel, srcRowBytes, dst, dstRowBytes, dx, dy, fill,
-                                  channelMask);
+                                  channelMask, st);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_ShiftImageSubPixel(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel,
                                                 DWORD srcRowBytes, BYTE* dst, DWORD dstRowBytes, double shift,
                                                 DWORD fill, DWORD flags) {
-    return RunSelfScoped(__func__, [&] {
-        return ShiftImageSubPixel(src, width, height, bytesPerPixel, srcRowBytes, dst, dstRowBytes, shift, fill,
-                                  flags);
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return ShiftImageSubPixel(src, width, height, bytesPerPixel, srcRowBytes, dst, dstRowBytes, shift, fill, flags,
+                                  st);
     });
 }

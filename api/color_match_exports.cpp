@@ -2,7 +2,6 @@
 #include <new>
 
 #include "api/export_path.h"
-#include "core/buffer/row_ops.h"
 #include "core/color_match.h"
 #include "px6.h"
 

@@ -30,12 +30,22 @@ inline uint32_t CodeOfCurrentException() {
     }
 }
 
-template <bool RaiseDepth, typename R, typename Body>
-R RunExportImpl(const char* name, R failValue, Body&& body) {
+// Who raises the operation depth for an export's run. Export: the export
+// does, around the whole body (the default). Body: the body does it itself
+// (operation objects with an OperationScope member, bodies that open an
+// OperationScope where they report progress), so the export must not.
+enum class Depth { Export, Body };
+
+// body(OperationStatus&) returns the export's result and leaves its error
+// code in the status. failValue is returned without a thread state and
+// after a stray exception.
+template <typename R, typename Body>
+R RunExport(const char* name, R failValue, Depth depth, Body&& body) {
     ThreadState* ts = GetThreadState();
     if (!ts) return failValue;
     RecordError(0, name, nullptr);
-    if (RaiseDepth) ++ts->operationDepth;
+    const bool raise = depth == Depth::Export;
+    if (raise) ++ts->operationDepth;
     OperationStatus st;
     R result = failValue;
     try {
@@ -46,25 +56,34 @@ R RunExportImpl(const char* name, R failValue, Body&& body) {
     }
     // The body may have called back into caller code that ended the thread's
     // state (px6_ThreadExit), so the state is looked up again.
-    if (RaiseDepth) LeaveOperation();
+    if (raise) LeaveOperation();
     RecordError(st.error, name, nullptr);
     return result;
 }
 
-// body(OperationStatus&) returns the export's result and leaves its error
-// code in the status. failValue is returned without a thread state and
-// after a stray exception.
 template <typename R, typename Body>
 R RunExport(const char* name, R failValue, Body&& body) {
-    return RunExportImpl<true>(name, failValue, std::forward<Body>(body));
+    return RunExport(name, failValue, Depth::Export, std::forward<Body>(body));
 }
 
-// The same for exports whose body is an operation object that raises the
-// operation depth itself (its constructor or its members), so that the
-// wrapper must not raise it a second time.
-template <typename R, typename Body>
-R RunExportSelfScoped(const char* name, R failValue, Body&& body) {
-    return RunExportImpl<false>(name, failValue, std::forward<Body>(body));
+// For exports whose work is a member of an operation object with a public
+// error word (CPXImgUtilT<T>, CPXImgRotate, CPXImgOverlay): makes a fresh
+// object, runs member(object) and hands the object's error word to the
+// status. Used inside a RunExport body.
+template <typename Object, typename Member>
+BOOL RunMember(OperationStatus& st, Member&& member) {
+    Object object;
+    const bool ok = member(object);
+    st.error = object.error;
+    return ok ? TRUE : FALSE;
+}
+
+// An export that is one member of a fresh operation object: the object's
+// error word is recorded under the export's name.
+template <typename Object, typename Member>
+BOOL RunMemberExport(const char* name, Depth depth, Member&& member) {
+    return RunExport<BOOL>(name, FALSE, depth,
+                           [&](OperationStatus& st) { return RunMember<Object>(st, std::forward<Member>(member)); });
 }
 
 // The same for exports without a result.

@@ -5,31 +5,15 @@
 // the caller reports progress and one called from another operation does
 // not.
 #include "api/export_path.h"
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "core/sample_type.h"
 #include "px6.h"
-
-namespace {
-
-// Runs one member of a fresh overlay object and records the object's error
-// word under the export's name.
-template <typename Member>
-BOOL RunOverlayExport(const char* name, Member&& member) {
-    return px::RunExportSelfScoped(name, FALSE, [&](OperationStatus& st) {
-        CPXImgOverlay overlay;
-        BOOL result = member(overlay);
-        st.error = overlay.error;
-        return result;
-    });
-}
-
-}  // namespace
 
 PX6_EXPORT BOOL PX6_CALL px6_OverlayImage(void* bottom, DWORD bottomWidth, DWORD bottomHeight, DWORD channels,
                                           DWORD bottomStride, const void* top, DWORD topWidth, DWORD topHeight,
                                           DWORD topStride, INT x, INT y, double opacity, double parameter, DWORD mode,
                                           DWORD flags) {
-    return RunOverlayExport(__func__, [&](CPXImgOverlay& overlay) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& overlay) {
         return px::DispatchSampleType(flags, [&](auto tag) -> BOOL {
             using T = typename decltype(tag)::type;
             CPXImgBufExtern<T> b = px::MakeView(static_cast<T*>(bottom), bottomWidth, bottomHeight, channels,
@@ -44,7 +28,7 @@ PX6_EXPORT BOOL PX6_CALL px6_OverlayImage(void* bottom, DWORD bottomWidth, DWORD
 PX6_EXPORT BOOL PX6_CALL px6_Overlay1Bit(BYTE* bottom, DWORD bottomWidth, DWORD bottomHeight, DWORD bottomStride,
                                          const BYTE* top, DWORD topWidth, DWORD topHeight, DWORD topStride, INT x,
                                          INT y, DWORD rop, DWORD flags) {
-    return RunOverlayExport(__func__, [&](CPXImgOverlay& overlay) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& overlay) {
         if (rop != 0)
             return overlay.Overlay1BitRop(bottom, bottomWidth, bottomHeight, bottomStride, top, topWidth, topHeight,
                                           topStride, x, y, rop);
@@ -57,7 +41,7 @@ PX6_EXPORT BOOL PX6_CALL px6_Overlay1BitMasked(BYTE* bottom, DWORD bottomWidth, 
                                                DWORD bottomStride, const BYTE* top, DWORD topWidth, DWORD topHeight,
                                                DWORD topStride, const BYTE* mask, DWORD maskStride, INT x, INT y,
                                                DWORD flags) {
-    return RunOverlayExport(__func__, [&](CPXImgOverlay& overlay) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& overlay) {
         return overlay.Overlay1BitMasked(bottom, bottomWidth, bottomHeight, bottomStride, top, topWidth, topHeight,
                                          topStride, mask, maskStride, x, y, flags);
     });

@@ -3,28 +3,14 @@
 // object's error word under its own name; the members raise the operation
 // depth for their own run.
 #include "api/export_path.h"
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "px6.h"
-
-namespace {
-
-template <typename Member>
-BOOL RunOverlayFamilyExport(const char* name, Member&& member) {
-    return px::RunExportSelfScoped(name, FALSE, [&](OperationStatus& st) {
-        CPXImgOverlay overlay;
-        BOOL result = member(overlay);
-        st.error = overlay.error;
-        return result;
-    });
-}
-
-}  // namespace
 
 PX6_EXPORT BOOL PX6_CALL px6_OverlayImageColor(BYTE* bottom, DWORD bottomWidth, DWORD bottomHeight,
                                                DWORD bytesPerPixel, DWORD bottomStride, const BYTE* top,
                                                DWORD topWidth, DWORD topHeight, DWORD topStride, INT x, INT y,
                                                double opacity, DWORD mode, DWORD flags) {
-    return RunOverlayFamilyExport(__func__, [&](CPXImgOverlay& o) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& o) {
         return o.OverlayImageColor(bottom, bottomWidth, bottomHeight, top, topWidth, topHeight, x, y, opacity,
                                    bytesPerPixel, bottomStride, topStride, mode, flags);
     });
@@ -34,7 +20,7 @@ PX6_EXPORT BOOL PX6_CALL px6_Overlay8Bit(BYTE* bottom, DWORD bottomWidth, DWORD 
                                          DWORD paletteCount, const RGBQUAD* palette, const BYTE* top, DWORD topWidth,
                                          DWORD topHeight, DWORD topStride, const RGBQUAD* topPalette, INT x, INT y,
                                          double opacity, DWORD transparentIndex, DWORD flags) {
-    return RunOverlayFamilyExport(__func__, [&](CPXImgOverlay& o) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& o) {
         return o.Overlay8Bit(bottom, bottomWidth, bottomHeight, bottomStride, paletteCount, palette, top, topWidth,
                              topHeight, topStride, topPalette, x, y, opacity, transparentIndex, flags);
     });
@@ -44,7 +30,7 @@ PX6_EXPORT BOOL PX6_CALL px6_OverlayImage8BitAlpha(BYTE* bottom, DWORD bottomWid
                                                    DWORD bottomStride, const BYTE* top, DWORD topWidth,
                                                    DWORD topHeight, DWORD topStride, INT x, INT y,
                                                    DWORD paletteCount, const RGBQUAD* palette) {
-    return RunOverlayFamilyExport(__func__, [&](CPXImgOverlay& o) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& o) {
         return o.OverlayImage8BitAlpha(bottom, bottomWidth, bottomHeight, bottomStride, top, topWidth, topHeight,
                                        topStride, x, y, paletteCount, palette);
     });
@@ -54,7 +40,7 @@ PX6_EXPORT BOOL PX6_CALL px6_OverlayImage8BitAlphaOnRGB(BYTE* bottom, DWORD bott
                                                         DWORD bottomStride, const BYTE* top, DWORD topWidth,
                                                         DWORD topHeight, DWORD topStride, const RGBQUAD* palette,
                                                         INT x, INT y, DWORD flags) {
-    return RunOverlayFamilyExport(__func__, [&](CPXImgOverlay& o) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& o) {
         return o.OverlayImage8BitAlphaOnRGB(bottom, bottomWidth, bottomHeight, bottomStride, top, topWidth,
                                             topHeight, topStride, palette, x, y, flags);
     });
@@ -65,7 +51,7 @@ PX6_EXPORT BOOL PX6_CALL px6_Overlay8BitOnImage(BYTE* bottom, DWORD bottomWidth,
                                                 DWORD topWidth, DWORD topHeight, DWORD topStride,
                                                 const RGBQUAD* palette, INT x, INT y, double opacity,
                                                 DWORD transparentIndex, DWORD flags) {
-    return RunOverlayFamilyExport(__func__, [&](CPXImgOverlay& o) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& o) {
         return o.Overlay8BitOnImage(bottom, bottomWidth, bottomHeight, bottomStride, bytesPerPixel, top, topWidth,
                                     topHeight, topStride, palette, x, y, opacity, transparentIndex, flags);
     });
@@ -75,7 +61,7 @@ PX6_EXPORT BOOL PX6_CALL px6_Overlay8BitTransIdxOnRGBA(BYTE* bottom, DWORD botto
                                                        DWORD bottomStride, const BYTE* top, DWORD topWidth,
                                                        DWORD topHeight, DWORD topStride, const RGBQUAD* palette,
                                                        INT x, INT y, DWORD transparentIndex, DWORD flags) {
-    return RunOverlayFamilyExport(__func__, [&](CPXImgOverlay& o) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& o) {
         return o.Overlay8BitTransIdxOnRGBA(bottom, bottomWidth, bottomHeight, bottomStride, top, topWidth, topHeight,
                                            topStride, palette, x, y, transparentIndex, flags);
     });
@@ -85,7 +71,7 @@ PX6_EXPORT BOOL PX6_CALL px6_OverlayRGBTrans(BYTE* bottom, DWORD bottomWidth, DW
                                              const BYTE* top, DWORD topWidth, DWORD topHeight, DWORD topStride, INT x,
                                              INT y, double opacity, DWORD transparentColour, DWORD tolerance,
                                              DWORD flags) {
-    return RunOverlayFamilyExport(__func__, [&](CPXImgOverlay& o) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& o) {
         return o.OverlayRGBTrans(bottom, bottomWidth, bottomHeight, bottomStride, top, topWidth, topHeight,
                                  topStride, x, y, opacity, transparentColour, tolerance, flags);
     });
@@ -94,7 +80,7 @@ PX6_EXPORT BOOL PX6_CALL px6_OverlayRGBTrans(BYTE* bottom, DWORD bottomWidth, DW
 PX6_EXPORT BOOL PX6_CALL px6_OverlayRGBOnRGBA(BYTE* bottom, DWORD bottomWidth, DWORD bottomHeight,
                                               DWORD bottomStride, const BYTE* top, DWORD topWidth, DWORD topHeight,
                                               DWORD topStride, INT x, INT y, double opacity, DWORD flags) {
-    return RunOverlayFamilyExport(__func__, [&](CPXImgOverlay& o) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& o) {
         return o.OverlayRGBOnRGBA(bottom, bottomWidth, bottomHeight, bottomStride, top, topWidth, topHeight,
                                   topStride, x, y, opacity, flags);
     });
@@ -102,7 +88,7 @@ PX6_EXPORT BOOL PX6_CALL px6_OverlayRGBOnRGBA(BYTE* bottom, DWORD bottomWidth, D
 
 PX6_EXPORT BOOL PX6_CALL px6_OverlayDIBOnDIB(BYTE* bottomDib, const BYTE* topDib, INT x, INT y, DWORD flags,
                                              DWORD reserved, double opacity) {
-    return RunOverlayFamilyExport(__func__, [&](CPXImgOverlay& o) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& o) {
         return o.OverlayDIBOnDIB(bottomDib, topDib, x, y, flags, reserved, opacity);
     });
 }
@@ -110,7 +96,7 @@ PX6_EXPORT BOOL PX6_CALL px6_OverlayDIBOnDIB(BYTE* bottomDib, const BYTE* topDib
 PX6_EXPORT BOOL PX6_CALL px6_FillTransparentRectOnImage(BYTE* image, DWORD width, DWORD height,
                                                         DWORD bytesPerPixel, DWORD stride, const RECT* rectangle,
                                                         DWORD colour, double opacity, DWORD flags) {
-    return RunOverlayFamilyExport(__func__, [&](CPXImgOverlay& o) {
+    return px::RunMemberExport<CPXImgOverlay>(__func__, px::Depth::Body, [&](CPXImgOverlay& o) {
         if (!rectangle) {
             o.error = PX_ERR_BADARG;
             return FALSE;
@@ -122,6 +108,6 @@ PX6_EXPORT BOOL PX6_CALL px6_FillTransparentRectOnImage(BYTE* image, DWORD width
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_MakeRectFadeMask(BYTE* mask, DWORD width, DWORD height, double fraction) {
-    return RunOverlayFamilyExport(__func__,
-                                  [&](CPXImgOverlay& o) { return o.MakeRectFadeMask(mask, width, height, fraction); });
+    return px::RunMemberExport<CPXImgOverlay>(
+        __func__, px::Depth::Body, [&](CPXImgOverlay& o) { return o.MakeRectFadeMask(mask, width, height, fraction); });
 }

@@ -68,8 +68,9 @@ void CopyRowsSwapRedBlue24(benchmark::State& state) {
     SimdChoice simd(state);
     const std::vector<uint8_t> src = Filled(kPixels * 3);
     std::vector<uint8_t> dst(src.size());
+    OperationStatus st;
     for (auto _ : state) {
-        CopyRowsSwapRedBlue(src.data(), dst.data(), kWidth, kHeight, kWidth * 3, false, true, kWidth * 3);
+        CopyRowsSwapRedBlue(src.data(), dst.data(), kWidth, kHeight, kWidth * 3, false, true, kWidth * 3, st);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
@@ -91,8 +92,9 @@ void RgbToRgba(benchmark::State& state) {
     SimdChoice simd(state);
     const std::vector<uint8_t> src = Filled(kPixels * 3);
     std::vector<uint8_t> dst(kPixels * 4);
+    OperationStatus st;
     for (auto _ : state) {
-        ExpandRGBToRGBA(src.data(), kWidth, kHeight, kWidth * 3, dst.data(), kWidth * 4, 255);
+        ExpandRGBToRGBA(src.data(), kWidth, kHeight, kWidth * 3, dst.data(), kWidth * 4, 255, st);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(src.size()));
@@ -133,8 +135,9 @@ void Convert16To8(benchmark::State& state) {
     std::vector<uint16_t> src(samples);
     for (size_t i = 0; i < samples; ++i) src[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
     std::vector<uint8_t> dst(samples);
+    OperationStatus st;
     for (auto _ : state) {
-        ScaleSamples16To8(src.data(), kWidth, kHeight, 3, kWidth * 3, dst.data(), kWidth * 3, 0);
+        ScaleSamples16To8(src.data(), kWidth, kHeight, 3, kWidth * 3, dst.data(), kWidth * 3, 0, st);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(samples * 2));

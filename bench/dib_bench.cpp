@@ -9,6 +9,7 @@
 #include "core/dib/dib_layout.h"
 #include "core/dib/dib_reader.h"
 #include "core/dib/dib_rows.h"
+#include "core/simd.h"
 
 namespace {
 
@@ -60,8 +61,10 @@ void BM_DibToRgbScalar(benchmark::State& state) {
     px::DibLayout l;
     px::ReadDibLayout(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), &l);
     px::DibRowConverter conv;
-    conv.Init(bits, reinterpret_cast<const RGBQUAD*>(dib.data() + 40), l.paletteCount, nullptr, false, 0, false);
-    conv.ForceScalar();
+    {
+        px::ScopedCpuFeaturesOff scalarOnly(kCpuSsse3);
+        conv.Init(bits, reinterpret_cast<const RGBQUAD*>(dib.data() + 40), l.paletteCount, nullptr, false, 0, false);
+    }
     for (auto _ : state) {
         for (uint32_t k = 0; k < kSide; ++k)
             conv.Convert(dib.data() + l.pixelOffset + static_cast<size_t>(k) * l.rowBytes,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/buffer/quarter_turn.h"
+#include "core/simd.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ void BM_QuarterTurnRgba(benchmark::State& state) {
     std::vector<uint8_t> dst(bytes);
     const uint32_t mode = static_cast<uint32_t>(state.range(0));
     for (auto _ : state) {
-        uint32_t error = 0;
-        QuickRotate<unsigned char>(src.data(), kSide, kSide, kSide * 4, dst.data(), kSide * 4, mode, 4, error);
+        OperationStatus st;
+        QuickRotate<unsigned char>(src.data(), kSide, kSide, kSide * 4, dst.data(), kSide * 4, mode, 4, st);
         benchmark::ClobberMemory();
     }
     SetBytes(state, bytes);
@@ -59,8 +60,8 @@ void BM_QuarterTurnGray16(benchmark::State& state) {
     std::memcpy(src.data(), bytes.data(), samples * 2);
     std::vector<unsigned short> dst(samples);
     for (auto _ : state) {
-        uint32_t error = 0;
-        QuickRotate<unsigned short>(src.data(), kSide, kSide, kSide, dst.data(), kSide, px::kTurnClockwise, 1, error);
+        OperationStatus st;
+        QuickRotate<unsigned short>(src.data(), kSide, kSide, kSide, dst.data(), kSide, px::kTurnClockwise, 1, st);
         benchmark::ClobberMemory();
     }
     SetBytes(state, samples * 2);
@@ -82,9 +83,11 @@ void BM_QuarterTurn1Bit(benchmark::State& state) {
     auto src = Pattern(bytes);
     std::vector<uint8_t> dst(bytes);
     const bool clockwise = state.range(0) == 0;
-    const auto kernel = static_cast<px::TurnKernel>(state.range(1));
+    // Kernel levels by the feature bits switched off: 0 scalar, 1 SSE2, 2 AVX2.
+    const uint16_t off[] = {kCpuSse2 | kCpuAvx2, kCpuAvx2, 0};
+    px::ScopedCpuFeaturesOff level(off[state.range(1)]);
     for (auto _ : state) {
-        px::QuarterTurn1Bit(clockwise, src.data(), kSide, kSide, kSide / 8, dst.data(), kSide / 8, kernel);
+        px::QuarterTurn1Bit(clockwise, src.data(), kSide, kSide, kSide / 8, dst.data(), kSide / 8);
         benchmark::ClobberMemory();
     }
     SetBytes(state, bytes);

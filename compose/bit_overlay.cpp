@@ -5,9 +5,10 @@
 // when the top bits line up with the bottom bytes.
 #include <cstring>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "compose/overlay_clip.h"
 #include "core/progress.h"
+#include "core/row_loop.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
@@ -181,35 +182,20 @@ void Row4Bit(uint8_t* dst, const uint8_t* src, int64_t left, int64_t right, int6
 // the rows from top to bottom with progress after each one.
 struct BitFrame {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool hadCallback = false;
 };
-
-// Runs rowBody(Y) for each overlap row; returns the error code.
-template <typename RowBody>
-uint32_t ForEachOverlapRow(const BitFrame& f, RowBody&& rowBody) {
-    const int32_t rows = f.bottom - f.top;
-    for (int32_t Y = f.top; Y < f.bottom; ++Y) {
-        rowBody(Y);
-        if (f.hadCallback)
-            if (uint32_t e = px::ReportProgress(static_cast<uint32_t>(Y - f.top), static_cast<uint32_t>(rows)))
-                return e;
-    }
-    return 0;
-}
 
 // The common run of the bit-level overlays: the argument check (error 5),
 // the overlap of the two images in bottom coordinates (an empty one
-// succeeds), then rowBody(frame, Y) for each overlap row. Returns the error
-// code.
+// succeeds), then rowBody(frame, Y) for each overlap row with progress.
 template <typename RowBody>
-uint32_t RunBitOverlay(bool argumentsOk, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t topWidth,
-                       uint32_t topHeight, int32_t x, int32_t y, RowBody&& rowBody) {
+bool RunBitOverlay(bool argumentsOk, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t topWidth, uint32_t topHeight,
+                   int32_t x, int32_t y, OperationStatus& st, RowBody&& rowBody) {
+    if (!argumentsOk) return px::SetError(st, PX_ERR_BADARG);
     BitFrame f;
-    f.hadCallback = HasProgressCallback();
-    if (!argumentsOk) return PX_ERR_BADARG;
     ClipOverlayBounds(bottomWidth, bottomHeight, topWidth, topHeight, x, y, &f.left, &f.top, &f.right, &f.bottom);
-    if (f.bottom <= f.top || f.right <= f.left) return 0;
-    return ForEachOverlapRow(f, [&](int32_t Y) { rowBody(f, Y); });
+    if (f.bottom <= f.top || f.right <= f.left) return true;
+    return px::ForEachRow(static_cast<uint32_t>(f.bottom - f.top), st,
+                          [&](uint32_t i) { rowBody(f, f.top + static_cast<int32_t>(i)); });
 }
 
 // The top row that bottom row Y meets.
@@ -218,21 +204,16 @@ inline int64_t TopRowOf(int32_t Y, int32_t y, uint32_t topHeight, bool flip) {
     return flip ? static_cast<int64_t>(topHeight) - 1 - r : r;
 }
 
-inline uint8_t* RowAt(uint8_t* base, uint32_t stride, int64_t row) {
-    return base + static_cast<size_t>(stride) * static_cast<size_t>(row);
-}
-inline const uint8_t* RowAt(const uint8_t* base, uint32_t stride, int64_t row) {
-    return base + static_cast<size_t>(stride) * static_cast<size_t>(row);
-}
+using px::RowAt;
 
 // Shared by the 1-bit copy, paint and raster-operation members: the top row
 // that meets each bottom row goes through one row function.
-uint32_t Overlay1BitRows(Row1BitFn row, bool flip, const uint8_t* lowMasks, const uint8_t* highMasks,
-                         uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride,
-                         const uint8_t* top, uint32_t topWidth, uint32_t topHeight, uint32_t topStride, int32_t x,
-                         int32_t y) {
+bool Overlay1BitRows(Row1BitFn row, bool flip, const uint8_t* lowMasks, const uint8_t* highMasks, uint8_t* bottom,
+                     uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride, const uint8_t* top,
+                     uint32_t topWidth, uint32_t topHeight, uint32_t topStride, int32_t x, int32_t y,
+                     OperationStatus& st) {
     const int64_t topRowBytes = (static_cast<int64_t>(topWidth) + 7) / 8;
-    return RunBitOverlay(bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y,
+    return RunBitOverlay(bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y, st,
                          [&](const BitFrame& f, int32_t Y) {
                              row(RowAt(bottom, bottomStride, Y), RowAt(top, topStride, TopRowOf(Y, y, topHeight, flip)),
                                  nullptr, topRowBytes, f.left, f.right, x, lowMasks, highMasks);
@@ -244,10 +225,11 @@ uint32_t Overlay1BitRows(Row1BitFn row, bool flip, const uint8_t* lowMasks, cons
 BOOL CPXImgOverlay::Overlay1Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride,
                                 const uint8_t* top, uint32_t topWidth, uint32_t topHeight, uint32_t topStride,
                                 int32_t x, int32_t y, uint32_t flags) {
-    error = 0;
     OperationScope scope;
-    error = Overlay1BitRows(PaintRow<false>(flags), (flags & kFlipBit) != 0, lowMasks, highMasks, bottom, bottomWidth,
-                            bottomHeight, bottomStride, top, topWidth, topHeight, topStride, x, y);
+    OperationStatus st;
+    Overlay1BitRows(PaintRow<false>(flags), (flags & kFlipBit) != 0, lowMasks, highMasks, bottom, bottomWidth,
+                    bottomHeight, bottomStride, top, topWidth, topHeight, topStride, x, y, st);
+    error = st.error;
     return error == 0;
 }
 
@@ -262,8 +244,10 @@ BOOL CPXImgOverlay::Overlay1BitRop(uint8_t* bottom, uint32_t bottomWidth, uint32
         if (!bottom || !top || bottom == top) error = PX_ERR_BADARG;
         return error == 0;
     }
-    error = Overlay1BitRows(row, (rop & kFlipBit) != 0, lowMasks, highMasks, bottom, bottomWidth, bottomHeight,
-                            bottomStride, top, topWidth, topHeight, topStride, x, y);
+    OperationStatus st;
+    Overlay1BitRows(row, (rop & kFlipBit) != 0, lowMasks, highMasks, bottom, bottomWidth, bottomHeight, bottomStride,
+                    top, topWidth, topHeight, topStride, x, y, st);
+    error = st.error;
     return error == 0;
 }
 
@@ -275,13 +259,14 @@ BOOL CPXImgOverlay::Overlay1BitMasked(uint8_t* bottom, uint32_t bottomWidth, uin
     OperationScope scope;
     const Row1BitFn row = PaintRow<true>(flags);
     const int64_t topRowBytes = (static_cast<int64_t>(topWidth) + 7) / 8;
-    error = RunBitOverlay(bottom && top && bottom != top && mask, bottomWidth, bottomHeight, topWidth, topHeight, x,
-                          y, [&](const BitFrame& f, int32_t Y) {
-                              const int64_t r = static_cast<int64_t>(Y) - y;
-                              row(RowAt(bottom, bottomStride, Y), RowAt(top, topStride, r),
-                                  RowAt(mask, maskStride, r), topRowBytes, f.left, f.right, x, lowMasks,
-                                  highMasks);
-                          });
+    OperationStatus st;
+    RunBitOverlay(bottom && top && bottom != top && mask, bottomWidth, bottomHeight, topWidth, topHeight, x, y, st,
+                  [&](const BitFrame& f, int32_t Y) {
+                      const int64_t r = static_cast<int64_t>(Y) - y;
+                      row(RowAt(bottom, bottomStride, Y), RowAt(top, topStride, r), RowAt(mask, maskStride, r),
+                          topRowBytes, f.left, f.right, x, lowMasks, highMasks);
+                  });
+    error = st.error;
     return error == 0;
 }
 
@@ -290,10 +275,12 @@ BOOL CPXImgOverlay::Overlay4Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t 
                                 int32_t x, int32_t y) {
     error = 0;
     OperationScope scope;
-    error = RunBitOverlay(bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y,
-                          [&](const BitFrame& f, int32_t Y) {
-                              Row4Bit(RowAt(bottom, bottomStride, Y),
-                                      RowAt(top, topStride, static_cast<int64_t>(Y) - y), f.left, f.right, x);
-                          });
+    OperationStatus st;
+    RunBitOverlay(bottom && top && bottom != top, bottomWidth, bottomHeight, topWidth, topHeight, x, y, st,
+                  [&](const BitFrame& f, int32_t Y) {
+                      Row4Bit(RowAt(bottom, bottomStride, Y), RowAt(top, topStride, static_cast<int64_t>(Y) - y),
+                              f.left, f.right, x);
+                  });
+    error = st.error;
     return error == 0;
 }

@@ -21,6 +21,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "core/sample_type.h"
+
 namespace px {
 
 constexpr uint32_t kOverlayModeCount = 43;   // integer modes 0 to 42
@@ -31,7 +33,7 @@ template <typename T>
 struct IntSample {
     static_assert(std::is_same_v<T, unsigned char> || std::is_same_v<T, unsigned short>, "8-bit or 16-bit samples");
     using Wide = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
-    static constexpr Wide M = std::numeric_limits<T>::max();
+    static constexpr Wide M = SampleMax<T>::value;
     static constexpr Wide H = (M >> 1) + (M & 1);
     static constexpr int B = 8 * static_cast<int>(sizeof(T));  // the sample width in bits
 };

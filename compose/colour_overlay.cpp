@@ -2,7 +2,7 @@
 // component(s) named by the mode, which it takes from the top image (hue,
 // saturation, both, or lightness).
 #include "colour/hsl_convert.h"
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "compose/overlay_rows.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
@@ -44,7 +44,6 @@ BOOL CPXImgOverlay::OverlayImageColor(uint8_t* bottom, uint32_t bottomWidth, uin
                                       uint32_t topStride, uint32_t mode, uint32_t /*flags*/) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     if (!bottom || !top || static_cast<const void*>(bottom) == top || (bytesPerPixel != 3 && bytesPerPixel != 4)) {
         error = PX_ERR_BADARG;
         return FALSE;
@@ -58,9 +57,9 @@ BOOL CPXImgOverlay::OverlayImageColor(uint8_t* bottom, uint32_t bottomWidth, uin
     }
     const size_t dstOffset = static_cast<size_t>(area.left) * bytesPerPixel;
     const size_t srcOffset = static_cast<size_t>(static_cast<int64_t>(area.left) - x) * bytesPerPixel;
-    error = px::ForEachRowWithProgress(area.top, area.bottom, hadCallback, [&](int32_t Y) {
-        row(px::RowPtr(bottom, bottomStride, Y) + dstOffset,
-            px::RowPtr(top, topStride, static_cast<int64_t>(Y) - y) + srcOffset, area.Columns(), bytesPerPixel);
+    error = px::ForEachAreaRow(area, [&](int32_t Y) {
+        row(px::RowAt(bottom, bottomStride, Y) + dstOffset,
+            px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) + srcOffset, area.Columns(), bytesPerPixel);
     });
     return error == 0;
 }

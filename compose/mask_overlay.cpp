@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "compose/overlay_rows.h"
 #include "compose/row_blend.h"
 #include "core/banding.h"
@@ -41,7 +41,6 @@ struct SplitColour {
 // one band of the overlap; the operation depth is the caller's.
 uint32_t TextMaskRGBRows(CPXImgBufExtern<unsigned char>* image, const CPXImgBufExternConst<unsigned char>* mask,
                          int32_t x, int32_t y, const TextMaskColorEntry* entries, uint32_t flags, const RECT* band) {
-    const bool hadCallback = HasProgressCallback();
     if (!image || !mask || !entries) return PX_ERR_BADARG;
     uint8_t* pixels = image->Data();
     const uint8_t* bits = mask->ConstData();
@@ -80,9 +79,9 @@ uint32_t TextMaskRGBRows(CPXImgBufExtern<unsigned char>* image, const CPXImgBufE
         kind = kBlendSetAlpha;
     const bool alphaFromBit1 = (flags & 4u) != 0;
     const uint32_t stride = image->stride, maskStride = mask->stride;
-    return px::ForEachRowWithProgress(area.top, area.bottom, hadCallback, [&](int32_t Y) {
-        uint8_t* d = px::RowPtr(pixels, stride, Y) + static_cast<size_t>(area.left) * channels;
-        const uint8_t* m = px::RowPtr(bits, maskStride, static_cast<int64_t>(Y) - y);
+    return px::ForEachAreaRow(area, [&](int32_t Y) {
+        uint8_t* d = px::RowAt(pixels, stride, Y) + static_cast<size_t>(area.left) * channels;
+        const uint8_t* m = px::RowAt(bits, maskStride, static_cast<int64_t>(Y) - y);
         for (int64_t X = area.left; X < area.right; ++X, d += channels) {
             const uint32_t bit = MaskBit(m, X - x);
             const uint8_t* e = colour[bit];
@@ -112,7 +111,6 @@ BOOL CPXImgOverlay::FillTransparentRectOnImage(uint8_t* image, uint32_t width, u
                                                uint32_t flags) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     // An opacity outside 0..1 would weight bytes out of their range.
     if (!image || (bytesPerPixel != 3 && bytesPerPixel != 4) || !(opacity >= 0.0 && opacity <= 1.0)) {
         error = PX_ERR_BADARG;
@@ -128,16 +126,21 @@ BOOL CPXImgOverlay::FillTransparentRectOnImage(uint8_t* image, uint32_t width, u
     px::BuildOpacityTables<unsigned char>(opacity, forward, inverse, nullptr, nullptr, 256);
     const bool four = bytesPerPixel == 4;
     const bool keepAlpha = (flags & 2u) != 0, blendAlpha = (flags & 4u) != 0;
+    // Progress counts the image's rows (row Y of height), not the rectangle's.
+    px::RowProgress progress(height);
+    OperationStatus st;
     for (int64_t Y = t; Y < b; ++Y) {
-        uint8_t* d = px::RowPtr(image, stride, Y) + static_cast<size_t>(l) * bytesPerPixel;
+        uint8_t* d = px::RowAt(image, stride, Y) + static_cast<size_t>(l) * bytesPerPixel;
         for (int64_t X = l; X < r; ++X, d += bytesPerPixel) {
             d[0] = static_cast<uint8_t>(inverse[d[0]] + forward[c.c[0]]);
             d[1] = static_cast<uint8_t>(inverse[d[1]] + forward[c.c[1]]);
             d[2] = static_cast<uint8_t>(inverse[d[2]] + forward[c.c[2]]);
             if (four && !keepAlpha) d[3] = blendAlpha ? static_cast<uint8_t>(inverse[d[3]] + forward[c.c3]) : c.c3;
         }
-        if (hadCallback)
-            if ((error = px::ReportProgress(static_cast<uint32_t>(Y), height)) != 0) return FALSE;
+        if (!progress.Continue(static_cast<uint32_t>(Y), st)) {
+            error = st.error;
+            return FALSE;
+        }
     }
     return TRUE;
 }
@@ -181,7 +184,6 @@ BOOL CPXImgOverlay::OverlayTextMask8Bit(uint8_t* image, uint32_t width, uint32_t
                                         const RGBQUAD* palette, const TextMaskColorEntry* entries) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     // The palette holds at most 256 entries; a larger count is refused
     // rather than read past the table.
     if (!image || !mask || static_cast<const void*>(image) == mask || !palette || paletteCount > 256 || !entries) {
@@ -198,9 +200,9 @@ BOOL CPXImgOverlay::OverlayTextMask8Bit(uint8_t* image, uint32_t width, uint32_t
     // the 512 pairs is matched once.
     int32_t memo[2][256];
     std::memset(memo, 0xFF, sizeof memo);
-    error = px::ForEachRowWithProgress(area.top, area.bottom, hadCallback, [&](int32_t Y) {
-        uint8_t* d = px::RowPtr(image, stride, Y);
-        const uint8_t* m = px::RowPtr(mask, maskStride, static_cast<int64_t>(Y) - y);
+    error = px::ForEachAreaRow(area, [&](int32_t Y) {
+        uint8_t* d = px::RowAt(image, stride, Y);
+        const uint8_t* m = px::RowAt(mask, maskStride, static_cast<int64_t>(Y) - y);
         for (int64_t X = area.left; X < area.right; ++X) {
             const uint32_t bit = MaskBit(m, X - x);
             int32_t& out = memo[bit][d[X]];
@@ -252,7 +254,6 @@ BOOL CPXImgOverlay::OverlayTextMaskAlpha(uint8_t* image, uint32_t width, uint32_
                                          uint32_t maskStride, uint32_t colour, int32_t x, int32_t y, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     if (!image || !mask || static_cast<const void*>(image) == mask) {
         error = PX_ERR_BADARG;
         return FALSE;
@@ -261,9 +262,9 @@ BOOL CPXImgOverlay::OverlayTextMaskAlpha(uint8_t* image, uint32_t width, uint32_
     if (area.Empty()) return TRUE;
     const SplitColour c(colour, (flags & 1u) != 0);
     const int kind = (flags & 2u) ? 0 : (flags & 8u) ? 1 : (flags & 16u) ? 2 : 3;
-    error = px::ForEachRowWithProgress(area.top, area.bottom, hadCallback, [&](int32_t Y) {
-        uint8_t* d = px::RowPtr(image, stride, Y) + static_cast<size_t>(area.left) * 4;
-        const uint8_t* m = px::RowPtr(mask, maskStride, static_cast<int64_t>(Y) - y) +
+    error = px::ForEachAreaRow(area, [&](int32_t Y) {
+        uint8_t* d = px::RowAt(image, stride, Y) + static_cast<size_t>(area.left) * 4;
+        const uint8_t* m = px::RowAt(mask, maskStride, static_cast<int64_t>(Y) - y) +
                            (static_cast<int64_t>(area.left) - x);
         for (uint32_t i = 0; i < area.Columns(); ++i, d += 4) {
             const uint8_t cov = m[i];

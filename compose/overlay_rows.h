@@ -8,6 +8,7 @@
 
 #include "compose/overlay_clip.h"
 #include "core/progress.h"
+#include "core/row_loop.h"
 
 namespace px {
 
@@ -25,24 +26,14 @@ inline OverlayArea OverlapOf(uint32_t bottomWidth, uint32_t bottomHeight, uint32
     return a;
 }
 
-// Runs rowBody(Y) for Y from first to last - 1; after each row, when the
-// thread had a progress callback at the start (hadCallback), reports (row
-// index from 0, row count). Returns 0 or PX_ERR_CANCELLED.
+// Runs rowBody(Y) for every row Y of the area on px::ForEachRow: a report
+// (row index from 0, row count) after each row under the depth-1 rule.
+// Returns 0 or PX_ERR_CANCELLED, for the members' error words.
 template <typename RowBody>
-uint32_t ForEachRowWithProgress(int32_t first, int32_t last, bool hadCallback, RowBody&& rowBody) {
-    const uint32_t rows = static_cast<uint32_t>(last - first);
-    for (int32_t Y = first; Y < last; ++Y) {
-        rowBody(Y);
-        if (hadCallback)
-            if (uint32_t e = ReportProgress(static_cast<uint32_t>(Y - first), rows)) return e;
-    }
-    return 0;
-}
-
-// Start of row `row` of an image with `stride` bytes per row.
-template <typename B>
-inline B* RowPtr(B* base, uint32_t stride, int64_t row) {
-    return base + static_cast<size_t>(stride) * static_cast<size_t>(row);
+uint32_t ForEachAreaRow(const OverlayArea& area, RowBody&& rowBody) {
+    OperationStatus st;
+    ForEachRow(area.Rows(), st, [&](uint32_t i) { rowBody(area.top + static_cast<int32_t>(i)); });
+    return st.error;
 }
 
 // Opacity clamped to [0, 1]; NaN counts as 0.

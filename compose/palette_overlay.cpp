@@ -6,7 +6,7 @@
 // transparent index can leave pixels out.
 #include <cstring>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "compose/overlay_rows.h"
 #include "compose/row_blend.h"
 #include "core/color_match.h"
@@ -50,12 +50,11 @@ inline uint8_t AlphaMix(uint32_t t, uint32_t b, uint32_t alpha) {
 // rowBody(Y, first column, columns) per row with progress. Returns the error
 // code.
 template <typename RowBody>
-uint32_t RunPaletteOverlay(bool hadCallback, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t topWidth,
+uint32_t RunPaletteOverlay(uint32_t bottomWidth, uint32_t bottomHeight, uint32_t topWidth,
                            uint32_t topHeight, int32_t x, int32_t y, RowBody&& rowBody) {
     const px::OverlayArea area = px::OverlapOf(bottomWidth, bottomHeight, topWidth, topHeight, x, y);
     if (area.Empty()) return 0;
-    return px::ForEachRowWithProgress(area.top, area.bottom, hadCallback,
-                                      [&](int32_t Y) { rowBody(Y, area.left, area.Columns()); });
+    return px::ForEachAreaRow(area, [&](int32_t Y) { rowBody(Y, area.left, area.Columns()); });
 }
 
 }  // namespace
@@ -66,7 +65,6 @@ BOOL CPXImgOverlay::Overlay8Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t 
                                 int32_t y, double opacity, uint32_t transparentIndex, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     if (!bottom || !top || static_cast<const void*>(bottom) == top || !palette) {
         error = PX_ERR_BADARG;
         return FALSE;
@@ -77,10 +75,10 @@ BOOL CPXImgOverlay::Overlay8Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t 
     CPXImgColorMatch matcher;
     matcher.SetPalette(bottomPal.entries, bottomPal.count);
     const bool skipTransparent = (flags & 1u) != 0;
-    error = RunPaletteOverlay(hadCallback, bottomWidth, bottomHeight, topWidth, topHeight, x, y,
+    error = RunPaletteOverlay(bottomWidth, bottomHeight, topWidth, topHeight, x, y,
                               [&](int32_t Y, int32_t left, uint32_t n) {
-                                  uint8_t* d = px::RowPtr(bottom, bottomStride, Y) + left;
-                                  const uint8_t* s = px::RowPtr(top, topStride, static_cast<int64_t>(Y) - y) +
+                                  uint8_t* d = px::RowAt(bottom, bottomStride, Y) + left;
+                                  const uint8_t* s = px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) +
                                                      (static_cast<int64_t>(left) - x);
                                   for (uint32_t i = 0; i < n; ++i) {
                                       if (skipTransparent && s[i] == transparentIndex) continue;
@@ -101,7 +99,6 @@ BOOL CPXImgOverlay::OverlayImage8BitAlpha(uint8_t* bottom, uint32_t bottomWidth,
                                           uint32_t paletteCount, const RGBQUAD* palette) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     if (!bottom || !top || static_cast<const void*>(bottom) == top || !palette) {
         error = PX_ERR_BADARG;
         return FALSE;
@@ -109,10 +106,10 @@ BOOL CPXImgOverlay::OverlayImage8BitAlpha(uint8_t* bottom, uint32_t bottomWidth,
     const FullPalette pal(palette, paletteCount);
     CPXImgColorMatch matcher;
     matcher.SetPalette(pal.entries, pal.count);
-    error = RunPaletteOverlay(hadCallback, bottomWidth, bottomHeight, topWidth, topHeight, x, y,
+    error = RunPaletteOverlay(bottomWidth, bottomHeight, topWidth, topHeight, x, y,
                               [&](int32_t Y, int32_t left, uint32_t n) {
-                                  uint8_t* d = px::RowPtr(bottom, bottomStride, Y) + left;
-                                  const uint8_t* s = px::RowPtr(top, topStride, static_cast<int64_t>(Y) - y) +
+                                  uint8_t* d = px::RowAt(bottom, bottomStride, Y) + left;
+                                  const uint8_t* s = px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) +
                                                      (static_cast<int64_t>(left) - x);
                                   for (uint32_t i = 0; i < n; ++i) {
                                       const RGBQUAD& T = pal.entries[s[i]];
@@ -132,16 +129,15 @@ BOOL CPXImgOverlay::OverlayImage8BitAlphaOnRGB(uint8_t* bottom, uint32_t bottomW
                                                int32_t x, int32_t y, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     if (!bottom || !top || static_cast<const void*>(bottom) == top || !palette) {
         error = PX_ERR_BADARG;
         return FALSE;
     }
     const bool bgr = (flags & 1u) != 0;
-    error = RunPaletteOverlay(hadCallback, bottomWidth, bottomHeight, topWidth, topHeight, x, y,
+    error = RunPaletteOverlay(bottomWidth, bottomHeight, topWidth, topHeight, x, y,
                               [&](int32_t Y, int32_t left, uint32_t n) {
-                                  uint8_t* d = px::RowPtr(bottom, bottomStride, Y) + static_cast<size_t>(left) * 3;
-                                  const uint8_t* s = px::RowPtr(top, topStride, static_cast<int64_t>(Y) - y) +
+                                  uint8_t* d = px::RowAt(bottom, bottomStride, Y) + static_cast<size_t>(left) * 3;
+                                  const uint8_t* s = px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) +
                                                      (static_cast<int64_t>(left) - x);
                                   for (uint32_t i = 0; i < n; ++i, d += 3) {
                                       const RGBQUAD& T = palette[s[i]];
@@ -163,7 +159,6 @@ BOOL CPXImgOverlay::Overlay8BitOnImage(uint8_t* bottom, uint32_t bottomWidth, ui
                                        uint32_t transparentIndex, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     if (!bottom || !top || static_cast<const void*>(bottom) == top || (bytesPerPixel != 3 && bytesPerPixel != 4) ||
         !palette) {
         error = PX_ERR_BADARG;
@@ -181,10 +176,10 @@ BOOL CPXImgOverlay::Overlay8BitOnImage(uint8_t* bottom, uint32_t bottomWidth, ui
         colours[i][2] = bgr ? palette[i].rgbRed : palette[i].rgbBlue;
     }
     error = RunPaletteOverlay(
-        hadCallback, bottomWidth, bottomHeight, topWidth, topHeight, x, y,
+        bottomWidth, bottomHeight, topWidth, topHeight, x, y,
         [&](int32_t Y, int32_t left, uint32_t n) {
-            uint8_t* d = px::RowPtr(bottom, bottomStride, Y) + static_cast<size_t>(left) * bytesPerPixel;
-            const uint8_t* s = px::RowPtr(top, topStride, static_cast<int64_t>(Y) - y) + (static_cast<int64_t>(left) - x);
+            uint8_t* d = px::RowAt(bottom, bottomStride, Y) + static_cast<size_t>(left) * bytesPerPixel;
+            const uint8_t* s = px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) + (static_cast<int64_t>(left) - x);
             for (uint32_t i = 0; i < n; ++i, d += bytesPerPixel) {
                 if (skipTransparent && s[i] == transparentIndex) continue;
                 const uint8_t* c = colours[s[i]];
@@ -204,7 +199,6 @@ BOOL CPXImgOverlay::Overlay8BitTransIdxOnRGBA(uint8_t* bottom, uint32_t bottomWi
                                               int32_t x, int32_t y, uint32_t transparentIndex, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     if (!bottom || !top || static_cast<const void*>(bottom) == top || !palette) {
         error = PX_ERR_BADARG;
         return FALSE;
@@ -213,10 +207,10 @@ BOOL CPXImgOverlay::Overlay8BitTransIdxOnRGBA(uint8_t* bottom, uint32_t bottomWi
     const bool useTransparent = (flags & 4u) != 0;
     const bool keepAlpha = (flags & 8u) != 0;
     const bool writeColour = (flags & 16u) != 0;
-    error = RunPaletteOverlay(hadCallback, bottomWidth, bottomHeight, topWidth, topHeight, x, y,
+    error = RunPaletteOverlay(bottomWidth, bottomHeight, topWidth, topHeight, x, y,
                               [&](int32_t Y, int32_t left, uint32_t n) {
-                                  uint8_t* d = px::RowPtr(bottom, bottomStride, Y) + static_cast<size_t>(left) * 4;
-                                  const uint8_t* s = px::RowPtr(top, topStride, static_cast<int64_t>(Y) - y) +
+                                  uint8_t* d = px::RowAt(bottom, bottomStride, Y) + static_cast<size_t>(left) * 4;
+                                  const uint8_t* s = px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) +
                                                      (static_cast<int64_t>(left) - x);
                                   for (uint32_t i = 0; i < n; ++i, d += 4) {
                                       const RGBQUAD& T = palette[s[i]];

@@ -8,43 +8,117 @@
 namespace px {
 namespace {
 
-template <typename T>
-using IntWide = typename IntSample<T>::Wide;
+// ---- the row family ---------------------------------------------------------
+//
+// Every blend row is one of four loops: a mode function stored as is (full
+// opacity) or weighted against the bottom sample, and a conditional
+// replacement (modes 9 and 10) stored as is or weighted. The integer and the
+// real-valued instances differ only in their policy: the mode function's
+// shape, the parameter it reads and how a result is weighted.
 
+// Integer samples: exact integer mode functions; below full opacity
+// trunc(r*a) + trunc(d*(1 - a)) through the sample tables.
 template <typename T>
-using IntModeFn = IntWide<T> (*)(IntWide<T>, IntWide<T>, const IntModeParam&);
+struct IntPolicy {
+    using Wide = typename IntSample<T>::Wide;
+    using Context = IntRowContext<T>;
+    using Param = IntModeParam;
+    using ModeFn = Wide (*)(Wide, Wide, const IntModeParam&);
+    using TakeFn = bool (*)(Wide, const IntModeParam&);
+    using Value = Wide;  // what the mode functions take and give
 
+    static Param ParamOf(const Context& ctx) { return ctx.param; }
+
+    struct Weights {
+        explicit Weights(const Context& ctx) : fwd(ctx.forwardSample), inv(ctx.inverseSample) {}
+        T Mix(Wide d, Wide r) const { return static_cast<T>(fwd[r] + inv[d]); }
+        const T* __restrict fwd;
+        const T* __restrict inv;
+    };
+};
+
+// Real-valued samples: d*(1 - a) + r*a in extended precision, rounded to T.
 template <typename T>
-using IntTakeFn = bool (*)(IntWide<T>, const IntModeParam&);
+struct RealPolicy {
+    using Context = RealRowContext<T>;
+    using Param = T;
+    using ModeFn = T (*)(T, T, T);
+    using TakeFn = bool (*)(T, T);
+    using Value = T;
 
-// ---- integer rows ----------------------------------------------------------
+    static Param ParamOf(const Context& ctx) { return ctx.parameter; }
+
+    struct Weights {
+        explicit Weights(const Context& ctx) : a(ctx.a), oneMinusA(1.0L - ctx.a) {}
+        T Mix(T d, T r) const {
+            return static_cast<T>(static_cast<long double>(d) * oneMinusA + static_cast<long double>(r) * a);
+        }
+        long double a;
+        long double oneMinusA;
+    };
+};
 
 // Full opacity: r is stored as is. The row runs in blocks of a fixed
 // number of samples, which the compiler turns into vector code wherever the
 // mode's formula allows it, and a scalar tail.
-template <typename T, IntModeFn<T> F>
-void IntRowOpaque(T* __restrict dst, const T* __restrict src, size_t count, const IntRowContext<T>& ctx) {
+template <typename T, typename Policy, typename Policy::ModeFn F>
+void RowOpaque(T* __restrict dst, const T* __restrict src, size_t count, const typename Policy::Context& ctx) {
     constexpr size_t kBlock = 32 / sizeof(T);
-    const IntModeParam param = ctx.param;
+    const typename Policy::Param param = Policy::ParamOf(ctx);
     size_t i = 0;
     for (; i + kBlock <= count; i += kBlock)
         for (size_t j = 0; j < kBlock; ++j) dst[i + j] = static_cast<T>(F(dst[i + j], src[i + j], param));
     for (; i < count; ++i) dst[i] = static_cast<T>(F(dst[i], src[i], param));
 }
 
-// Below full opacity: trunc(r*a) + trunc(d*(1 - a)) through the sample
-// tables.
-template <typename T, IntModeFn<T> F>
-void IntRowWeighted(T* __restrict dst, const T* __restrict src, size_t count, const IntRowContext<T>& ctx) {
-    const IntModeParam param = ctx.param;
-    const T* __restrict fwd = ctx.forwardSample;
-    const T* __restrict inv = ctx.inverseSample;
+// Below full opacity: r weighted against the bottom sample.
+template <typename T, typename Policy, typename Policy::ModeFn F>
+void RowWeighted(T* __restrict dst, const T* __restrict src, size_t count, const typename Policy::Context& ctx) {
+    const typename Policy::Param param = Policy::ParamOf(ctx);
+    const typename Policy::Weights w(ctx);
     for (size_t i = 0; i < count; ++i) {
-        const IntWide<T> d = dst[i];
-        const IntWide<T> r = F(d, src[i], param);
-        dst[i] = static_cast<T>(fwd[r] + inv[d]);
+        const typename Policy::Value d = dst[i];
+        dst[i] = w.Mix(d, F(d, src[i], param));
     }
 }
+
+// Modes 9 and 10: the top sample replaces the bottom one only where the
+// condition holds; elsewhere the bottom sample is left as it is.
+template <typename T, typename Policy, typename Policy::TakeFn Take>
+void RowConditionalOpaque(T* __restrict dst, const T* __restrict src, size_t count,
+                          const typename Policy::Context& ctx) {
+    const typename Policy::Param param = Policy::ParamOf(ctx);
+    for (size_t i = 0; i < count; ++i)
+        if (Take(src[i], param)) dst[i] = src[i];
+}
+
+template <typename T, typename Policy, typename Policy::TakeFn Take>
+void RowConditionalWeighted(T* __restrict dst, const T* __restrict src, size_t count,
+                            const typename Policy::Context& ctx) {
+    const typename Policy::Param param = Policy::ParamOf(ctx);
+    const typename Policy::Weights w(ctx);
+    for (size_t i = 0; i < count; ++i)
+        if (Take(src[i], param)) dst[i] = w.Mix(dst[i], src[i]);
+}
+
+// The opaque and weighted rows of one mode.
+template <typename T, typename Policy>
+struct RowPair {
+    void (*opaque)(T*, const T*, size_t, const typename Policy::Context&);
+    void (*weighted)(T*, const T*, size_t, const typename Policy::Context&);
+};
+
+template <typename T, typename Policy, typename Policy::ModeFn F>
+constexpr RowPair<T, Policy> Rows() {
+    return {&RowOpaque<T, Policy, F>, &RowWeighted<T, Policy, F>};
+}
+
+template <typename T, typename Policy, typename Policy::TakeFn Take>
+constexpr RowPair<T, Policy> ConditionalRows() {
+    return {&RowConditionalOpaque<T, Policy, Take>, &RowConditionalWeighted<T, Policy, Take>};
+}
+
+// ---- integer rows ----------------------------------------------------------
 
 // Mode 0 below full opacity: trunc(s*a) + trunc(d*(1 - a)).
 template <typename T>
@@ -64,39 +138,17 @@ void IntRowNormalSingleRounding(T* __restrict dst, const T* __restrict src, size
     for (size_t i = 0; i < count; ++i) dst[i] = static_cast<T>(inv[dst[i]] + fwd[src[i]]);
 }
 
-// Modes 9 and 10: the top sample replaces the bottom one only where the
-// condition holds; elsewhere the bottom sample is left as it is.
-template <typename T, IntTakeFn<T> Take>
-void IntRowConditionalOpaque(T* __restrict dst, const T* __restrict src, size_t count, const IntRowContext<T>& ctx) {
-    const IntModeParam param = ctx.param;
-    for (size_t i = 0; i < count; ++i)
-        if (Take(src[i], param)) dst[i] = src[i];
-}
-
-template <typename T, IntTakeFn<T> Take>
-void IntRowConditionalWeighted(T* __restrict dst, const T* __restrict src, size_t count,
-                               const IntRowContext<T>& ctx) {
-    const IntModeParam param = ctx.param;
-    const T* __restrict fwd = ctx.forwardSample;
-    const T* __restrict inv = ctx.inverseSample;
-    for (size_t i = 0; i < count; ++i)
-        if (Take(src[i], param)) dst[i] = static_cast<T>(fwd[src[i]] + inv[dst[i]]);
-}
-
 template <typename T>
-struct IntRowPair {
-    IntRowFn<T> opaque;
-    IntRowFn<T> weighted;
-};
+using IntRowPair = RowPair<T, IntPolicy<T>>;
 
-template <typename T, IntModeFn<T> F>
+template <typename T, typename IntPolicy<T>::ModeFn F>
 constexpr IntRowPair<T> IntRows() {
-    return {&IntRowOpaque<T, F>, &IntRowWeighted<T, F>};
+    return Rows<T, IntPolicy<T>, F>();
 }
 
-template <typename T, IntTakeFn<T> Take>
+template <typename T, typename IntPolicy<T>::TakeFn Take>
 constexpr IntRowPair<T> IntConditionalRows() {
-    return {&IntRowConditionalOpaque<T, Take>, &IntRowConditionalWeighted<T, Take>};
+    return ConditionalRows<T, IntPolicy<T>, Take>();
 }
 
 // One entry per mode number.
@@ -104,49 +156,49 @@ template <typename T>
 constexpr std::array<IntRowPair<T>, kOverlayModeCount> MakeIntRowTable() {
     using S = IntSample<T>;
     return {{
-        {&IntRowOpaque<T, blend::Normal<S>>, &IntRowNormalWeighted<T>},         // 0 normal
-        {&IntRowOpaque<T, blend::Normal<S>>, &IntRowNormalSingleRounding<T>},   // 1 normal, single rounding
-        IntRows<T, blend::And<S>>(),                                            // 2
-        IntRows<T, blend::Or<S>>(),                                             // 3
-        IntRows<T, blend::Xor<S>>(),                                            // 4
-        IntRows<T, blend::Lighten<S>>(),                                        // 5
-        IntRows<T, blend::Darken<S>>(),                                         // 6
-        IntRows<T, blend::Add<S>>(),                                            // 7
-        IntRows<T, blend::Subtract<S>>(),                                       // 8
-        IntConditionalRows<T, blend::ReplaceAboveTakes<S>>(),                   // 9
-        IntConditionalRows<T, blend::ReplaceBelowTakes<S>>(),                   // 10
-        IntRows<T, blend::Difference<S>>(),                                     // 11
-        IntRows<T, blend::Multiply<S>>(),                                       // 12
-        IntRows<T, blend::ScaledMultiply<S>>(),                                 // 13
-        IntRows<T, blend::Screen<S>>(),                                         // 14
-        IntRows<T, blend::AddOffset<S>>(),                                      // 15
-        IntRows<T, blend::SubtractOffset<S>>(),                                 // 16
-        IntRows<T, blend::Nand<S>>(),                                           // 17
-        IntRows<T, blend::Nor<S>>(),                                            // 18
-        IntRows<T, blend::Xnor<S>>(),                                           // 19
-        IntRows<T, blend::ColorDodge<S>>(),                                     // 20
-        IntRows<T, blend::ColorBurn<S>>(),                                      // 21
-        IntRows<T, blend::SoftDodge<S>>(),                                      // 22
-        IntRows<T, blend::SoftBurn<S>>(),                                       // 23
-        IntRows<T, blend::Overlay<S>>(),                                        // 24
-        IntRows<T, blend::SoftLight<S>>(),                                      // 25
-        IntRows<T, blend::HardLight<S>>(),                                      // 26
-        IntRows<T, blend::Reflect<S>>(),                                        // 27
-        IntRows<T, blend::Glow<S>>(),                                           // 28
-        IntRows<T, blend::Freeze<S>>(),                                         // 29
-        IntRows<T, blend::Heat<S>>(),                                           // 30
-        IntRows<T, blend::VividLight<S>>(),                                     // 31
-        IntRows<T, blend::LinearLight<S>>(),                                    // 32
-        IntRows<T, blend::PinLight<S>>(),                                       // 33
-        IntRows<T, blend::InverseDifference<S>>(),                              // 34
-        IntRows<T, blend::GrainExtract<S>>(),                                   // 35
-        IntRows<T, blend::GrainMerge<S>>(),                                     // 36
-        IntRows<T, blend::Exclusion<S>>(),                                      // 37
-        IntRows<T, blend::LinearBurn<S>>(),                                     // 38
-        IntRows<T, blend::ReverseSubtract<S>>(),                                // 39
-        {nullptr, nullptr},                                                     // 40 copy: never blends
-        IntRows<T, blend::Divide<S>>(),                                         // 41
-        IntRows<T, blend::ReverseDivide<S>>(),                                  // 42
+        {&RowOpaque<T, IntPolicy<T>, blend::Normal<S>>, &IntRowNormalWeighted<T>},        // 0 normal
+        {&RowOpaque<T, IntPolicy<T>, blend::Normal<S>>, &IntRowNormalSingleRounding<T>},  // 1 single rounding
+        IntRows<T, blend::And<S>>(),                                                      // 2
+        IntRows<T, blend::Or<S>>(),                                                       // 3
+        IntRows<T, blend::Xor<S>>(),                                                      // 4
+        IntRows<T, blend::Lighten<S>>(),                                                  // 5
+        IntRows<T, blend::Darken<S>>(),                                                   // 6
+        IntRows<T, blend::Add<S>>(),                                                      // 7
+        IntRows<T, blend::Subtract<S>>(),                                                 // 8
+        IntConditionalRows<T, blend::ReplaceAboveTakes<S>>(),                             // 9
+        IntConditionalRows<T, blend::ReplaceBelowTakes<S>>(),                             // 10
+        IntRows<T, blend::Difference<S>>(),                                               // 11
+        IntRows<T, blend::Multiply<S>>(),                                                 // 12
+        IntRows<T, blend::ScaledMultiply<S>>(),                                           // 13
+        IntRows<T, blend::Screen<S>>(),                                                   // 14
+        IntRows<T, blend::AddOffset<S>>(),                                                // 15
+        IntRows<T, blend::SubtractOffset<S>>(),                                           // 16
+        IntRows<T, blend::Nand<S>>(),                                                     // 17
+        IntRows<T, blend::Nor<S>>(),                                                      // 18
+        IntRows<T, blend::Xnor<S>>(),                                                     // 19
+        IntRows<T, blend::ColorDodge<S>>(),                                               // 20
+        IntRows<T, blend::ColorBurn<S>>(),                                                // 21
+        IntRows<T, blend::SoftDodge<S>>(),                                                // 22
+        IntRows<T, blend::SoftBurn<S>>(),                                                 // 23
+        IntRows<T, blend::Overlay<S>>(),                                                  // 24
+        IntRows<T, blend::SoftLight<S>>(),                                                // 25
+        IntRows<T, blend::HardLight<S>>(),                                                // 26
+        IntRows<T, blend::Reflect<S>>(),                                                  // 27
+        IntRows<T, blend::Glow<S>>(),                                                     // 28
+        IntRows<T, blend::Freeze<S>>(),                                                   // 29
+        IntRows<T, blend::Heat<S>>(),                                                     // 30
+        IntRows<T, blend::VividLight<S>>(),                                               // 31
+        IntRows<T, blend::LinearLight<S>>(),                                              // 32
+        IntRows<T, blend::PinLight<S>>(),                                                 // 33
+        IntRows<T, blend::InverseDifference<S>>(),                                        // 34
+        IntRows<T, blend::GrainExtract<S>>(),                                             // 35
+        IntRows<T, blend::GrainMerge<S>>(),                                               // 36
+        IntRows<T, blend::Exclusion<S>>(),                                                // 37
+        IntRows<T, blend::LinearBurn<S>>(),                                               // 38
+        IntRows<T, blend::ReverseSubtract<S>>(),                                          // 39
+        {nullptr, nullptr},                                                               // 40 copy: never blends
+        IntRows<T, blend::Divide<S>>(),                                                   // 41
+        IntRows<T, blend::ReverseDivide<S>>(),                                            // 42
     }};
 }
 
@@ -156,71 +208,16 @@ constexpr std::array<IntRowPair<T>, kOverlayModeCount> kIntRowTable = MakeIntRow
 // ---- real-valued rows ------------------------------------------------------
 
 template <typename T>
-using RealModeFn = T (*)(T, T, T);
+using RealRowPair = RowPair<T, RealPolicy<T>>;
 
-template <typename T>
-using RealTakeFn = bool (*)(T, T);
-
-// Stores d*(1 - a) + r*a computed in extended precision and rounded to T.
-template <typename T>
-inline T RealWeigh(T d, T r, long double a, long double oneMinusA) {
-    return static_cast<T>(static_cast<long double>(d) * oneMinusA + static_cast<long double>(r) * a);
-}
-
-// Full opacity, in fixed blocks and a scalar tail as the integer rows.
-template <typename T, RealModeFn<T> F>
-void RealRowOpaque(T* __restrict dst, const T* __restrict src, size_t count, const RealRowContext<T>& ctx) {
-    constexpr size_t kBlock = 32 / sizeof(T);
-    const T P = ctx.parameter;
-    size_t i = 0;
-    for (; i + kBlock <= count; i += kBlock)
-        for (size_t j = 0; j < kBlock; ++j) dst[i + j] = F(dst[i + j], src[i + j], P);
-    for (; i < count; ++i) dst[i] = F(dst[i], src[i], P);
-}
-
-template <typename T, RealModeFn<T> F>
-void RealRowWeighted(T* __restrict dst, const T* __restrict src, size_t count, const RealRowContext<T>& ctx) {
-    const T P = ctx.parameter;
-    const long double a = ctx.a;
-    const long double oneMinusA = 1.0L - a;
-    for (size_t i = 0; i < count; ++i) {
-        const T d = dst[i];
-        dst[i] = RealWeigh<T>(d, F(d, src[i], P), a, oneMinusA);
-    }
-}
-
-template <typename T, RealTakeFn<T> Take>
-void RealRowConditionalOpaque(T* __restrict dst, const T* __restrict src, size_t count,
-                              const RealRowContext<T>& ctx) {
-    const T P = ctx.parameter;
-    for (size_t i = 0; i < count; ++i)
-        if (Take(src[i], P)) dst[i] = src[i];
-}
-
-template <typename T, RealTakeFn<T> Take>
-void RealRowConditionalWeighted(T* __restrict dst, const T* __restrict src, size_t count,
-                                const RealRowContext<T>& ctx) {
-    const T P = ctx.parameter;
-    const long double a = ctx.a;
-    const long double oneMinusA = 1.0L - a;
-    for (size_t i = 0; i < count; ++i)
-        if (Take(src[i], P)) dst[i] = RealWeigh<T>(dst[i], src[i], a, oneMinusA);
-}
-
-template <typename T>
-struct RealRowPair {
-    RealRowFn<T> opaque;
-    RealRowFn<T> weighted;
-};
-
-template <typename T, RealModeFn<T> F>
+template <typename T, typename RealPolicy<T>::ModeFn F>
 constexpr RealRowPair<T> RealRows() {
-    return {&RealRowOpaque<T, F>, &RealRowWeighted<T, F>};
+    return Rows<T, RealPolicy<T>, F>();
 }
 
-template <typename T, RealTakeFn<T> Take>
+template <typename T, typename RealPolicy<T>::TakeFn Take>
 constexpr RealRowPair<T> RealConditionalRows() {
-    return {&RealRowConditionalOpaque<T, Take>, &RealRowConditionalWeighted<T, Take>};
+    return ConditionalRows<T, RealPolicy<T>, Take>();
 }
 
 template <typename T>
@@ -304,14 +301,14 @@ void BuildOpacitySampleTables(double a, T* forwardSample, T* inverseSample, uint
     }
 }
 
-template IntRowFn<unsigned char> SelectIntRowBlend<unsigned char>(uint32_t, bool);
-template IntRowFn<unsigned short> SelectIntRowBlend<unsigned short>(uint32_t, bool);
-template RealRowFn<float> SelectRealRowBlend<float>(uint32_t, bool);
-template RealRowFn<double> SelectRealRowBlend<double>(uint32_t, bool);
-template void BuildOpacityTables<unsigned char>(double, double*, double*, unsigned char*, unsigned char*, uint32_t);
-template void BuildOpacityTables<unsigned short>(double, double*, double*, unsigned short*, unsigned short*,
-                                                 uint32_t);
-template void BuildOpacitySampleTables<unsigned char>(double, unsigned char*, unsigned char*, uint32_t);
-template void BuildOpacitySampleTables<unsigned short>(double, unsigned short*, unsigned short*, uint32_t);
+#define PX_INSTANTIATE_INT_ROWS(T)                                                   \
+    template IntRowFn<T> SelectIntRowBlend<T>(uint32_t, bool);                       \
+    template void BuildOpacityTables<T>(double, double*, double*, T*, T*, uint32_t); \
+    template void BuildOpacitySampleTables<T>(double, T*, T*, uint32_t);
+#define PX_INSTANTIATE_REAL_ROWS(T) template RealRowFn<T> SelectRealRowBlend<T>(uint32_t, bool);
+PX_FOR_EACH_INTEGER_SAMPLE_TYPE(PX_INSTANTIATE_INT_ROWS)
+PX_FOR_EACH_REAL_SAMPLE_TYPE(PX_INSTANTIATE_REAL_ROWS)
+#undef PX_INSTANTIATE_INT_ROWS
+#undef PX_INSTANTIATE_REAL_ROWS
 
 }  // namespace px

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "compose/overlay_rows.h"
 #include "compose/row_blend.h"
 #include "core/color_match.h"
@@ -131,7 +131,6 @@ BOOL CPXImgOverlay::OverlayRGBTrans(uint8_t* bottom, uint32_t bottomWidth, uint3
                                     uint32_t transparentColour, uint32_t tolerance, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     if (!bottom || !top || static_cast<const void*>(bottom) == top) {
         error = PX_ERR_BADARG;
         return FALSE;
@@ -148,9 +147,9 @@ BOOL CPXImgOverlay::OverlayRGBTrans(uint8_t* bottom, uint32_t bottomWidth, uint3
     auto row = (flags & 1u) ? &TransRow<true> : &TransRow<false>;
     const size_t dOffset = static_cast<size_t>(area.left) * dStep;
     const size_t sOffset = static_cast<size_t>(static_cast<int64_t>(area.left) - x) * sStep;
-    error = px::ForEachRowWithProgress(area.top, area.bottom, hadCallback, [&](int32_t Y) {
-        row(px::RowPtr(bottom, bottomStride, Y) + dOffset,
-            px::RowPtr(top, topStride, static_cast<int64_t>(Y) - y) + sOffset, area.Columns(), dStep, sStep, key,
+    error = px::ForEachAreaRow(area, [&](int32_t Y) {
+        row(px::RowAt(bottom, bottomStride, Y) + dOffset,
+            px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) + sOffset, area.Columns(), dStep, sStep, key,
             tolerance, t, copy);
     });
     return error == 0;
@@ -162,7 +161,6 @@ BOOL CPXImgOverlay::OverlayRGBOnRGBA(uint8_t* bottom, uint32_t bottomWidth, uint
                                      uint32_t /*flags*/) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     if (!bottom || !top || static_cast<const void*>(bottom) == top) {
         error = PX_ERR_BADARG;
         return FALSE;
@@ -175,9 +173,9 @@ BOOL CPXImgOverlay::OverlayRGBOnRGBA(uint8_t* bottom, uint32_t bottomWidth, uint
     const OpacityTables t(a);
     const uint32_t n = area.Columns();
     const size_t sOffset = static_cast<size_t>(static_cast<int64_t>(area.left) - x) * 3;
-    error = px::ForEachRowWithProgress(area.top, area.bottom, hadCallback, [&](int32_t Y) {
-        uint8_t* d = px::RowPtr(bottom, bottomStride, Y) + static_cast<size_t>(area.left) * 4;
-        const uint8_t* s = px::RowPtr(top, topStride, static_cast<int64_t>(Y) - y) + sOffset;
+    error = px::ForEachAreaRow(area, [&](int32_t Y) {
+        uint8_t* d = px::RowAt(bottom, bottomStride, Y) + static_cast<size_t>(area.left) * 4;
+        const uint8_t* s = px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) + sOffset;
         if (copy) {
             for (uint32_t i = 0; i < n; ++i, d += 4, s += 3) {
                 d[0] = s[0];
@@ -213,7 +211,6 @@ BOOL CPXImgOverlay::OverlayDIBOnDIB(uint8_t* bottomDib, const uint8_t* topDib, i
     }
 
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     if (bh.biCompression != BI_RGB || (th.biCompression != BI_RGB && th.biCompression != BI_BITFIELDS)) {
         error = PX_ERR_BITDEPTH;
         return FALSE;
@@ -254,10 +251,10 @@ BOOL CPXImgOverlay::OverlayDIBOnDIB(uint8_t* bottomDib, const uint8_t* topDib, i
     const OpacityTables tables(px::ClampUnit(opacity));
     const bool alphaBlend = (flags & 1u) != 0;
 
-    error = px::ForEachRowWithProgress(area.top, area.bottom, hadCallback, [&](int32_t Y) {
-        conv.Convert(px::RowPtr(t.bits, t.rowBytes, static_cast<int64_t>(Y) - ys) + startByte, rgba.data(),
+    error = px::ForEachAreaRow(area, [&](int32_t Y) {
+        conv.Convert(px::RowAt(t.bits, t.rowBytes, static_cast<int64_t>(Y) - ys) + startByte, rgba.data(),
                      convWidth);
-        uint8_t* d = px::RowPtr(bottomDib + b.pixelOffset, b.rowBytes, Y) + static_cast<size_t>(area.left) * bStep;
+        uint8_t* d = px::RowAt(bottomDib + b.pixelOffset, b.rowBytes, Y) + static_cast<size_t>(area.left) * bStep;
         const uint8_t* s = rgba.data() + static_cast<size_t>(firstTop - startTop) * 4;
         if (tBits != 32) {
             for (uint32_t i = 0; i < n; ++i, d += bStep, s += 4) {
@@ -305,7 +302,6 @@ BOOL CPXImgOverlay::OverlayDIB1Bit(uint8_t* bottomDib, const uint8_t* topDib, in
 BOOL CPXImgOverlay::OverlayDIBPalette(uint8_t* bottomDib, const uint8_t* topDib, int32_t x, int32_t y) {
     error = 0;
     OperationScope scope;
-    const bool hadCallback = HasProgressCallback();
     DibView b, t;
     if (!bottomDib || !topDib || static_cast<const uint8_t*>(bottomDib) == topDib) {
         error = PX_ERR_BADARG;
@@ -335,9 +331,9 @@ BOOL CPXImgOverlay::OverlayDIBPalette(uint8_t* bottomDib, const uint8_t* topDib,
         const RGBQUAD& c = t.table[i < topCount ? i : 0];
         map[i] = static_cast<uint8_t>(matcher.FindClosestColor(c.rgbRed, c.rgbGreen, c.rgbBlue));
     }
-    error = px::ForEachRowWithProgress(area.top, area.bottom, hadCallback, [&](int32_t Y) {
-        uint8_t* d = px::RowPtr(bottomDib + b.pixelOffset, b.rowBytes, Y);
-        const uint8_t* s = px::RowPtr(t.bits, t.rowBytes, static_cast<int64_t>(Y) - ys);
+    error = px::ForEachAreaRow(area, [&](int32_t Y) {
+        uint8_t* d = px::RowAt(bottomDib + b.pixelOffset, b.rowBytes, Y);
+        const uint8_t* s = px::RowAt(t.bits, t.rowBytes, static_cast<int64_t>(Y) - ys);
         for (int32_t X = area.left; X < area.right; ++X) d[X] = map[IndexAt(s, tBits, static_cast<int64_t>(X) - x)];
     });
     return error == 0;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/buffer/row_ops.h"
+#include "core/color_match.h"
 #include "core/checked_size.h"
 #include "core/errors.h"
 #include "core/progress.h"
@@ -60,11 +60,6 @@ struct ColourTest {
     }
 };
 
-BOOL Cancelled(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return FALSE;
-}
-
 // The four searches, each side written as soon as it is known.
 template <typename Test>
 BOOL Search(OperationStatus& st, const Image& img, const Test& isBorder, RECT* rect) {
@@ -85,7 +80,7 @@ BOOL Search(OperationStatus& st, const Image& img, const Test& isBorder, RECT* r
         }
     }
     rect->top = static_cast<LONG>(top);
-    if (uint32_t e = px::ReportProgress(0, 4)) return Cancelled(st, e);
+    if (!px::ReportProgress(0, 4, st)) return FALSE;
 
     uint32_t bottom = top;
     for (uint32_t y = h - 1; y > top; --y) {
@@ -95,7 +90,7 @@ BOOL Search(OperationStatus& st, const Image& img, const Test& isBorder, RECT* r
         }
     }
     rect->bottom = static_cast<LONG>(bottom);
-    if (uint32_t e = px::ReportProgress(1, 4)) return Cancelled(st, e);
+    if (!px::ReportProgress(1, 4, st)) return FALSE;
 
     // Left: the first column with a content pixel in rows top..bottom, found
     // row by row (each row only up to the best column so far).
@@ -111,7 +106,7 @@ BOOL Search(OperationStatus& st, const Image& img, const Test& isBorder, RECT* r
     }
     const uint32_t left = limit < w ? limit : w - 1;
     rect->left = static_cast<LONG>(left);
-    if (uint32_t e = px::ReportProgress(2, 4)) return Cancelled(st, e);
+    if (!px::ReportProgress(2, 4, st)) return FALSE;
 
     // Right: the last such column right of left (left itself otherwise).
     uint32_t right = left;
@@ -125,7 +120,7 @@ BOOL Search(OperationStatus& st, const Image& img, const Test& isBorder, RECT* r
         }
     }
     rect->right = static_cast<LONG>(right);
-    if (uint32_t e = px::ReportProgress(3, 4)) return Cancelled(st, e);
+    if (!px::ReportProgress(3, 4, st)) return FALSE;
     return TRUE;
 }
 

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+// True when two 32-bit colours are equal, or (tolerance > 0) when the squared
+// distance of bytes 0 to 2 is at most the tolerance.
+bool CompareColorsWithTolerance(uint32_t colour1, uint32_t colour2, uint32_t tolerance);
+
 class CPXImgColorMatch {
 public:
     CPXImgColorMatch();

@@ -22,30 +22,8 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "core/sample_type.h"
 #include "core/thread_state.h"
-
-template <typename T>
-struct SampleMax;
-template <>
-struct SampleMax<unsigned char> {
-    static constexpr unsigned char value = 255;
-};
-template <>
-struct SampleMax<unsigned short> {
-    static constexpr unsigned short value = 65535;
-};
-template <>
-struct SampleMax<float> {
-    static constexpr float value = FLT_MAX;
-};
-template <>
-struct SampleMax<double> {
-    static constexpr double value = DBL_MAX;
-};
-template <>
-struct SampleMax<int> {
-    static constexpr int value = 0x7FFFFFFF;
-};
 
 template <typename T>
 class CPXImgUtilT {

@@ -4,20 +4,31 @@
 
 #include <cstdint>
 
+#include "core/operation_status.h"
+
 namespace px {
 
 // Reports (done, total) for the calling thread. Returns 0, or
 // PX_ERR_CANCELLED when the callback asked to stop.
 uint32_t ReportProgress(uint32_t done, uint32_t total);
 
-// Reports only every `step` units (and at the end) to keep callbacks cheap
-// in row loops: row i of `rows`.
+// The same for bodies: false, with PX_ERR_CANCELLED in st, when the
+// callback asked to stop.
+inline bool ReportProgress(uint32_t done, uint32_t total, OperationStatus& st) {
+    return SetError(st, ReportProgress(done, total));
+}
+
+// Progress of a loop over `total` units. Whether the thread's callback is
+// called at all (depth 1 and a callback set) is read once, when the loop
+// starts, so that a loop without a callback pays one branch per step.
+// Row loops use px::ForEachRow (core/row_loop.h); loops whose units are not
+// their rows call Continue themselves.
 class RowProgress {
 public:
-    RowProgress(uint32_t total);
-    // Returns 0 or PX_ERR_CANCELLED.
-    uint32_t Report(uint32_t done) { return active_ ? ReportProgress(done, total_) : 0; }
-    bool Active() const { return active_; }
+    explicit RowProgress(uint32_t total);
+    // Reports (done, total); false, with PX_ERR_CANCELLED in st, when the
+    // callback asked to stop.
+    bool Continue(uint32_t done, OperationStatus& st) { return !active_ || SetError(st, ReportProgress(done, total_)); }
 
 private:
     uint32_t total_;

@@ -1,5 +1,9 @@
 #include "core/thread_state.h"
 
+#include "codecs/png/png_text.h"
+#include "formats/frame_records.h"
+#include "geometry/transform_base.h"
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -14,12 +18,13 @@ std::atomic<bool> g_managerAlive{false};
 
 }  // namespace
 
+ThreadState::ThreadState() : gif(new (std::nothrow) GifFrameList()) {}
+
 ThreadState::~ThreadState() {
-    for (CPXImgTransform::CXFormer* t : transforms) delete t;
-    transforms.clear();
+    DeleteTransforms(transforms);
     errorList.clear();
     outputIccProfile.Release();
-    gif.Clear();
+    if (gif) gif->Clear();
     ClearIconFrames(iconFramesToWrite);
     ClearIconFrames(iconFramesRead);
     psdOutputResources.Release();
@@ -36,8 +41,8 @@ ThreadState::~ThreadState() {
     jpeg.inputMarkers.Clear();
     jpeg.outputComments.Clear();
     jpeg.inputComments.Clear();
-    png.outputTexts.clear();
-    png.inputTexts.clear();
+    px::ClearPngOutputTexts(png);
+    px::ClearPngInputTexts(png);
 }
 
 CPXThreadStateManager::CPXThreadStateManager() : tlsIndex_(TlsAlloc()) {
@@ -59,7 +64,10 @@ ThreadState* CPXThreadStateManager::Get() {
     if (tlsIndex_ == TLS_OUT_OF_INDEXES) return nullptr;
     if (void* v = TlsGetValue(tlsIndex_)) return static_cast<ThreadState*>(v);
     ThreadState* s = new (std::nothrow) ThreadState();
-    if (!s) return nullptr;
+    if (!s || !s->gif) {
+        delete s;
+        return nullptr;
+    }
     if (!TlsSetValue(tlsIndex_, s)) {
         delete s;
         return nullptr;
@@ -145,8 +153,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     CPXThreadStateManager& m = CPXThreadStateManager::Instance();
     if (!m.HasState()) return TRUE;
     if (ThreadState* ts = m.Get()) {
-        ts->png.inputTexts.clear();
-        ts->png.outputTexts.clear();
+        // The same clearing as px6_ClearPNGInputText and px6_ClearPNGOutputText.
+        px::ClearPngInputTexts(ts->png);
+        px::ClearPngOutputTexts(ts->png);
     }
     m.ReleaseCurrent();
     return TRUE;

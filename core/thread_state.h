@@ -6,14 +6,20 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/containers.h"
 #include "core/errors.h"
-#include "formats/frame_records.h"
-#include "geometry/transform_base.h"
+#include "core/operation_status.h"
 #include "px6/px6_base.h"
+
+// Records of later subsystems that the thread state keeps and frees through
+// their own files (formats/frame_records.h, geometry/transform_base.h).
+struct IconFrameRecord;
+struct GifFrameList;
+class CPXImgTransformXFormer;  // CPXImgTransform::CXFormer
 
 constexpr const char* kLibraryVersionText = "PX 6.0.1.10";
 
@@ -48,7 +54,13 @@ struct PngThreadSettings {
     PngColor16 transparent;
     std::vector<PngTextRecord> inputTexts;
     std::vector<PngTextRecord> outputTexts;
-    uint32_t compressionOptions[5] = {};  // read only under their mask bits
+    // Compression options, each read only under its mask bit (0x01 filters,
+    // 0x02 level, 0x04 memory level, 0x08 strategy, 0x10 window bits).
+    uint32_t compressionLevel = 0;
+    uint32_t compressionMemLevel = 0;
+    uint32_t compressionStrategy = 0;
+    uint32_t compressionWindowBits = 0;
+    uint32_t compressionFilters = 0;
     uint32_t compressionMask = 0;
 };
 
@@ -81,6 +93,12 @@ struct TiffWriteSettings {
     uint32_t tileHeight = 0;
 };
 
+// The 128-byte information block of the ZEV codec: the thread state only
+// reserves it; the codec fills a block before it reads it.
+struct ZevInfoBlock {
+    unsigned char bytes[128] = {};
+};
+
 struct ZevThreadSettings {
     ZevInfoBlock input;
     ZevInfoBlock output;
@@ -93,7 +111,7 @@ struct ZevThreadSettings {
 };
 
 struct ThreadState {
-    ThreadState() = default;
+    ThreadState();
     ThreadState(const ThreadState&) = delete;
     ThreadState& operator=(const ThreadState&) = delete;
     ~ThreadState();
@@ -112,12 +130,12 @@ struct ThreadState {
     PXArray<unsigned char> psdOutputResources;
     std::vector<IconFrameRecord> iconFramesRead;
     std::vector<IconFrameRecord> iconFramesToWrite;
-    GifFrameList gif;
+    std::unique_ptr<GifFrameList> gif;  // always present in a live state
     uint32_t bitmapCreationMethod = 0;  // 0 CreateDIBitmap, 1 DIB sections
     double textTransparency = 1.0;
     uint32_t metafileInfo[3] = {0, 100, 100};
     PXArray<unsigned char> outputIccProfile;
-    std::vector<CPXImgTransform::CXFormer*> transforms;
+    std::vector<CPXImgTransformXFormer*> transforms;  // owned, deleted in list order
     uint32_t lastError = 0;
     std::list<ErrorMessage> errorList;
 };
@@ -149,11 +167,6 @@ ThreadState* GetThreadState();
 
 bool HasProgressCallback();
 void SetProgressCallback(ProgressCallback callback, UINT_PTR user);
-
-// The error word an export hands to its body.
-struct OperationStatus {
-    uint32_t error = 0;
-};
 
 void BeginOperation(OperationStatus& status);
 void LeaveOperation();

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/errors.h"
+#include "core/progress.h"
 #include "core/settings.h"
 #include "core/thread_state.h"
 
@@ -170,8 +171,9 @@ void CPXWorkerPool::Shutdown() {
 
 namespace {
 
-// Waits for every event of [from, end) group by group (at most 64 handles a
-// wait); `next` is the first group not yet complete and survives time-outs.
+// Waits for every event group by group (at most 64 handles a wait), starting
+// at group *next; `next` is the first group not yet complete and survives
+// time-outs.
 DWORD WaitGroups(const std::vector<HANDLE>& events, size_t* next, DWORD timeout) {
     const size_t groups = (events.size() + MAXIMUM_WAIT_OBJECTS - 1) / MAXIMUM_WAIT_OBJECTS;
     while (*next < groups) {
@@ -257,41 +259,28 @@ uint32_t CPXWorkerPool::RunJobs(JobProc proc, PXArray<CPXThreadData*>* jobs) {
     for (uint32_t i = 0; i < jobs->Count(); ++i)
         if (!(*jobs)[i] || !proc) SetEvent(events[i]);
 
+    // With a progress callback the wait wakes every progress period to
+    // report the jobs' mean progress (a 0 from the callback cancels them);
+    // without one it waits up to the worker time-out.
+    const bool reporting = HasProgressCallback();
+    const DWORD period = reporting ? progressPeriod_ : workerTimeout_;
     size_t next = 0;
     uint32_t result;
-    if (HasProgressCallback()) {
-        for (;;) {
-            const DWORD r = WaitGroups(events, &next, progressPeriod_);
-            if (r == WAIT_OBJECT_0) {
-                result = FirstJobError(*jobs);
-                break;
-            }
-            if (r == WAIT_TIMEOUT) {
-                const uint32_t mean = MeanJobProgress(*jobs);
-                ThreadState* ts = GetThreadState();
-                if (ts && ts->operationDepth == 1 && ts->progressCallback &&
-                    ts->progressCallback(mean, 100, ts->progressUser) == 0) {
-                    CancelJobs(*jobs);
-                    WaitUntilAllEnded(events, &next);
-                    result = PX_ERR_CANCELLED;
-                    break;
-                }
-                continue;
-            }
-            CancelJobs(*jobs);
-            WaitUntilAllEnded(events, &next);
-            result = PX_ERR_UNSUPPORTED;
-            break;
-        }
-    } else {
-        const DWORD r = WaitGroups(events, &next, workerTimeout_);
+    for (;;) {
+        const DWORD r = WaitGroups(events, &next, period);
         if (r == WAIT_OBJECT_0) {
             result = FirstJobError(*jobs);
+            break;
+        }
+        if (r == WAIT_TIMEOUT && reporting) {
+            result = px::ReportProgress(MeanJobProgress(*jobs), 100);
+            if (result == 0) continue;
         } else {
-            CancelJobs(*jobs);
-            WaitUntilAllEnded(events, &next);
             result = r == WAIT_TIMEOUT ? PX_ERR_TIMEOUT : PX_ERR_UNSUPPORTED;
         }
+        CancelJobs(*jobs);
+        WaitUntilAllEnded(events, &next);
+        break;
     }
     CloseEvents(events);
     return result;

@@ -65,8 +65,6 @@ public:
 private:
     static unsigned WINAPI WorkerMain(void* argument);
     bool TakeJob(QueuedJob* job);
-    // Waits for every handle; returns WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
-    static DWORD WaitAll(const std::vector<HANDLE>& events, DWORD timeout);
 
     uint32_t progressPeriod_ = 200;
     uint32_t workerTimeout_ = INFINITE;

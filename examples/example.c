@@ -10,6 +10,47 @@ static void PX6_CALL OnError(DWORD code, const char* functionName, UINT_PTR user
     printf("error callback: code %u in %s\n", (unsigned)code, functionName);
 }
 
+/* The end of the road of one request: write an image as a PNG file with a
+   text chunk, then read it back from the file as 24-bit RGB. */
+static void WriteAndReadPng(const char* path) {
+    const DWORD w = 64, h = 48;
+    unsigned char* rgb = (unsigned char*)malloc(w * h * 3);
+    HPXIO dest;
+    HPXIO src;
+    DWORD x, y, size, rw = 0, rh = 0;
+    HGLOBAL block;
+    if (!rgb) return;
+    for (y = 0; y < h; ++y)
+        for (x = 0; x < w; ++x) {
+            rgb[(y * w + x) * 3] = (unsigned char)(x * 4);
+            rgb[(y * w + x) * 3 + 1] = (unsigned char)(y * 5);
+            rgb[(y * w + x) * 3 + 2] = 128;
+        }
+    px6_AddPNGOutputText("px6 example", "Software", 0);
+    dest = px6_OpenFileDest(path, FALSE);
+    size = px6_WritePNG(dest, rgb, w, h, w * 3, 8, 0, NULL, PX6_PNG_RGB, 0.45455, NULL, 0);
+    if (px6_GetLastError() == PX_ERR_OK)
+        printf("PNG written: %s, %u bytes\n", path, (unsigned)size);
+    else
+        printf("PNG write failed with error %u\n", (unsigned)px6_GetLastError());
+    px6_CloseDest(dest);
+    px6_ClearPNGOutputText();
+    free(rgb);
+
+    src = px6_OpenFileSource(path);
+    block = px6_ReadPNG(src, &rw, &rh, 24, NULL, 0);
+    if (block && px6_GetLastError() == PX_ERR_OK) {
+        const unsigned char* p = (const unsigned char*)block;
+        printf("PNG read back: %u x %u, last pixel %u %u %u\n", (unsigned)rw, (unsigned)rh,
+               p[(rw * rh - 1) * 3], p[(rw * rh - 1) * 3 + 1], p[(rw * rh - 1) * 3 + 2]);
+    } else {
+        printf("PNG read failed with error %u\n", (unsigned)px6_GetLastError());
+    }
+    if (block) GlobalFree(block);
+    px6_CloseSource(src);
+    remove(path);
+}
+
 int main(void) {
     char version[20];
     HGLOBAL list = NULL;
@@ -93,6 +134,8 @@ int main(void) {
         free(pixels);
         free(row);
     }
+
+    WriteAndReadPng("px6_example.png");
 
     /* Record an error the way an export does, then read the thread's list. */
     px6_SetLastError(PX_ERR_BADARG, "example");

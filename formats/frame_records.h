@@ -50,9 +50,3 @@ struct GifFrameList {
     // Frees every frame's block, empties the list and zeroes the header.
     void Clear();
 };
-
-// The 128-byte information block of the ZEV codec (filled by the codec
-// before use).
-struct ZevInfoBlock {
-    unsigned char bytes[128] = {};
-};

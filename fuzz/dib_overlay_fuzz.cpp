@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 
 namespace {
 

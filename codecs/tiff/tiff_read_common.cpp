@@ -131,8 +131,8 @@ namespace {
 
 void MirrorRows(TiffRaster& r) {
     if (r.pixelBytes == 0) {
-        uint32_t unused = FlipHorizontal1Bit(r.data.data(), r.width, r.height, static_cast<uint32_t>(r.rowBytes));
-        (void)unused;
+        OperationStatus ignored;
+        FlipHorizontal1Bit(r.data.data(), r.width, r.height, static_cast<uint32_t>(r.rowBytes), ignored);
         return;
     }
     const uint32_t pb = r.pixelBytes;
@@ -160,16 +160,15 @@ void FlipRows(TiffRaster& r) {
 uint32_t Turn(TiffRaster& r, uint32_t mode) {
     TiffRaster out;
     if (!AllocTiffRaster(out, r.height, r.width, r.pixelBytes ? r.pixelBytes * 8 : 1)) return PX_ERR_OUTOFMEMORY;
-    uint32_t error = 0;
+    OperationStatus st;
     bool ok;
     if (r.pixelBytes == 0)
         ok = QuickRotate1BitImage(mode, r.data.data(), r.width, r.height, static_cast<uint32_t>(r.rowBytes),
-                                  out.data.data(), static_cast<uint32_t>(out.rowBytes), error);
+                                  out.data.data(), static_cast<uint32_t>(out.rowBytes), st);
     else
         ok = QuickRotate<unsigned char>(r.data.data(), r.width, r.height, static_cast<uint32_t>(r.rowBytes),
-                                        out.data.data(), static_cast<uint32_t>(out.rowBytes), mode, r.pixelBytes,
-                                        error);
-    if (!ok) return error ? error : PX_ERR_UNSUPPORTED;
+                                        out.data.data(), static_cast<uint32_t>(out.rowBytes), mode, r.pixelBytes, st);
+    if (!ok) return st.error ? st.error : PX_ERR_UNSUPPORTED;
     r = std::move(out);
     return 0;
 }

@@ -229,10 +229,13 @@ HGLOBAL ReadTiffTileOrStrip(OperationStatus& st, PXTiffReader* reader, uint32_t*
         }
         // Outside the image: 1 bits.
         const uint32_t outsideTop = dib ? 0 : q.validH;
+        OperationStatus fill;  // the rectangles lie inside the block
         if (q.validH < q.h)
-            FillRect1Bit(pixels, q.w, q.h, static_cast<uint32_t>(dstRowBytes), 0, outsideTop, q.w, q.h - q.validH, 1);
+            FillRect1Bit(pixels, q.w, q.h, static_cast<uint32_t>(dstRowBytes), 0, outsideTop, q.w, q.h - q.validH, 1,
+                         fill);
         if (q.validW < q.w)
-            FillRect1Bit(pixels, q.w, q.h, static_cast<uint32_t>(dstRowBytes), q.validW, 0, q.w - q.validW, q.h, 1);
+            FillRect1Bit(pixels, q.w, q.h, static_cast<uint32_t>(dstRowBytes), q.validW, 0, q.w - q.validW, q.h, 1,
+                         fill);
         if (photometric == PHOTOMETRIC_MINISBLACK)
             for (size_t i = 0; i < static_cast<size_t>(dstRowBytes) * q.h; ++i) pixels[i] = static_cast<uint8_t>(~pixels[i]);
         const RGBQUAD white = {255, 255, 255, 0}, black = {0, 0, 0, 0};
@@ -266,9 +269,9 @@ HGLOBAL ReadTiffTileOrStrip(OperationStatus& st, PXTiffReader* reader, uint32_t*
         }
         if (bytePixels) {
             // Outside the image: 0.
-            if (q.validH < q.h)
-                FillRect8Bit(buf.get(), q.w, q.h, q.w, 0, q.validH, q.w, q.h - q.validH, 0);
-            if (q.validW < q.w) FillRect8Bit(buf.get(), q.w, q.h, q.w, q.validW, 0, q.w - q.validW, q.h, 0);
+            OperationStatus fill;  // the rectangles lie inside the block
+            if (q.validH < q.h) FillRect8Bit(buf.get(), q.w, q.h, q.w, 0, q.validH, q.w, q.h - q.validH, 0, fill);
+            if (q.validW < q.w) FillRect8Bit(buf.get(), q.w, q.h, q.w, q.validW, 0, q.w - q.validW, q.h, 0, fill);
         }
         if (dib) {
             const size_t dstRowBytes = ((static_cast<size_t>(q.w) + 3) / 4) * 4;

@@ -65,13 +65,9 @@ HBITMAP RGBToDIBSection(OperationStatus& st, const uint8_t* rgb, uint32_t width,
         st.error = PX_ERR_DIBSECTION;
         return nullptr;
     }
-    const uint32_t code = CopyRowsSwapRedBlue(rgb, static_cast<uint8_t*>(bits), width, height, dibRowBytes,
-                                              (flags & kRgbSourceBgr) != 0, (flags & kRgbSourceBottomUp) != 0,
-                                              rowBytes);
-    if (code) {
-        st.error = code;
+    if (!CopyRowsSwapRedBlue(rgb, static_cast<uint8_t*>(bits), width, height, dibRowBytes, (flags & kRgbSourceBgr) != 0,
+                             (flags & kRgbSourceBottomUp) != 0, rowBytes, st))
         return nullptr;
-    }
     return section.Release();
 }
 

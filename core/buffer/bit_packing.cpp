@@ -7,13 +7,12 @@
 #include "core/checked_size.h"
 #include "core/containers.h"
 #include "core/progress.h"
+#include "core/row_loop.h"
 #include "core/settings.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
 namespace {
-
-inline size_t Offset(uint32_t rowBytes, uint32_t y) { return static_cast<size_t>(rowBytes) * y; }
 
 inline bool ValidBitCount(uint32_t bits) { return bits >= 1 && bits <= 8; }
 
@@ -74,36 +73,35 @@ private:
 
 }  // namespace
 
-uint32_t PackSamplesToBits(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
-                           uint32_t bitsPerValue) {
-    if (!src || !dst || !ValidBitCount(bitsPerValue)) return PX_ERR_BADARG;
-    if (height == 0) return 0;
+bool PackSamplesToBits(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
+                       uint32_t bitsPerValue, OperationStatus& st) {
+    if (!src || !dst || !ValidBitCount(bitsPerValue)) return px::SetError(st, PX_ERR_BADARG);
+    if (height == 0) return true;
     OperationScope scope;
-    if (!px::StrideCovers(srcRowBytes, width, 1)) return PX_ERR_BADARG;
+    if (!px::StrideCovers(srcRowBytes, width, 1)) return px::SetError(st, PX_ERR_BADARG);
     BitWriter writer(dst, bitsPerValue);
     px::RowProgress progress(height);
     for (uint32_t y = 0; y < height; ++y) {
-        writer.PackRow(src + Offset(srcRowBytes, y), width);
-        if (progress.Active() && progress.Report(y) != 0) return PX_ERR_CANCELLED;
+        writer.PackRow(px::RowAt(src, srcRowBytes, y), width);
+        if (!progress.Continue(y, st)) return false;
     }
     writer.Flush();
-    return 0;
+    return true;
 }
 
-uint32_t Pack8BitBuffer(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
-                        uint32_t bitsPerValue, bool rowAligned, uint32_t dstRowBytes) {
-    if (!rowAligned) return PackSamplesToBits(src, width, height, srcRowBytes, dst, bitsPerValue);
+bool Pack8BitBuffer(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
+                    uint32_t bitsPerValue, bool rowAligned, uint32_t dstRowBytes, OperationStatus& st) {
+    if (!rowAligned) return PackSamplesToBits(src, width, height, srcRowBytes, dst, bitsPerValue, st);
     OperationScope scope;
-    if (!src || !dst || !ValidBitCount(bitsPerValue)) return PX_ERR_BADARG;
+    if (!src || !dst || !ValidBitCount(bitsPerValue)) return px::SetError(st, PX_ERR_BADARG);
     if (!px::StrideCovers(srcRowBytes, width, 1) || dstRowBytes < px::PackedRowBytes(width, bitsPerValue))
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t e =
-            PackSamplesToBits(src + Offset(srcRowBytes, y), width, 1, srcRowBytes, dst + Offset(dstRowBytes, y),
-                              bitsPerValue);
-        if (e) return e;
+        if (!PackSamplesToBits(px::RowAt(src, srcRowBytes, y), width, 1, srcRowBytes, px::RowAt(dst, dstRowBytes, y),
+                               bitsPerValue, st))
+            return false;
     }
-    return 0;
+    return true;
 }
 
 uint32_t UnpackRowTo8Bit(const uint8_t* src, uint32_t width, uint32_t bitsPerValue, uint8_t* dst) {
@@ -134,18 +132,19 @@ uint32_t UnpackRowTo8Bit(const uint8_t* src, uint32_t width, uint32_t bitsPerVal
     return 0;
 }
 
-uint32_t UnpackBufferTo8Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
-                            uint32_t bitsPerValue, uint8_t* dst, uint32_t dstRowBytes) {
-    if (!src || !dst || !ValidBitCount(bitsPerValue)) return PX_ERR_BADARG;
-    if (height == 0) return 0;
+bool UnpackBufferTo8Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
+                        uint32_t bitsPerValue, uint8_t* dst, uint32_t dstRowBytes, OperationStatus& st) {
+    if (!src || !dst || !ValidBitCount(bitsPerValue)) return px::SetError(st, PX_ERR_BADARG);
+    if (height == 0) return true;
     OperationScope scope;
     if (srcRowBytes < px::PackedRowBytes(width, bitsPerValue) || !px::StrideCovers(dstRowBytes, width, 1))
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t e = UnpackRowTo8Bit(src + Offset(srcRowBytes, y), width, bitsPerValue, dst + Offset(dstRowBytes, y));
-        if (e) return e;
+        const uint32_t e =
+            UnpackRowTo8Bit(px::RowAt(src, srcRowBytes, y), width, bitsPerValue, px::RowAt(dst, dstRowBytes, y));
+        if (!px::SetError(st, e)) return false;
     }
-    return 0;
+    return true;
 }
 
 void Convert2BitRowTo4Bit(const uint8_t* src, uint8_t* dst, uint32_t bitsPerValue, uint32_t count) {
@@ -172,26 +171,27 @@ void Convert2BitRowTo4Bit(const uint8_t* src, uint8_t* dst, uint32_t bitsPerValu
     }
 }
 
-uint32_t SetValueFrom1BitMask(const uint8_t* mask, uint32_t width, uint32_t height, uint32_t maskRowBytes,
-                              uint8_t* image, uint32_t imageRowBytes, uint8_t value) {
-    if (!mask || !image) return PX_ERR_BADARG;
+bool SetValueFrom1BitMask(const uint8_t* mask, uint32_t width, uint32_t height, uint32_t maskRowBytes, uint8_t* image,
+                          uint32_t imageRowBytes, uint8_t value, OperationStatus& st) {
+    if (!mask || !image) return px::SetError(st, PX_ERR_BADARG);
     OperationScope scope;
     if (maskRowBytes < px::PackedRowBytes(width, 1) || !px::StrideCovers(imageRowBytes, width, 1))
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     uint32_t total = 0;
     PXArray<uint8_t> scratch;
-    if (!px::CheckedMul(width, height, &total)) return PX_ERR_OUTOFMEMORY;
-    if (total == 0) return 0;
-    if (!scratch.Resize(total)) return PX_ERR_OUTOFMEMORY;
+    if (!px::CheckedMul(width, height, &total)) return px::SetError(st, PX_ERR_OUTOFMEMORY);
+    if (total == 0) return true;
+    if (!scratch.Resize(total)) return px::SetError(st, PX_ERR_OUTOFMEMORY);
     uint8_t* unpacked = scratch.Data();
-    for (uint32_t y = 0; y < height; ++y) UnpackRowTo8Bit(mask + Offset(maskRowBytes, y), width, 1, unpacked + Offset(width, y));
+    for (uint32_t y = 0; y < height; ++y)
+        UnpackRowTo8Bit(px::RowAt(mask, maskRowBytes, y), width, 1, px::RowAt(unpacked, width, y));
     px::RowProgress progress(height);
     for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* m = unpacked + Offset(width, y);
-        uint8_t* row = image + Offset(imageRowBytes, y);
+        const uint8_t* m = px::RowAt(unpacked, width, y);
+        uint8_t* row = px::RowAt(image, imageRowBytes, y);
         for (uint32_t x = 0; x < width; ++x)
             if (m[x]) row[x] = value;
-        if (progress.Active() && progress.Report(y) != 0) return PX_ERR_CANCELLED;
+        if (!progress.Continue(y, st)) return false;
     }
-    return 0;
+    return true;
 }

@@ -8,13 +8,12 @@
 #include "core/containers.h"
 #include "core/img_util.h"
 #include "core/progress.h"
+#include "core/row_loop.h"
 #include "core/settings.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
 namespace {
-
-inline size_t Offset(uint32_t rowBytes, uint32_t y) { return static_cast<size_t>(rowBytes) * y; }
 
 // Applies op to byteCount bytes: eight bytes per step through 64-bit words,
 // then the rest one by one. Every byte is read before it is written, so dst
@@ -81,119 +80,124 @@ void CropBitsRow(const uint8_t* srcRow, uint8_t* dstRow, uint32_t left, uint32_t
 
 }  // namespace
 
-uint32_t CopyBuffer(const uint8_t* src, uint32_t srcRowBytes, uint32_t rows, uint32_t dstRowBytes, uint8_t* dst) {
+bool CopyBuffer(const uint8_t* src, uint32_t srcRowBytes, uint32_t rows, uint32_t dstRowBytes, uint8_t* dst,
+                OperationStatus& st) {
     OperationScope scope;
-    if (!src || !dst) return PX_ERR_BADARG;
+    if (!src || !dst) return px::SetError(st, PX_ERR_BADARG);
     const size_t n = srcRowBytes < dstRowBytes ? srcRowBytes : dstRowBytes;
-    if (n == 0) return 0;
+    if (n == 0) return true;
     if (srcRowBytes == dstRowBytes && n == srcRowBytes) {
         // Contiguous rows: one copy of the whole block.
         std::memmove(dst, src, n * rows);
-        return 0;
+        return true;
     }
-    for (uint32_t y = 0; y < rows; ++y) std::memmove(dst + Offset(dstRowBytes, y), src + Offset(srcRowBytes, y), n);
-    return 0;
+    for (uint32_t y = 0; y < rows; ++y) std::memmove(px::RowAt(dst, dstRowBytes, y), px::RowAt(src, srcRowBytes, y), n);
+    return true;
 }
 
-uint32_t CopyInvertedBuffer(const uint8_t* src, uint8_t* dst, uint32_t byteCount) {
-    if (!src || !dst) return PX_ERR_BADARG;
+bool CopyInvertedBuffer(const uint8_t* src, uint8_t* dst, uint32_t byteCount, OperationStatus& st) {
+    if (!src || !dst) return px::SetError(st, PX_ERR_BADARG);
     CombineRuns(src, src, dst, byteCount, NotFirstOp{});
-    return 0;
+    return true;
 }
 
-uint32_t IntersectBuffers(const uint8_t* a, const uint8_t* b, uint8_t* dst, uint32_t byteCount) {
-    if (!a || !b || !dst) return PX_ERR_BADARG;
+bool IntersectBuffers(const uint8_t* a, const uint8_t* b, uint8_t* dst, uint32_t byteCount, OperationStatus& st) {
+    if (!a || !b || !dst) return px::SetError(st, PX_ERR_BADARG);
     CombineRuns(a, b, dst, byteCount, AndOp{});
-    return 0;
+    return true;
 }
 
-uint32_t UnionBuffers(const uint8_t* a, const uint8_t* b, uint8_t* dst, uint32_t byteCount) {
-    if (!a || !b || !dst) return PX_ERR_BADARG;
+bool UnionBuffers(const uint8_t* a, const uint8_t* b, uint8_t* dst, uint32_t byteCount, OperationStatus& st) {
+    if (!a || !b || !dst) return px::SetError(st, PX_ERR_BADARG);
     CombineRuns(a, b, dst, byteCount, OrOp{});
-    return 0;
+    return true;
 }
 
-uint32_t XORBuffers(const uint8_t* a, const uint8_t* b, uint8_t* dst, uint32_t byteCount) {
-    if (!a || !b || !dst) return PX_ERR_BADARG;
+bool XORBuffers(const uint8_t* a, const uint8_t* b, uint8_t* dst, uint32_t byteCount, OperationStatus& st) {
+    if (!a || !b || !dst) return px::SetError(st, PX_ERR_BADARG);
     CombineRuns(a, b, dst, byteCount, XorOp{});
-    return 0;
+    return true;
 }
 
-uint32_t InvertBuffer(uint8_t* buf, uint32_t byteCount) {
-    if (!buf) return PX_ERR_BADARG;
+bool InvertBuffer(uint8_t* buf, uint32_t byteCount, OperationStatus& st) {
+    if (!buf) return px::SetError(st, PX_ERR_BADARG);
     CombineRuns(buf, buf, buf, byteCount, NotFirstOp{});
-    return 0;
+    return true;
 }
 
-uint32_t Crop1Bit(const uint8_t* src, uint8_t* dst, uint32_t imageWidth, uint32_t imageHeight, uint32_t left,
-                  uint32_t top, uint32_t cropWidth, uint32_t cropHeight, uint32_t srcRowBytes, uint32_t dstRowBytes) {
+bool Crop1Bit(const uint8_t* src, uint8_t* dst, uint32_t imageWidth, uint32_t imageHeight, uint32_t left, uint32_t top,
+              uint32_t cropWidth, uint32_t cropHeight, uint32_t srcRowBytes, uint32_t dstRowBytes,
+              OperationStatus& st) {
     OperationScope scope;
-    if (!src || !dst || src == dst) return PX_ERR_BADARG;
-    if (!CropRectFits(imageWidth, imageHeight, left, top, cropWidth, cropHeight)) return PX_ERR_BADARG;
+    if (!src || !dst || src == dst) return px::SetError(st, PX_ERR_BADARG);
+    if (!CropRectFits(imageWidth, imageHeight, left, top, cropWidth, cropHeight))
+        return px::SetError(st, PX_ERR_BADARG);
     if (srcRowBytes < px::PackedRowBytes(imageWidth, 1) || dstRowBytes < px::PackedRowBytes(cropWidth, 1))
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     if (left % 8 == 0) {
         // Whole bytes: the padding bits after cropWidth come from the source.
         const size_t n = static_cast<size_t>(px::PackedRowBytes(cropWidth, 1));
-        const uint8_t* s = src + Offset(srcRowBytes, top) + left / 8;
-        for (uint32_t y = 0; y < cropHeight; ++y) std::memcpy(dst + Offset(dstRowBytes, y), s + Offset(srcRowBytes, y), n);
-        return 0;
+        const uint8_t* s = px::RowAt(src, srcRowBytes, top) + left / 8;
+        for (uint32_t y = 0; y < cropHeight; ++y)
+            std::memcpy(px::RowAt(dst, dstRowBytes, y), px::RowAt(s, srcRowBytes, y), n);
+        return true;
     }
     px::RowProgress progress(imageHeight);
     uint8_t* d = dst;
     for (uint32_t y = 0; y < imageHeight; ++y) {
         if (y >= top && y - top < cropHeight) {
-            CropBitsRow(src + Offset(srcRowBytes, y), d, left, cropWidth);
+            CropBitsRow(px::RowAt(src, srcRowBytes, y), d, left, cropWidth);
             d += dstRowBytes;
         }
-        if (progress.Active() && progress.Report(y) != 0) return PX_ERR_CANCELLED;
+        if (!progress.Continue(y, st)) return false;
     }
-    return 0;
+    return true;
 }
 
-uint32_t CropImage(const uint8_t* src, uint8_t* dst, uint32_t imageWidth, uint32_t imageHeight,
-                   uint32_t bytesPerPixel, uint32_t left, uint32_t top, uint32_t cropWidth, uint32_t cropHeight,
-                   uint32_t srcRowBytes, uint32_t dstRowBytes) {
+bool CropImage(const uint8_t* src, uint8_t* dst, uint32_t imageWidth, uint32_t imageHeight, uint32_t bytesPerPixel,
+               uint32_t left, uint32_t top, uint32_t cropWidth, uint32_t cropHeight, uint32_t srcRowBytes,
+               uint32_t dstRowBytes, OperationStatus& st) {
     OperationScope scope;
-    if (!src || !dst || src == dst) return PX_ERR_BADARG;
-    if (!CropRectFits(imageWidth, imageHeight, left, top, cropWidth, cropHeight)) return PX_ERR_BADARG;
+    if (!src || !dst || src == dst) return px::SetError(st, PX_ERR_BADARG);
+    if (!CropRectFits(imageWidth, imageHeight, left, top, cropWidth, cropHeight))
+        return px::SetError(st, PX_ERR_BADARG);
     if (!px::StrideCovers(srcRowBytes, imageWidth, bytesPerPixel) ||
         !px::StrideCovers(dstRowBytes, cropWidth, bytesPerPixel))
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     const size_t n = static_cast<size_t>(cropWidth) * bytesPerPixel;
     const size_t start = static_cast<size_t>(left) * bytesPerPixel;
     px::RowProgress progress(imageHeight);
     uint8_t* d = dst;
     for (uint32_t y = 0; y < imageHeight; ++y) {
         if (y >= top && y - top < cropHeight) {
-            std::memcpy(d, src + Offset(srcRowBytes, y) + start, n);
+            std::memcpy(d, px::RowAt(src, srcRowBytes, y) + start, n);
             d += dstRowBytes;
         }
-        if (progress.Active() && progress.Report(y) != 0) return PX_ERR_CANCELLED;
+        if (!progress.Continue(y, st)) return false;
     }
-    return 0;
+    return true;
 }
 
-uint32_t VerticalFlipImage(uint8_t* buf, uint32_t rowBytes, uint32_t height) {
+bool VerticalFlipImage(uint8_t* buf, uint32_t rowBytes, uint32_t height, OperationStatus& st) {
     OperationScope scope;
-    if (!buf) return PX_ERR_BADARG;
+    if (!buf) return px::SetError(st, PX_ERR_BADARG);
     PXArray<uint8_t> scratch;
-    if (rowBytes == 0 || !scratch.Resize(rowBytes)) return PX_ERR_OUTOFMEMORY;
+    if (rowBytes == 0 || !scratch.Resize(rowBytes)) return px::SetError(st, PX_ERR_OUTOFMEMORY);
     uint8_t* tmp = scratch.Data();
     px::RowProgress progress(height);
     const uint32_t pairs = static_cast<uint32_t>((static_cast<uint64_t>(height) + 1) / 2);
     for (uint32_t i = 0; i < pairs; ++i) {
         const uint32_t j = height - 1 - i;
         if (i != j) {
-            uint8_t* a = buf + Offset(rowBytes, i);
-            uint8_t* b = buf + Offset(rowBytes, j);
+            uint8_t* a = px::RowAt(buf, rowBytes, i);
+            uint8_t* b = px::RowAt(buf, rowBytes, j);
             std::memcpy(tmp, a, rowBytes);
             std::memcpy(a, b, rowBytes);
             std::memcpy(b, tmp, rowBytes);
         }
-        if (progress.Active() && progress.Report(2 * i) != 0) return PX_ERR_CANCELLED;
+        if (!progress.Continue(2 * i, st)) return false;
     }
-    return 0;
+    return true;
 }
 
 void ShiftRowBitsLeft(uint8_t* row, uint32_t byteCount, uint32_t k) {
@@ -205,21 +209,21 @@ void ShiftRowBitsLeft(uint8_t* row, uint32_t byteCount, uint32_t k) {
     row[byteCount - 1] = static_cast<uint8_t>(row[byteCount - 1] << k);
 }
 
-uint32_t FlipHorizontal1Bit(uint8_t* buf, uint32_t width, uint32_t height, uint32_t rowBytes) {
-    if (width == 0 || height == 0) return 0;
+bool FlipHorizontal1Bit(uint8_t* buf, uint32_t width, uint32_t height, uint32_t rowBytes, OperationStatus& st) {
+    if (width == 0 || height == 0) return true;
     OperationScope scope;
-    if (!buf) return PX_ERR_BADARG;
+    if (!buf) return px::SetError(st, PX_ERR_BADARG);
     const uint32_t usedBytes = static_cast<uint32_t>(px::PackedRowBytes(width, 1));
     // (a) reverse the byte order of every row (one level deeper: no progress)
     CPXImgUtilT<unsigned char> util;
-    if (!util.HorizontalFlipImage(buf, usedBytes, height, 1, rowBytes)) return util.error;
+    if (!util.HorizontalFlipImage(buf, usedBytes, height, 1, rowBytes)) return px::SetError(st, util.error);
     // (b) reverse the bits of every used byte, (c) move the mirrored pixels
     // back to bit 0 when the padding bits came to the front.
     const uint32_t padding = usedBytes * 8 - width;
     for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = buf + Offset(rowBytes, y);
+        uint8_t* row = px::RowAt(buf, rowBytes, y);
         for (uint32_t i = 0; i < usedBytes; ++i) row[i] = ReversedBitsTable[row[i]];
         if (padding) ShiftRowBitsLeft(row, usedBytes, padding);
     }
-    return 0;
+    return true;
 }

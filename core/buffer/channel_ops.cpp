@@ -10,14 +10,11 @@
 #include "core/buffer/row_ops.h"
 #include "core/containers.h"
 #include "core/progress.h"
+#include "core/row_loop.h"
+#include "core/sample_type.h"
 #include "core/settings.h"
+#include "core/simd.h"
 #include "px6/px6_errors.h"
-
-bool IsSimdPathAvailable(uint32_t kind) {
-    if (kind <= 3) return px::HasCpuFeature(kCpuSse41);
-    if (kind == 4) return px::HasCpuFeature(kCpuSse2);
-    return false;
-}
 
 namespace px {
 
@@ -51,22 +48,14 @@ void SplitRGBAToPlanesRowScalar(const uint8_t* src, uint8_t* const* planes, uint
 
 }  // namespace px
 
-bool SplitRGBARowSSE(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32_t pixelCount, uint32_t& error) {
-    if (!src || (!rgb && !alpha)) {
-        error = PX_ERR_BADARG;
-        return false;
-    }
-    if (!IsSimdPathAvailable(1)) {
-        error = PX_ERR_NOSIMD;
-        return false;
-    }
+bool SplitRGBARowSSE(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32_t pixelCount, OperationStatus& st) {
+    if (!src || (!rgb && !alpha)) return px::SetError(st, PX_ERR_BADARG);
+    if (!px::SimdAvailable(px::SimdKind::kSplitRgba)) return px::SetError(st, PX_ERR_NOSIMD);
     px::SplitRGBARowSsse3(src, rgb, alpha, pixelCount);
     return true;
 }
 
 namespace {
-
-inline size_t Offset(uint32_t stride, uint32_t y) { return static_cast<size_t>(stride) * y; }
 
 // Writes the pixels of one row in reverse order from `from` to `to`, each
 // pixel's C samples kept in their order.
@@ -132,10 +121,10 @@ bool CPXImgUtilT<T>::CombineImageChannels(const T* const* planes, uint32_t width
     if (!planes || !dst || n == 0) return Fail(PX_ERR_BADARG);
     if (!px::StrideCovers(planeStride, width, 1) || !px::StrideCovers(dstStride, width, n)) return Fail(PX_ERR_BADARG);
     for (uint32_t y = 0; y < height; ++y) {
-        T* d = dst + Offset(dstStride, y);
+        T* d = px::RowAt(dst, dstStride, y);
         for (uint32_t c = 0; c < n; ++c) {
             if (!planes[c]) continue;
-            const T* p = planes[c] + Offset(planeStride, y);
+            const T* p = px::RowAt(planes[c], planeStride, y);
             T* dc = d + c;
             for (uint32_t x = 0; x < width; ++x, dc += n) *dc = p[x];
         }
@@ -154,25 +143,25 @@ bool CPXImgUtilT<T>::SplitImage(const T* src, uint32_t width, uint32_t height, u
             // large planes that share their alignment bypass the caches).
             void (*row)(const uint8_t*, uint8_t* const*, uint32_t) = px::SplitRGBAToPlanesRowScalar;
             bool streaming = false;
-            if (IsSimdPathAvailable(1)) {
+            if (px::SimdAvailable(px::SimdKind::kSplitRgba)) {
                 streaming = SharePlaneAlignment(planes, planeStride) &&
                             static_cast<uint64_t>(width) * height * 4 >= px::kStreamingStoreBytes;
                 row = streaming ? px::SplitRGBAToPlanesRowSsse3Streaming : px::SplitRGBAToPlanesRowSsse3;
             }
             for (uint32_t y = 0; y < height; ++y) {
                 uint8_t* rows[4];
-                for (uint32_t c = 0; c < 4; ++c) rows[c] = planes[c] ? planes[c] + Offset(planeStride, y) : nullptr;
-                row(src + Offset(srcStride, y), rows, width);
+                for (uint32_t c = 0; c < 4; ++c) rows[c] = planes[c] ? px::RowAt(planes[c], planeStride, y) : nullptr;
+                row(px::RowAt(src, srcStride, y), rows, width);
             }
             if (streaming) px::StreamingStoreFence();
             return true;
         }
     }
     for (uint32_t y = 0; y < height; ++y) {
-        const T* s = src + Offset(srcStride, y);
+        const T* s = px::RowAt(src, srcStride, y);
         for (uint32_t c = 0; c < n; ++c) {
             if (!planes[c]) continue;
-            T* p = planes[c] + Offset(planeStride, y);
+            T* p = px::RowAt(planes[c], planeStride, y);
             const T* sc = s + c;
             for (uint32_t x = 0; x < width; ++x, sc += n) p[x] = *sc;
         }
@@ -187,8 +176,8 @@ bool CPXImgUtilT<T>::CopyImageChannel(const T* src, uint32_t width, uint32_t hei
     if (!px::StrideCovers(srcStride, width, channels) || !px::StrideCovers(planeStride, width, 1))
         return Fail(PX_ERR_BADARG);
     for (uint32_t y = 0; y < height; ++y) {
-        const T* s = src + Offset(srcStride, y) + channelIndex;
-        T* p = plane + Offset(planeStride, y);
+        const T* s = px::RowAt(src, srcStride, y) + channelIndex;
+        T* p = px::RowAt(plane, planeStride, y);
         for (uint32_t x = 0; x < width; ++x, s += channels) p[x] = *s;
     }
     return true;
@@ -201,8 +190,8 @@ bool CPXImgUtilT<T>::SetImageChannel(const T* plane, uint32_t width, uint32_t he
     if (!px::StrideCovers(planeStride, width, 1) || !px::StrideCovers(dstStride, width, channels))
         return Fail(PX_ERR_BADARG);
     for (uint32_t y = 0; y < height; ++y) {
-        const T* p = plane + Offset(planeStride, y);
-        T* d = dst + Offset(dstStride, y) + channelIndex;
+        const T* p = px::RowAt(plane, planeStride, y);
+        T* d = px::RowAt(dst, dstStride, y) + channelIndex;
         for (uint32_t x = 0; x < width; ++x, d += channels) *d = p[x];
     }
     return true;
@@ -218,8 +207,8 @@ bool CPXImgUtilT<T>::ShuffleImageChannels(const T* src, uint32_t width, uint32_t
     for (uint32_t i = 0; i < channels; ++i)
         if (map[i] != 255 && map[i] >= channels) return Fail(PX_ERR_BADARG);
     for (uint32_t y = 0; y < height; ++y) {
-        const T* s = src + Offset(srcStride, y);
-        T* d = dst + Offset(dstStride, y);
+        const T* s = px::RowAt(src, srcStride, y);
+        T* d = px::RowAt(dst, dstStride, y);
         for (uint32_t x = 0; x < width; ++x, s += channels, d += channels)
             for (uint32_t i = 0; i < channels; ++i)
                 if (map[i] != 255) d[i] = s[map[i]];
@@ -238,8 +227,8 @@ bool CPXImgUtilT<T>::ReorderChannels(T* src, uint32_t width, uint32_t height, ui
     if (dst) {
         if (!px::StrideCovers(dstStride, width, channels)) return Fail(PX_ERR_BADARG);
         for (uint32_t y = 0; y < height; ++y) {
-            const T* s = src + Offset(srcStride, y);
-            T* d = dst + Offset(dstStride, y);
+            const T* s = px::RowAt(src, srcStride, y);
+            T* d = px::RowAt(dst, dstStride, y);
             for (uint32_t x = 0; x < width; ++x, s += channels, d += channels)
                 for (uint32_t i = 0; i < count; ++i) d[i] = s[order[i]];
         }
@@ -252,7 +241,7 @@ bool CPXImgUtilT<T>::ReorderChannels(T* src, uint32_t width, uint32_t height, ui
     if (!scratch.Resize(count)) return Fail(PX_ERR_OUTOFMEMORY);
     T* tmp = scratch.Data();
     for (uint32_t y = 0; y < height; ++y) {
-        T* p = src + Offset(srcStride, y);
+        T* p = px::RowAt(src, srcStride, y);
         for (uint32_t x = 0; x < width; ++x, p += channels) {
             for (uint32_t i = 0; i < count; ++i) tmp[i] = p[order[i]];
             for (uint32_t i = 0; i < count; ++i) p[i] = tmp[i];
@@ -271,10 +260,10 @@ bool CPXImgUtilT<T>::CombineRGBAndAToRGBA(const T* rgb, uint32_t width, uint32_t
         return Fail(PX_ERR_BADARG);
     const T constantAlpha = static_cast<T>(alphaValue);
     for (uint32_t y = 0; y < height; ++y) {
-        const T* s = rgb + Offset(rgbStride, y);
-        T* d = dst + Offset(dstStride, y);
+        const T* s = px::RowAt(rgb, rgbStride, y);
+        T* d = px::RowAt(dst, dstStride, y);
         if (alpha) {
-            const T* a = alpha + Offset(alphaStride, y);
+            const T* a = px::RowAt(alpha, alphaStride, y);
             for (uint32_t x = 0; x < width; ++x, s += 3, d += 4) {
                 d[0] = s[0];
                 d[1] = s[1];
@@ -302,16 +291,15 @@ bool CPXImgUtilT<T>::SplitRGBAToRGBPlusA(const T* src, uint32_t width, uint32_t 
         return Fail(PX_ERR_BADARG);
     if constexpr (sizeof(T) == 1) {
         // One decision per call: the SSSE3 row kernel or its scalar twin.
-        void (*row)(const uint8_t*, uint8_t*, uint8_t*, uint32_t) =
-            IsSimdPathAvailable(1) ? px::SplitRGBARowSsse3 : px::SplitRGBARowScalar;
+        const auto row = px::PickRowFn(px::SimdKind::kSplitRgba, px::SplitRGBARowSsse3, px::SplitRGBARowScalar);
         for (uint32_t y = 0; y < height; ++y)
-            row(src + Offset(srcStride, y), rgb ? rgb + Offset(rgbStride, y) : nullptr,
-                alpha ? alpha + Offset(alphaStride, y) : nullptr, width);
+            row(px::RowAt(src, srcStride, y), rgb ? px::RowAt(rgb, rgbStride, y) : nullptr,
+                alpha ? px::RowAt(alpha, alphaStride, y) : nullptr, width);
     } else {
         for (uint32_t y = 0; y < height; ++y) {
-            const T* s = src + Offset(srcStride, y);
-            T* r = rgb ? rgb + Offset(rgbStride, y) : nullptr;
-            T* a = alpha ? alpha + Offset(alphaStride, y) : nullptr;
+            const T* s = px::RowAt(src, srcStride, y);
+            T* r = rgb ? px::RowAt(rgb, rgbStride, y) : nullptr;
+            T* a = alpha ? px::RowAt(alpha, alphaStride, y) : nullptr;
             for (uint32_t x = 0; x < width; ++x, s += 4) {
                 if (r) {
                     r[0] = s[0];
@@ -339,14 +327,13 @@ bool CPXImgUtilT<T>::HorizontalFlipImage(T* buf, uint32_t width, uint32_t height
     T* tmp = scratch.Data();
     const ReverseRowFn<T> reverse = PickReverse<T>(channels);
     const size_t usedBytes = static_cast<size_t>(width) * channels * sizeof(T);
-    px::RowProgress progress(height);
-    for (uint32_t y = 0; y < height; ++y) {
-        T* row = buf + Offset(stride, y);
+    OperationStatus st;
+    const bool done = px::ForEachRow(height, st, [&](uint32_t y) {
+        T* row = px::RowAt(buf, stride, y);
         std::memcpy(tmp, row, usedBytes);
         reverse(tmp, row, width, channels);
-        if (progress.Active() && progress.Report(y) != 0) return Fail(PX_ERR_CANCELLED);
-    }
-    return true;
+    });
+    return done || Fail(st.error);
 }
 
 #define PX_CHANNEL_OPS_ALL_TYPES(T)                                                                                \
@@ -369,9 +356,7 @@ bool CPXImgUtilT<T>::HorizontalFlipImage(T* buf, uint32_t width, uint32_t height
     template bool CPXImgUtilT<T>::SplitRGBAToRGBPlusA(const T*, uint32_t, uint32_t, uint32_t, T*, uint32_t, T*,    \
                                                       uint32_t);
 
-PX_CHANNEL_OPS_ALL_TYPES(unsigned char)
-PX_CHANNEL_OPS_ALL_TYPES(unsigned short)
-PX_CHANNEL_OPS_ALL_TYPES(float)
-PX_CHANNEL_OPS_ALL_TYPES(double)
-PX_CHANNEL_OPS_INTEGER_TYPES(unsigned char)
-PX_CHANNEL_OPS_INTEGER_TYPES(unsigned short)
+PX_FOR_EACH_SAMPLE_TYPE(PX_CHANNEL_OPS_ALL_TYPES)
+PX_FOR_EACH_INTEGER_SAMPLE_TYPE(PX_CHANNEL_OPS_INTEGER_TYPES)
+#undef PX_CHANNEL_OPS_ALL_TYPES
+#undef PX_CHANNEL_OPS_INTEGER_TYPES

@@ -10,4 +10,4 @@
 // Splits a row of pixelCount RGBA pixels into RGB and alpha with the SSSE3
 // kernel. Either output may be NULL, not both (error 5); error 71 when the
 // SIMD path is switched off. True on success.
-bool SplitRGBARowSSE(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32_t pixelCount, uint32_t& error);
+bool SplitRGBARowSSE(const uint8_t* src, uint8_t* rgb, uint8_t* alpha, uint32_t pixelCount, OperationStatus& st);

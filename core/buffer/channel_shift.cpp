@@ -6,22 +6,23 @@
 
 #include "core/buffer/row_ops.h"
 #include "core/progress.h"
+#include "core/row_loop.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
-uint32_t ShiftImageChannels(const uint8_t* src, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
-                            uint32_t srcRowBytes, uint8_t* dst, uint32_t dstRowBytes, int32_t dx, int32_t dy,
-                            uint8_t fill, uint32_t channelMask) {
+bool ShiftImageChannels(const uint8_t* src, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
+                        uint32_t srcRowBytes, uint8_t* dst, uint32_t dstRowBytes, int32_t dx, int32_t dy, uint8_t fill,
+                        uint32_t channelMask, OperationStatus& st) {
     OperationScope scope;
     const uint64_t rowBytes = static_cast<uint64_t>(width) * bytesPerPixel;
     if (!src || !dst || bytesPerPixel == 0 || bytesPerPixel > 8 || srcRowBytes < rowBytes || dstRowBytes < rowBytes)
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     if (dx == 0 && dy == 0) {
-        if (srcRowBytes != dstRowBytes) return PX_ERR_BADARG;
+        if (srcRowBytes != dstRowBytes) return px::SetError(st, PX_ERR_BADARG);
         std::memcpy(dst, src, static_cast<size_t>(height) * dstRowBytes);
-        return 0;
+        return true;
     }
-    if (height == 0) return 0;
+    if (height == 0) return true;
     const uint32_t allChannels = (1u << bytesPerPixel) - 1;
     const uint32_t mask = channelMask & allChannels;
     // Destination columns whose source column x - dx lies inside the image.
@@ -51,9 +52,9 @@ uint32_t ShiftImageChannels(const uint8_t* src, uint32_t width, uint32_t height,
             for (uint32_t x = xLo; x < xHi; ++x, in += bpp) out[x * bpp] = *in;
             for (uint32_t x = xHi; x < width; ++x) out[x * bpp] = fill;
         }
-        if (uint32_t e = progress.Report(y)) return e;
+        if (!progress.Continue(y, st)) return false;
     }
-    return 0;
+    return true;
 }
 
 namespace {
@@ -76,9 +77,9 @@ inline uint8_t Mix(double value) { return static_cast<uint8_t>(std::min(value, 2
 
 }  // namespace
 
-uint32_t ShiftImageSubPixel(const uint8_t* src, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
-                            uint32_t srcRowBytes, uint8_t* dst, uint32_t dstRowBytes, double shift, uint32_t fill,
-                            uint32_t flags) {
+bool ShiftImageSubPixel(const uint8_t* src, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
+                        uint32_t srcRowBytes, uint8_t* dst, uint32_t dstRowBytes, double shift, uint32_t fill,
+                        uint32_t flags, OperationStatus& st) {
     OperationScope scope;
     const bool vertical = (flags & px::kSubPixelVertical) != 0;
     const uint64_t rowBytes = static_cast<uint64_t>(width) * bytesPerPixel;
@@ -86,17 +87,17 @@ uint32_t ShiftImageSubPixel(const uint8_t* src, uint32_t width, uint32_t height,
     const uint64_t dstNeeded = rowBytes + ((vertical || shift == 0) ? 0 : bytesPerPixel);
     if (!src || !dst || bytesPerPixel == 0 || bytesPerPixel > 4 || !(shift >= -1.0 && shift <= 1.0) ||
         srcRowBytes < rowBytes || dstRowBytes < dstNeeded)
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     if (shift == 0) {
         // Whole rows but the last, of which only the pixels: either block may
         // end right after them.
-        if (height == 0) return 0;
-        if (uint32_t e = CopyBuffer(src, srcRowBytes, height - 1, dstRowBytes, dst)) return e;
-        std::memmove(dst + static_cast<size_t>(height - 1) * dstRowBytes,
-                     src + static_cast<size_t>(height - 1) * srcRowBytes, static_cast<size_t>(rowBytes));
-        return 0;
+        if (height == 0) return true;
+        if (!CopyBuffer(src, srcRowBytes, height - 1, dstRowBytes, dst, st)) return false;
+        std::memmove(px::RowAt(dst, dstRowBytes, height - 1), px::RowAt(src, srcRowBytes, height - 1),
+                     static_cast<size_t>(rowBytes));
+        return true;
     }
-    if (width == 0 || height == 0) return 0;
+    if (width == 0 || height == 0) return true;
     const double s = shift;
     const double weightA = s > 0 ? s : 1.0 - (-s);
     const double weightB = s > 0 ? 1.0 - s : -s;
@@ -117,7 +118,7 @@ uint32_t ShiftImageSubPixel(const uint8_t* src, uint32_t width, uint32_t height,
             }
             for (size_t i = bpp; i < width * bpp; ++i) out[i] = Mix(t.b[in[i]] + t.a[in[i - bpp]]);
         }
-        return 0;
+        return true;
     }
     // Vertical: row i of the destination mixes source rows i and i - 1; all
     // columns of a row are done together.
@@ -135,5 +136,5 @@ uint32_t ShiftImageSubPixel(const uint8_t* src, uint32_t width, uint32_t height,
             for (size_t k = 0; k < rowBytes; ++k) out[k] = Mix(t.a[prev[k]] + t.b[fills[k % bpp]]);
         }
     }
-    return 0;
+    return true;
 }

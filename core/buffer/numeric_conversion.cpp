@@ -8,6 +8,8 @@
 
 #include "core/checked_size.h"
 #include "core/progress.h"
+#include "core/row_loop.h"
+#include "core/simd.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
@@ -54,19 +56,15 @@ bool IntegerToFloatingPoint(CPXImgUtilT<TI>& util, const TI* src, uint32_t width
         return false;
     }
     const TF s = static_cast<TF>(scale);
-    const bool simd = std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float> && IsSimdPathAvailable(4);
-    for (uint32_t y = 0; y < height; ++y) {
-        const TI* in = src + static_cast<size_t>(y) * srcStride;
-        TF* out = dst + static_cast<size_t>(y) * dstStride;
-        if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
-            if (simd) {
-                uint32_t e = 0;
-                ConvertBytesToFloatSSE(in, count, out, s, e);
-                continue;
-            }
-            px::ConvertBytesToFloatRow(in, count, out, s);
-        } else {
-            const double sd = s;
+    if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
+        const auto row =
+            px::PickRowFn(px::SimdKind::kSse2Rows, px::ConvertBytesToFloatRowSse2, px::ConvertBytesToFloatRow);
+        for (uint32_t y = 0; y < height; ++y) row(px::RowAt(src, srcStride, y), count, px::RowAt(dst, dstStride, y), s);
+    } else {
+        const double sd = s;
+        for (uint32_t y = 0; y < height; ++y) {
+            const TI* in = px::RowAt(src, srcStride, y);
+            TF* out = px::RowAt(dst, dstStride, y);
             for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<TF>(in[i] * sd);
         }
     }
@@ -82,19 +80,17 @@ bool FloatingPointToInteger(CPXImgUtilT<TI>& util, const TF* src, uint32_t width
         return false;
     }
     const TF s = static_cast<TF>(scale);
-    const TF top = static_cast<TF>(util.maximum);
-    const bool simd = std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float> && IsSimdPathAvailable(4);
-    for (uint32_t y = 0; y < height; ++y) {
-        const TF* in = src + static_cast<size_t>(y) * srcStride;
-        TI* out = dst + static_cast<size_t>(y) * dstStride;
-        if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
-            if (simd) {
-                uint32_t e = 0;
-                ConvertFloatsToBytesSSE(in, count, out, s, e);
-                continue;
-            }
+    if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
+        const auto row =
+            px::PickRowFn(px::SimdKind::kSse2Rows, px::ConvertFloatsToBytesRowSse2, px::ConvertFloatsToBytesRow);
+        for (uint32_t y = 0; y < height; ++y) row(px::RowAt(src, srcStride, y), count, px::RowAt(dst, dstStride, y), s);
+    } else {
+        const TF top = static_cast<TF>(util.maximum);
+        for (uint32_t y = 0; y < height; ++y) {
+            const TF* in = px::RowAt(src, srcStride, y);
+            TI* out = px::RowAt(dst, dstStride, y);
+            for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<TI>(px::ClampValue<TF>(in[i] * s, TF(0), top));
         }
-        for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<TI>(px::ClampValue<TF>(in[i] * s, TF(0), top));
     }
     return true;
 }
@@ -185,12 +181,13 @@ bool NormalizeImage(CPXImgUtilT<T>& util, CPXImgBufExtern<T>& view, double low, 
     return true;
 }
 
-uint32_t DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
-                           const double* offsets, const double* scales, const double* mins, const double* maxs) {
+bool DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                       const double* offsets, const double* scales, const double* mins, const double* maxs,
+                       OperationStatus& st) {
     OperationScope scope;
     uint32_t rowSamples = 0;
     if (!buf || !offsets || !scales || !mins || !maxs || !RowsHold(width, channels, stride, &rowSamples))
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     px::RowProgress progress(channels);
     for (uint32_t c = 0; c < channels; ++c) {
         const double offset = offsets[c];
@@ -201,9 +198,9 @@ uint32_t DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_
             double* p = buf + static_cast<size_t>(y) * stride + c;
             for (uint32_t x = 0; x < width; ++x, p += channels) *p = px::ClampValue((*p + offset) * scale, lo, hi);
         }
-        if (uint32_t e = progress.Report(c)) return e;
+        if (!progress.Continue(c, st)) return false;
     }
-    return 0;
+    return true;
 }
 
 // Rule of the output: with d = a - b and s = a + b, a pixel whose sum is at
@@ -212,10 +209,10 @@ uint32_t DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_
 // lower bound hold 0 and those above the upper bound 255. A pixel whose sum
 // is below the threshold (or 0) has no usable ratio and holds 0, the bottom
 // of the range.
-uint32_t FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height, uint8_t* dst,
-                                  double bound1, double bound2, double threshold) {
+bool FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height, uint8_t* dst,
+                              double bound1, double bound2, double threshold, OperationStatus& st) {
     OperationScope scope;
-    if (!a || !b || !dst || bound1 == bound2) return PX_ERR_BADARG;
+    if (!a || !b || !dst || bound1 == bound2) return px::SetError(st, PX_ERR_BADARG);
     double low = bound1 < bound2 ? bound1 : bound2;
     double high = bound1 < bound2 ? bound2 : bound1;
     if (low < -1) low = -1;
@@ -223,7 +220,7 @@ uint32_t FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t w
     const double range = high - low;
     // Bounds that leave no range inside [-1, 1] (both above 1, both below
     // -1, or not numbers) would divide by zero or invert the mapping.
-    if (!(range > 0)) return PX_ERR_BADARG;
+    if (!(range > 0)) return px::SetError(st, PX_ERR_BADARG);
     px::RowProgress progress(height);
     for (uint32_t y = 0; y < height; ++y) {
         const size_t row = static_cast<size_t>(y) * width;
@@ -240,44 +237,24 @@ uint32_t FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t w
             }
             out[x] = v;
         }
-        if (uint32_t e = progress.Report(y)) return e;
+        if (!progress.Continue(y, st)) return false;
     }
-    return 0;
+    return true;
 }
 
-template bool IntegerToFloatingPoint<unsigned char, float>(CPXImgUtilT<unsigned char>&, const unsigned char*,
-                                                           uint32_t, uint32_t, uint32_t, uint32_t, float*, uint32_t,
-                                                           double);
-template bool IntegerToFloatingPoint<unsigned char, double>(CPXImgUtilT<unsigned char>&, const unsigned char*,
-                                                            uint32_t, uint32_t, uint32_t, uint32_t, double*,
-                                                            uint32_t, double);
-template bool IntegerToFloatingPoint<unsigned short, float>(CPXImgUtilT<unsigned short>&, const unsigned short*,
-                                                            uint32_t, uint32_t, uint32_t, uint32_t, float*, uint32_t,
-                                                            double);
-template bool IntegerToFloatingPoint<unsigned short, double>(CPXImgUtilT<unsigned short>&, const unsigned short*,
-                                                             uint32_t, uint32_t, uint32_t, uint32_t, double*,
-                                                             uint32_t, double);
-template bool FloatingPointToInteger<float, unsigned char>(CPXImgUtilT<unsigned char>&, const float*, uint32_t,
-                                                           uint32_t, uint32_t, uint32_t, unsigned char*, uint32_t,
-                                                           double);
-template bool FloatingPointToInteger<double, unsigned char>(CPXImgUtilT<unsigned char>&, const double*, uint32_t,
-                                                            uint32_t, uint32_t, uint32_t, unsigned char*, uint32_t,
-                                                            double);
-template bool FloatingPointToInteger<float, unsigned short>(CPXImgUtilT<unsigned short>&, const float*, uint32_t,
-                                                            uint32_t, uint32_t, uint32_t, unsigned short*, uint32_t,
-                                                            double);
-template bool FloatingPointToInteger<double, unsigned short>(CPXImgUtilT<unsigned short>&, const double*, uint32_t,
-                                                             uint32_t, uint32_t, uint32_t, unsigned short*, uint32_t,
-                                                             double);
-template bool ChannelMinMax<unsigned char>(const CPXImgBufBase<unsigned char>&, PXArray<unsigned char>&,
-                                           PXArray<unsigned char>&);
-template bool ChannelMinMax<unsigned short>(const CPXImgBufBase<unsigned short>&, PXArray<unsigned short>&,
-                                            PXArray<unsigned short>&);
-template bool ChannelMinMax<float>(const CPXImgBufBase<float>&, PXArray<float>&, PXArray<float>&);
-template bool ChannelMinMax<double>(const CPXImgBufBase<double>&, PXArray<double>&, PXArray<double>&);
-template bool NormalizeImage<unsigned char>(CPXImgUtilT<unsigned char>&, CPXImgBufExtern<unsigned char>&, double,
-                                            double);
-template bool NormalizeImage<unsigned short>(CPXImgUtilT<unsigned short>&, CPXImgBufExtern<unsigned short>&, double,
-                                             double);
-template bool NormalizeImage<float>(CPXImgUtilT<float>&, CPXImgBufExtern<float>&, double, double);
-template bool NormalizeImage<double>(CPXImgUtilT<double>&, CPXImgBufExtern<double>&, double, double);
+// Every integer type with every real-valued type, both ways.
+#define PX_INSTANTIATE_INT_REAL(TI, TF)                                                                               \
+    template bool IntegerToFloatingPoint<TI, TF>(CPXImgUtilT<TI>&, const TI*, uint32_t, uint32_t, uint32_t, uint32_t, \
+                                                 TF*, uint32_t, double);                                              \
+    template bool FloatingPointToInteger<TF, TI>(CPXImgUtilT<TI>&, const TF*, uint32_t, uint32_t, uint32_t, uint32_t, \
+                                                 TI*, uint32_t, double);
+#define PX_INSTANTIATE_INT_WITH_FLOAT(TI) PX_INSTANTIATE_INT_REAL(TI, float) PX_INSTANTIATE_INT_REAL(TI, double)
+PX_FOR_EACH_INTEGER_SAMPLE_TYPE(PX_INSTANTIATE_INT_WITH_FLOAT)
+#undef PX_INSTANTIATE_INT_WITH_FLOAT
+#undef PX_INSTANTIATE_INT_REAL
+
+#define PX_INSTANTIATE_NORMALIZE(T)                                                    \
+    template bool ChannelMinMax<T>(const CPXImgBufBase<T>&, PXArray<T>&, PXArray<T>&); \
+    template bool NormalizeImage<T>(CPXImgUtilT<T>&, CPXImgBufExtern<T>&, double, double);
+PX_FOR_EACH_SAMPLE_TYPE(PX_INSTANTIATE_NORMALIZE)
+#undef PX_INSTANTIATE_NORMALIZE

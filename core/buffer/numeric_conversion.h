@@ -3,7 +3,7 @@
 // ways with their SSE2 row kernels, per-channel normalisation to a value
 // range, per-channel offset-scale-clamp of double images, the normalised
 // difference of two byte planes, and the clamp used throughout the library
-// (Clamp, declared with the shared row operations).
+// (Clamp).
 //
 // Typed images: sample (x, y, c) at y * stride + x * channels + c, strides
 // counted in samples of the image's own type. Every operation refuses NULL
@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "core/operation_status.h"
 
 #include "core/buffer/row_ops.h"
 #include "core/containers.h"
@@ -27,18 +29,31 @@ inline F ClampValue(F value, F low, F high) {
     return r < high ? r : high;
 }
 
-// Scalar twins of the SSE2 row kernels (same bytes).
+}  // namespace px
+
+// Clamps to [low, high]: low when value <= low or not a number, then high
+// when that is not below high.
+double Clamp(double value, const double& low, const double& high);
+float Clamp(float value, const float& low, const float& high);
+
+namespace px {
+
+// Row kernels over count samples:
+//   bytes to floats: dst[i] = src[i] * scale (the product skipped at scale 1).
+//   floats to bytes: dst[i] = trunc(Clamp(src[i] * scale, 0, 255)).
+// The scalar twins and the SSE2 kernels (16 samples per step) give the
+// same bytes; the operations pick one with PickRowFn (core/simd.h).
 void ConvertBytesToFloatRow(const uint8_t* src, uint32_t count, float* dst, float scale);
 void ConvertFloatsToBytesRow(const float* src, uint32_t count, uint8_t* dst, float scale);
+void ConvertBytesToFloatRowSse2(const uint8_t* src, uint32_t count, float* dst, float scale);
+void ConvertFloatsToBytesRowSse2(const float* src, uint32_t count, uint8_t* dst, float scale);
 
 }  // namespace px
 
-// SSE2 row kernels: count samples, 16 per step. Both fail with error 71 when
+// The SSE2 kernels as checked entry points: each fails with error 71 when
 // the SSE2 bit of the feature flags is clear.
-//   bytes to floats: dst[i] = src[i] * scale (the product skipped at scale 1).
-//   floats to bytes: dst[i] = trunc(Clamp(src[i] * scale, 0, 255)).
-bool ConvertBytesToFloatSSE(const uint8_t* src, uint32_t count, float* dst, float scale, uint32_t& error);
-bool ConvertFloatsToBytesSSE(const float* src, uint32_t count, uint8_t* dst, float scale, uint32_t& error);
+bool ConvertBytesToFloatSSE(const uint8_t* src, uint32_t count, float* dst, float scale, OperationStatus& st);
+bool ConvertFloatsToBytesSSE(const float* src, uint32_t count, uint8_t* dst, float scale, OperationStatus& st);
 
 // Each sample becomes sample * scale. For float output the scale is taken
 // as a float and the product formed in double precision before it is
@@ -71,12 +86,13 @@ bool NormalizeImage(CPXImgUtilT<T>& util, CPXImgBufExtern<T>& view, double low, 
 
 // For each channel c in turn: sample = Clamp((sample + offsets[c]) *
 // scales[c], mins[c], maxs[c]); progress (c, channels) after each channel.
-// Returns an error code (5, 14 or 0).
-uint32_t DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
-                           const double* offsets, const double* scales, const double* mins, const double* maxs);
+// Fails with 5 or 14.
+bool DoubleArrayOffset(double* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                       const double* offsets, const double* scales, const double* mins, const double* maxs,
+                       OperationStatus& st);
 
 // The normalised difference (a - b) / (a + b) of two packed byte planes,
 // mapped from [low, high] onto 0..255 (see the definition for the rule).
-// Returns an error code (5, 14 or 0).
-uint32_t FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height, uint8_t* dst,
-                                  double bound1, double bound2, double threshold);
+// Fails with 5 or 14.
+bool FindNormalizedDifference(const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height, uint8_t* dst,
+                              double bound1, double bound2, double threshold, OperationStatus& st);

@@ -1,18 +1,16 @@
 // SSE2 row kernels of the integer / floating-point conversions. SSE2 is
 // part of baseline x86-64, so this file needs no extra compiler flags; the
-// kernels still refuse to run when the SSE2 bit of the feature flags has
-// been switched off, and the callers test IsSimdPathAvailable(4) first.
+// checked entries still refuse to run when the SSE2 bit of the feature
+// flags has been switched off.
 #include <emmintrin.h>
 
 #include "core/buffer/numeric_conversion.h"
-#include "core/settings.h"
+#include "core/simd.h"
 #include "px6/px6_errors.h"
 
-bool ConvertBytesToFloatSSE(const uint8_t* src, uint32_t count, float* dst, float scale, uint32_t& error) {
-    if (!px::HasCpuFeature(kCpuSse2)) {
-        error = PX_ERR_NOSIMD;
-        return false;
-    }
+namespace px {
+
+void ConvertBytesToFloatRowSse2(const uint8_t* src, uint32_t count, float* dst, float scale) {
     const __m128i zero = _mm_setzero_si128();
     const __m128 factor = _mm_set1_ps(scale);
     const bool multiply = scale != 1.0f;
@@ -30,15 +28,10 @@ bool ConvertBytesToFloatSSE(const uint8_t* src, uint32_t count, float* dst, floa
             _mm_storeu_ps(dst + i + 4 * k, f[k]);
         }
     }
-    px::ConvertBytesToFloatRow(src + i, count - i, dst + i, scale);
-    return true;
+    ConvertBytesToFloatRow(src + i, count - i, dst + i, scale);
 }
 
-bool ConvertFloatsToBytesSSE(const float* src, uint32_t count, uint8_t* dst, float scale, uint32_t& error) {
-    if (!px::HasCpuFeature(kCpuSse2)) {
-        error = PX_ERR_NOSIMD;
-        return false;
-    }
+void ConvertFloatsToBytesRowSse2(const float* src, uint32_t count, uint8_t* dst, float scale) {
     const __m128 factor = _mm_set1_ps(scale);
     const __m128 zero = _mm_setzero_ps();
     const __m128 top = _mm_set1_ps(255.0f);
@@ -58,6 +51,19 @@ bool ConvertFloatsToBytesSSE(const float* src, uint32_t count, uint8_t* dst, flo
         const __m128i words2 = _mm_packs_epi32(n[2], n[3]);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(words, words2));
     }
-    px::ConvertFloatsToBytesRow(src + i, count - i, dst + i, scale);
+    ConvertFloatsToBytesRow(src + i, count - i, dst + i, scale);
+}
+
+}  // namespace px
+
+bool ConvertBytesToFloatSSE(const uint8_t* src, uint32_t count, float* dst, float scale, OperationStatus& st) {
+    if (!px::SimdAvailable(px::SimdKind::kSse2Rows)) return px::SetError(st, PX_ERR_NOSIMD);
+    px::ConvertBytesToFloatRowSse2(src, count, dst, scale);
+    return true;
+}
+
+bool ConvertFloatsToBytesSSE(const float* src, uint32_t count, uint8_t* dst, float scale, OperationStatus& st) {
+    if (!px::SimdAvailable(px::SimdKind::kSse2Rows)) return px::SetError(st, PX_ERR_NOSIMD);
+    px::ConvertFloatsToBytesRowSse2(src, count, dst, scale);
     return true;
 }

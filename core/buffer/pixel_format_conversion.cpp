@@ -8,20 +8,25 @@
 #include "core/containers.h"
 #include "core/img_util.h"
 #include "core/progress.h"
+#include "core/simd.h"
+#include "core/row_loop.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
 namespace {
 
-inline size_t Offset(uint32_t rowBytes, uint32_t y) { return static_cast<size_t>(rowBytes) * y; }
-
 using SwapRowFn = void (*)(uint8_t*, uint32_t);
 using CopySwapRowFn = void (*)(const uint8_t*, uint8_t*, uint32_t);
 
-SwapRowFn PickSwap24() { return IsSimdPathAvailable(3) ? px::SwapRedBlue24RowSsse3 : px::SwapRedBlue24RowScalar; }
-SwapRowFn PickSwap32() { return IsSimdPathAvailable(3) ? px::SwapRedBlue32RowSsse3 : px::SwapRedBlue32RowScalar; }
+SwapRowFn PickSwap24() {
+    return px::PickRowFn<SwapRowFn>(px::SimdKind::kRedBlueSwap, px::SwapRedBlue24RowSsse3, px::SwapRedBlue24RowScalar);
+}
+SwapRowFn PickSwap32() {
+    return px::PickRowFn<SwapRowFn>(px::SimdKind::kRedBlueSwap, px::SwapRedBlue32RowSsse3, px::SwapRedBlue32RowScalar);
+}
 CopySwapRowFn PickCopySwap24() {
-    return IsSimdPathAvailable(3) ? px::CopySwapRedBlue24RowSsse3 : px::CopySwapRedBlue24RowScalar;
+    return px::PickRowFn<CopySwapRowFn>(px::SimdKind::kRedBlueSwap, px::CopySwapRedBlue24RowSsse3,
+                                        px::CopySwapRedBlue24RowScalar);
 }
 
 // One row of palette indices to 3-byte pixels (BGR: blue first).
@@ -44,17 +49,6 @@ void PaletteRowToRGBA(const uint8_t* s, uint8_t* d, uint32_t width, const RGBQUA
         d[2] = BGR ? e.rgbRed : e.rgbBlue;
         d[3] = Opaque ? 255 : e.rgbReserved;
     }
-}
-
-// Runs rowFn over every row, reporting progress (row, height) after each.
-template <typename RowFn>
-uint32_t ForEachRowWithProgress(uint32_t height, RowFn rowFn) {
-    px::RowProgress progress(height);
-    for (uint32_t y = 0; y < height; ++y) {
-        rowFn(y);
-        if (progress.Active() && progress.Report(y) != 0) return PX_ERR_CANCELLED;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -123,28 +117,16 @@ void Scale16To8RowScalar(const uint8_t* src, uint8_t* dst, uint32_t sampleCount,
 
 // ---- red/blue swaps ----
 
-bool SwapRedBlue24SSE(uint8_t* row, uint32_t pixelCount, uint32_t& error) {
-    if (!IsSimdPathAvailable(3)) {
-        error = PX_ERR_NOSIMD;
-        return false;
-    }
-    if (!row) {
-        error = PX_ERR_BADARG;
-        return false;
-    }
+bool SwapRedBlue24SSE(uint8_t* row, uint32_t pixelCount, OperationStatus& st) {
+    if (!px::SimdAvailable(px::SimdKind::kRedBlueSwap)) return px::SetError(st, PX_ERR_NOSIMD);
+    if (!row) return px::SetError(st, PX_ERR_BADARG);
     px::SwapRedBlue24RowSsse3(row, pixelCount);
     return true;
 }
 
-bool CopySwapRedBlue24SSE(const uint8_t* src, uint8_t* dst, uint32_t pixelCount, uint32_t& error) {
-    if (!IsSimdPathAvailable(3)) {
-        error = PX_ERR_NOSIMD;
-        return false;
-    }
-    if (!src || !dst) {
-        error = PX_ERR_BADARG;
-        return false;
-    }
+bool CopySwapRedBlue24SSE(const uint8_t* src, uint8_t* dst, uint32_t pixelCount, OperationStatus& st) {
+    if (!px::SimdAvailable(px::SimdKind::kRedBlueSwap)) return px::SetError(st, PX_ERR_NOSIMD);
+    if (!src || !dst) return px::SetError(st, PX_ERR_BADARG);
     px::CopySwapRedBlue24RowSsse3(src, dst, pixelCount);
     return true;
 }
@@ -168,21 +150,22 @@ void CopyRowSwapRedBlue(const uint8_t* src, uint8_t* dst, uint32_t pixelCount) {
     PickCopySwap24()(src, dst, pixelCount);
 }
 
-uint32_t CopyRowsSwapRedBlue(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t rows, uint32_t dstRowBytes,
-                             bool srcIsBGR, bool srcIsBottomUp, uint32_t srcRowBytes) {
-    if (width == 0 || rows == 0 || !src || !dst) return PX_ERR_BADARG;
+bool CopyRowsSwapRedBlue(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t rows, uint32_t dstRowBytes,
+                         bool srcIsBGR, bool srcIsBottomUp, uint32_t srcRowBytes, OperationStatus& st) {
+    if (width == 0 || rows == 0 || !src || !dst) return px::SetError(st, PX_ERR_BADARG);
     // Both row sizes must hold the row's pixels; nothing is ever written
     // past a destination row.
-    if (!px::StrideCovers(srcRowBytes, width, 3) || !px::StrideCovers(dstRowBytes, width, 3)) return PX_ERR_BADARG;
-    auto sourceRow = [&](uint32_t i) { return src + Offset(srcRowBytes, srcIsBottomUp ? i : rows - 1 - i); };
+    if (!px::StrideCovers(srcRowBytes, width, 3) || !px::StrideCovers(dstRowBytes, width, 3))
+        return px::SetError(st, PX_ERR_BADARG);
+    auto sourceRow = [&](uint32_t i) { return px::RowAt(src, srcRowBytes, srcIsBottomUp ? i : rows - 1 - i); };
     if (srcIsBGR) {
         const size_t n = srcRowBytes < dstRowBytes ? srcRowBytes : dstRowBytes;
-        for (uint32_t i = 0; i < rows; ++i) std::memcpy(dst + Offset(dstRowBytes, i), sourceRow(i), n);
-        return 0;
+        for (uint32_t i = 0; i < rows; ++i) std::memcpy(px::RowAt(dst, dstRowBytes, i), sourceRow(i), n);
+        return true;
     }
     const CopySwapRowFn copy = PickCopySwap24();
-    for (uint32_t i = 0; i < rows; ++i) copy(sourceRow(i), dst + Offset(dstRowBytes, i), width);
-    return 0;
+    for (uint32_t i = 0; i < rows; ++i) copy(sourceRow(i), px::RowAt(dst, dstRowBytes, i), width);
+    return true;
 }
 
 template <typename T>
@@ -190,10 +173,10 @@ bool CPXImgUtilT<T>::SwapRGBToBGR(T* buf, uint32_t width, uint32_t height, uint3
     if (!buf || !px::StrideCovers(stride, width, 3)) return Fail(PX_ERR_BADARG);
     if constexpr (sizeof(T) == 1) {
         const SwapRowFn swap = PickSwap24();
-        for (uint32_t y = 0; y < height; ++y) swap(buf + Offset(stride, y), width);
+        for (uint32_t y = 0; y < height; ++y) swap(px::RowAt(buf, stride, y), width);
     } else {
         for (uint32_t y = 0; y < height; ++y) {
-            T* p = buf + Offset(stride, y);
+            T* p = px::RowAt(buf, stride, y);
             for (uint32_t x = 0; x < width; ++x, p += 3) {
                 const T t = p[0];
                 p[0] = p[2];
@@ -209,10 +192,10 @@ bool CPXImgUtilT<T>::SwapRGBAToBGRA(T* buf, uint32_t width, uint32_t height, uin
     if (!buf || !px::StrideCovers(stride, width, 4)) return Fail(PX_ERR_BADARG);
     if constexpr (sizeof(T) == 1) {
         const SwapRowFn swap = PickSwap32();
-        for (uint32_t y = 0; y < height; ++y) swap(buf + Offset(stride, y), width);
+        for (uint32_t y = 0; y < height; ++y) swap(px::RowAt(buf, stride, y), width);
     } else {
         for (uint32_t y = 0; y < height; ++y) {
-            T* p = buf + Offset(stride, y);
+            T* p = px::RowAt(buf, stride, y);
             for (uint32_t x = 0; x < width; ++x, p += 4) {
                 const T t = p[0];
                 p[0] = p[2];
@@ -223,87 +206,92 @@ bool CPXImgUtilT<T>::SwapRGBAToBGRA(T* buf, uint32_t width, uint32_t height, uin
     return true;
 }
 
-template bool CPXImgUtilT<unsigned char>::SwapRGBToBGR(unsigned char*, uint32_t, uint32_t, uint32_t);
-template bool CPXImgUtilT<unsigned short>::SwapRGBToBGR(unsigned short*, uint32_t, uint32_t, uint32_t);
-template bool CPXImgUtilT<unsigned char>::SwapRGBAToBGRA(unsigned char*, uint32_t, uint32_t, uint32_t);
-template bool CPXImgUtilT<unsigned short>::SwapRGBAToBGRA(unsigned short*, uint32_t, uint32_t, uint32_t);
+#define PX_INSTANTIATE_SWAPS(T)                                                   \
+    template bool CPXImgUtilT<T>::SwapRGBToBGR(T*, uint32_t, uint32_t, uint32_t); \
+    template bool CPXImgUtilT<T>::SwapRGBAToBGRA(T*, uint32_t, uint32_t, uint32_t);
+PX_FOR_EACH_INTEGER_SAMPLE_TYPE(PX_INSTANTIATE_SWAPS)
+#undef PX_INSTANTIATE_SWAPS
 
 // ---- palette and RGB expansions ----
 
-uint32_t Convert8BitToRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
-                          uint32_t dstRowBytes, const RGBQUAD* palette, uint32_t flags) {
+bool Convert8BitToRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
+                      uint32_t dstRowBytes, const RGBQUAD* palette, uint32_t flags, OperationStatus& st) {
     OperationScope scope;
-    if (!src || !dst || !palette) return PX_ERR_BADARG;
-    if (!px::StrideCovers(srcRowBytes, width, 1) || !px::StrideCovers(dstRowBytes, width, 3)) return PX_ERR_BADARG;
+    if (!src || !dst || !palette) return px::SetError(st, PX_ERR_BADARG);
+    if (!px::StrideCovers(srcRowBytes, width, 1) || !px::StrideCovers(dstRowBytes, width, 3))
+        return px::SetError(st, PX_ERR_BADARG);
     auto row = (flags & kPaletteToBGR) ? PaletteRowToRGB<true> : PaletteRowToRGB<false>;
-    return ForEachRowWithProgress(height, [&](uint32_t y) {
-        row(src + Offset(srcRowBytes, y), dst + Offset(dstRowBytes, y), width, palette);
+    return px::ForEachRow(height, st, [&](uint32_t y) {
+        row(px::RowAt(src, srcRowBytes, y), px::RowAt(dst, dstRowBytes, y), width, palette);
     });
 }
 
-uint32_t Convert8BitToRGBA(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
-                           uint32_t dstRowBytes, const RGBQUAD* palette, uint32_t flags) {
+bool Convert8BitToRGBA(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
+                       uint32_t dstRowBytes, const RGBQUAD* palette, uint32_t flags, OperationStatus& st) {
     OperationScope scope;
-    if (!src || !dst || !palette) return PX_ERR_BADARG;
-    if (!px::StrideCovers(srcRowBytes, width, 1) || !px::StrideCovers(dstRowBytes, width, 4)) return PX_ERR_BADARG;
+    if (!src || !dst || !palette) return px::SetError(st, PX_ERR_BADARG);
+    if (!px::StrideCovers(srcRowBytes, width, 1) || !px::StrideCovers(dstRowBytes, width, 4))
+        return px::SetError(st, PX_ERR_BADARG);
     void (*row)(const uint8_t*, uint8_t*, uint32_t, const RGBQUAD*);
     const bool bgr = flags & kPaletteToBGR, opaque = flags & kPaletteOpaqueAlpha;
     if (bgr)
         row = opaque ? PaletteRowToRGBA<true, true> : PaletteRowToRGBA<true, false>;
     else
         row = opaque ? PaletteRowToRGBA<false, true> : PaletteRowToRGBA<false, false>;
-    return ForEachRowWithProgress(height, [&](uint32_t y) {
-        row(src + Offset(srcRowBytes, y), dst + Offset(dstRowBytes, y), width, palette);
+    return px::ForEachRow(height, st, [&](uint32_t y) {
+        row(px::RowAt(src, srcRowBytes, y), px::RowAt(dst, dstRowBytes, y), width, palette);
     });
 }
 
-uint32_t Convert1BitToRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
-                          const RGBQUAD* palette, uint8_t* dst, uint32_t dstRowBytes) {
+bool Convert1BitToRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, const RGBQUAD* palette,
+                      uint8_t* dst, uint32_t dstRowBytes, OperationStatus& st) {
     OperationScope scope;
-    if (!src || !dst || !palette) return PX_ERR_BADARG;
-    if (srcRowBytes < px::PackedRowBytes(width, 1) || !px::StrideCovers(dstRowBytes, width, 3)) return PX_ERR_BADARG;
+    if (!src || !dst || !palette) return px::SetError(st, PX_ERR_BADARG);
+    if (srcRowBytes < px::PackedRowBytes(width, 1) || !px::StrideCovers(dstRowBytes, width, 3))
+        return px::SetError(st, PX_ERR_BADARG);
     PXArray<uint8_t> scratch;
-    if (width == 0 || !scratch.Resize(width)) return width == 0 ? 0 : PX_ERR_OUTOFMEMORY;
+    if (width == 0 || !scratch.Resize(width)) return px::SetError(st, width == 0 ? 0 : PX_ERR_OUTOFMEMORY);
     uint8_t* indices = scratch.Data();
     for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t e = UnpackRowTo8Bit(src + Offset(srcRowBytes, y), width, 1, indices);
-        if (e) return e;
-        PaletteRowToRGB<false>(indices, dst + Offset(dstRowBytes, y), width, palette);
+        if (!px::SetError(st, UnpackRowTo8Bit(px::RowAt(src, srcRowBytes, y), width, 1, indices))) return false;
+        PaletteRowToRGB<false>(indices, px::RowAt(dst, dstRowBytes, y), width, palette);
     }
-    return 0;
+    return true;
 }
 
-uint32_t ExpandRGBToRGBA(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
-                         uint32_t dstRowBytes, uint8_t alpha) {
+bool ExpandRGBToRGBA(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
+                     uint32_t dstRowBytes, uint8_t alpha, OperationStatus& st) {
     OperationScope scope;
-    if (!src || !dst) return PX_ERR_BADARG;
-    if (!px::StrideCovers(srcRowBytes, width, 3) || !px::StrideCovers(dstRowBytes, width, 4)) return PX_ERR_BADARG;
+    if (!src || !dst) return px::SetError(st, PX_ERR_BADARG);
+    if (!px::StrideCovers(srcRowBytes, width, 3) || !px::StrideCovers(dstRowBytes, width, 4))
+        return px::SetError(st, PX_ERR_BADARG);
     void (*row)(const uint8_t*, uint8_t*, uint32_t, uint8_t) = px::ExpandRGBToRGBARowScalar;
     bool streaming = false;
-    if (IsSimdPathAvailable(3)) {
+    if (px::SimdAvailable(px::SimdKind::kRedBlueSwap)) {
         // Large outputs whose rows all start on 4-byte boundaries bypass the
         // caches.
         streaming = static_cast<uint64_t>(width) * 4 * height >= px::kStreamingStoreBytes &&
                     (reinterpret_cast<uintptr_t>(dst) & 3) == 0 && (dstRowBytes & 3) == 0;
         row = streaming ? px::ExpandRGBToRGBARowSsse3Streaming : px::ExpandRGBToRGBARowSsse3;
     }
-    const uint32_t e = ForEachRowWithProgress(height, [&](uint32_t y) {
-        row(src + Offset(srcRowBytes, y), dst + Offset(dstRowBytes, y), width, alpha);
+    const bool done = px::ForEachRow(height, st, [&](uint32_t y) {
+        row(px::RowAt(src, srcRowBytes, y), px::RowAt(dst, dstRowBytes, y), width, alpha);
     });
     if (streaming) px::StreamingStoreFence();
-    return e;
+    return done;
 }
 
-uint32_t PackRGB24To16(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
-                       uint32_t dstRowBytes, uint32_t flags) {
+bool PackRGB24To16(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes, uint8_t* dst,
+                   uint32_t dstRowBytes, uint32_t flags, OperationStatus& st) {
     OperationScope scope;
-    if (!src || !dst) return PX_ERR_BADARG;
-    if (!px::StrideCovers(srcRowBytes, width, 3) || !px::StrideCovers(dstRowBytes, width, 2)) return PX_ERR_BADARG;
+    if (!src || !dst) return px::SetError(st, PX_ERR_BADARG);
+    if (!px::StrideCovers(srcRowBytes, width, 3) || !px::StrideCovers(dstRowBytes, width, 2))
+        return px::SetError(st, PX_ERR_BADARG);
     const bool is555 = flags & kPack555;
     const uint16_t topBit = (is555 && (flags & kPack555TopBit)) ? 0x8000 : 0;
-    return ForEachRowWithProgress(height, [&](uint32_t y) {
-        const uint8_t* s = src + Offset(srcRowBytes, y);
-        uint8_t* d = dst + Offset(dstRowBytes, y);
+    return px::ForEachRow(height, st, [&](uint32_t y) {
+        const uint8_t* s = px::RowAt(src, srcRowBytes, y);
+        uint8_t* d = px::RowAt(dst, dstRowBytes, y);
         for (uint32_t x = 0; x < width; ++x, s += 3, d += 2) {
             const uint32_t r = s[0], g = s[1], b = s[2];
             const uint16_t v = is555 ? static_cast<uint16_t>(((r & 0xF8) << 7) | ((g & 0xF8) << 2) | (b >> 3) | topBit)
@@ -315,62 +303,66 @@ uint32_t PackRGB24To16(const uint8_t* src, uint32_t width, uint32_t height, uint
 
 // ---- bit depths ----
 
-uint32_t ScaleSamples16To8(const uint16_t* src, uint32_t width, uint32_t height, uint32_t channels,
-                           uint32_t srcStride, uint8_t* dst, uint32_t dstRowBytes, uint32_t flags) {
+bool ScaleSamples16To8(const uint16_t* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride,
+                       uint8_t* dst, uint32_t dstRowBytes, uint32_t flags, OperationStatus& st) {
     OperationScope scope;
-    if (!src || !dst || static_cast<const void*>(src) == static_cast<const void*>(dst)) return PX_ERR_BADARG;
+    if (!src || !dst || static_cast<const void*>(src) == static_cast<const void*>(dst))
+        return px::SetError(st, PX_ERR_BADARG);
     if (!px::StrideCovers(srcStride, width, channels) || !px::StrideCovers(dstRowBytes, width, channels))
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     // Rows of width * channels samples; the check above keeps the count
     // within 32 bits.
     const uint32_t n = width * channels;
     const bool bigEndian = flags & kSamplesBigEndian;
-    void (*row)(const uint8_t*, uint8_t*, uint32_t, bool) =
-        IsSimdPathAvailable(4) ? px::Scale16To8RowSse2 : px::Scale16To8RowScalar;
+    const auto row = px::PickRowFn(px::SimdKind::kSse2Rows, px::Scale16To8RowSse2, px::Scale16To8RowScalar);
     for (uint32_t y = 0; y < height; ++y)
-        row(reinterpret_cast<const uint8_t*>(src + Offset(srcStride, y)), dst + Offset(dstRowBytes, y), n, bigEndian);
-    return 0;
+        row(reinterpret_cast<const uint8_t*>(px::RowAt(src, srcStride, y)), px::RowAt(dst, dstRowBytes, y), n,
+            bigEndian);
+    return true;
 }
 
-uint32_t ShiftSamples16To8(const uint16_t* src, uint32_t width, uint32_t height, uint32_t channels,
-                           uint32_t bitsUsed, uint32_t srcStride, uint8_t* dst, uint32_t dstRowBytes) {
+bool ShiftSamples16To8(const uint16_t* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t bitsUsed,
+                       uint32_t srcStride, uint8_t* dst, uint32_t dstRowBytes, OperationStatus& st) {
     OperationScope scope;
-    if (bitsUsed < 9 || bitsUsed > 16) return PX_ERR_BADARG;
-    if (!src || !dst || static_cast<const void*>(src) == static_cast<const void*>(dst)) return PX_ERR_BADARG;
+    if (bitsUsed < 9 || bitsUsed > 16) return px::SetError(st, PX_ERR_BADARG);
+    if (!src || !dst || static_cast<const void*>(src) == static_cast<const void*>(dst))
+        return px::SetError(st, PX_ERR_BADARG);
     if (!px::StrideCovers(srcStride, width, channels) || !px::StrideCovers(dstRowBytes, width, channels))
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     const size_t n = static_cast<size_t>(width) * channels;
     const uint32_t shift = bitsUsed - 8;
     for (uint32_t y = 0; y < height; ++y) {
-        const uint16_t* s = src + Offset(srcStride, y);
-        uint8_t* d = dst + Offset(dstRowBytes, y);
+        const uint16_t* s = px::RowAt(src, srcStride, y);
+        uint8_t* d = px::RowAt(dst, dstRowBytes, y);
         for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint8_t>(s[i] >> shift);
     }
-    return 0;
+    return true;
 }
 
-uint32_t ScaleSamples8To16(const uint8_t* src, uint32_t width, uint32_t height, uint32_t channels,
-                           uint32_t srcRowBytes, uint16_t* dst, uint32_t dstStride) {
+bool ScaleSamples8To16(const uint8_t* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcRowBytes,
+                       uint16_t* dst, uint32_t dstStride, OperationStatus& st) {
     OperationScope scope;
-    if (!src || !dst || static_cast<const void*>(src) == static_cast<const void*>(dst)) return PX_ERR_BADARG;
+    if (!src || !dst || static_cast<const void*>(src) == static_cast<const void*>(dst))
+        return px::SetError(st, PX_ERR_BADARG);
     if (!px::StrideCovers(srcRowBytes, width, channels) || !px::StrideCovers(dstStride, width, channels))
-        return PX_ERR_BADARG;
+        return px::SetError(st, PX_ERR_BADARG);
     const size_t n = static_cast<size_t>(width) * channels;
     for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* s = src + Offset(srcRowBytes, y);
-        uint16_t* d = dst + Offset(dstStride, y);
+        const uint8_t* s = px::RowAt(src, srcRowBytes, y);
+        uint16_t* d = px::RowAt(dst, dstStride, y);
         for (size_t i = 0; i < n; ++i) d[i] = static_cast<uint16_t>(s[i] * 257u);
     }
-    return 0;
+    return true;
 }
 
-uint32_t SwapByteOrder16(uint16_t* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride) {
-    if (!buf) return PX_ERR_BADARG;
-    if (!px::StrideCovers(stride, width, channels)) return PX_ERR_BADARG;
+bool SwapByteOrder16(uint16_t* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                     OperationStatus& st) {
+    if (!buf) return px::SetError(st, PX_ERR_BADARG);
+    if (!px::StrideCovers(stride, width, channels)) return px::SetError(st, PX_ERR_BADARG);
     const size_t n = static_cast<size_t>(width) * channels;
     for (uint32_t y = 0; y < height; ++y) {
-        uint16_t* p = buf + Offset(stride, y);
+        uint16_t* p = px::RowAt(buf, stride, y);
         for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint16_t>((p[i] << 8) | (p[i] >> 8));
     }
-    return 0;
+    return true;
 }

@@ -27,6 +27,8 @@
 #include "core/checked_size.h"
 #include "core/img_util.h"
 #include "core/settings.h"
+#include "core/sample_type.h"
+#include "core/simd.h"
 #include "px6/px6_errors.h"
 
 namespace {
@@ -244,11 +246,16 @@ void TurnAnySize(const TurnGeometry& g, uint32_t mode) {
 
 namespace px {
 
-void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, uint32_t width,
-                uint32_t height, size_t pixelBytes, uint32_t mode, TurnKernel kernel, bool streamStores) {
+TurnKernel PickTurnKernel() {
+    if (SimdAvailable(SimdKind::kAvx2)) return TurnKernel::kAvx2;
+    return SimdAvailable(SimdKind::kSse2) ? TurnKernel::kSse2 : TurnKernel::kScalar;
+}
+
+void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, uint32_t width, uint32_t height,
+                size_t pixelBytes, uint32_t mode, bool streamStores) {
     if (width == 0 || height == 0) return;
     TurnGeometry g{src, srcStride, dst, dstStride, width, height, pixelBytes, mode == kTurnClockwise};
-    const bool simd = kernel != TurnKernel::kScalar;
+    const bool simd = SimdAvailable(SimdKind::kSse2);
     // Streaming stores are SSE2 instructions too.
     const bool stream = simd && streamStores;
     switch (pixelBytes) {
@@ -270,52 +277,44 @@ void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstSt
 
 template <typename T>
 bool QuickRotate(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, T* dst, uint32_t dstStride,
-                 uint32_t mode, uint32_t channels, uint32_t& error) {
+                 uint32_t mode, uint32_t channels, OperationStatus& st) {
     uint32_t srcRow = 0;
     uint32_t dstRow = 0;
     const uint32_t dstWidth = (mode == px::kTurnHalf) ? width : height;
     if (!src || !dst || mode > px::kTurnCounterClockwise || channels == 0 ||
         !px::CheckedMul(width, channels, &srcRow) || !px::CheckedMul(dstWidth, channels, &dstRow) ||
         srcStride < srcRow || dstStride < dstRow) {
-        error = PX_ERR_BADARG;
-        return false;
+        return px::SetError(st, PX_ERR_BADARG);
     }
     if (width == 0 || height == 0) return true;
     const size_t dstBytes = static_cast<size_t>(dstStride) * sizeof(T) * (mode == px::kTurnHalf ? height : width);
-    const px::TurnKernel kernel = px::HasCpuFeature(kCpuSse2) ? px::TurnKernel::kSse2 : px::TurnKernel::kScalar;
     px::TurnPixels(reinterpret_cast<const uint8_t*>(src), static_cast<size_t>(srcStride) * sizeof(T),
                    reinterpret_cast<uint8_t*>(dst), static_cast<size_t>(dstStride) * sizeof(T), width, height,
-                   static_cast<size_t>(channels) * sizeof(T), mode, kernel, dstBytes >= px::kStreamingStoreBytes);
+                   static_cast<size_t>(channels) * sizeof(T), mode, dstBytes >= px::kStreamingStoreBytes);
     return true;
 }
 
 template <typename T>
-bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels, uint32_t& error) {
+bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels,
+                        OperationStatus& st) {
     if (!buf || mode > px::kTurnCounterClockwise || channels == 0) {
-        error = PX_ERR_BADARG;
-        return false;
+        return px::SetError(st, PX_ERR_BADARG);
     }
     if (width == 0 || height == 0) return true;
     // Every size below is checked: one that does not fit cannot be had.
     uint32_t rowSamples = 0;
     if (!px::CheckedMul(width, channels, &rowSamples)) {
-        error = PX_ERR_OUTOFMEMORY;
-        return false;
+        return px::SetError(st, PX_ERR_OUTOFMEMORY);
     }
     if (mode == px::kTurnHalf) {
         uint32_t rowBytes = 0;
         if (!px::CheckedMul<uint32_t>(rowSamples, static_cast<uint32_t>(sizeof(T)), &rowBytes)) {
-            error = PX_ERR_OUTOFMEMORY;
-            return false;
+            return px::SetError(st, PX_ERR_OUTOFMEMORY);
         }
-        if (uint32_t e = VerticalFlipImage(reinterpret_cast<uint8_t*>(buf), rowBytes, height)) {
-            error = e;
-            return false;
-        }
+        if (!VerticalFlipImage(reinterpret_cast<uint8_t*>(buf), rowBytes, height, st)) return false;
         CPXImgUtilT<T> util;
         if (!util.HorizontalFlipImage(buf, width, height, channels, rowSamples)) {
-            error = util.error;
-            return false;
+            return px::SetError(st, util.error);
         }
         return true;
     }
@@ -324,15 +323,13 @@ bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, 
     uint32_t turnedRow = 0;
     if (!px::CheckedProduct(width, height, channels, &samples) || !px::CheckedMul(samples, sizeof(T), &bytes) ||
         !px::CheckedMul(height, channels, &turnedRow)) {
-        error = PX_ERR_OUTOFMEMORY;
-        return false;
+        return px::SetError(st, PX_ERR_OUTOFMEMORY);
     }
     std::unique_ptr<T[]> scratch(new (std::nothrow) T[samples]);
     if (!scratch) {
-        error = PX_ERR_OUTOFMEMORY;
-        return false;
+        return px::SetError(st, PX_ERR_OUTOFMEMORY);
     }
-    if (!QuickRotate<T>(buf, width, height, rowSamples, scratch.get(), turnedRow, mode, channels, error)) return false;
+    if (!QuickRotate<T>(buf, width, height, rowSamples, scratch.get(), turnedRow, mode, channels, st)) return false;
     std::memcpy(buf, scratch.get(), bytes);
     return true;
 }
@@ -340,19 +337,15 @@ bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, 
 bool CPXImgRotate::QuickRotate1Bit(uint32_t mode, const uint8_t* src, uint32_t width, uint32_t height,
                                    uint32_t srcRowBytes, uint8_t* dst, uint32_t dstRowBytes) {
     OperationScope scope;
-    error = 0;
-    return QuickRotate1BitImage(mode, src, width, height, srcRowBytes, dst, dstRowBytes, error);
+    OperationStatus st;
+    const bool ok = QuickRotate1BitImage(mode, src, width, height, srcRowBytes, dst, dstRowBytes, st);
+    error = st.error;
+    return ok;
 }
 
-template bool QuickRotate<unsigned char>(const unsigned char*, uint32_t, uint32_t, uint32_t, unsigned char*, uint32_t,
-                                         uint32_t, uint32_t, uint32_t&);
-template bool QuickRotate<unsigned short>(const unsigned short*, uint32_t, uint32_t, uint32_t, unsigned short*,
-                                          uint32_t, uint32_t, uint32_t, uint32_t&);
-template bool QuickRotate<float>(const float*, uint32_t, uint32_t, uint32_t, float*, uint32_t, uint32_t, uint32_t,
-                                 uint32_t&);
-template bool QuickRotate<double>(const double*, uint32_t, uint32_t, uint32_t, double*, uint32_t, uint32_t, uint32_t,
-                                  uint32_t&);
-template bool QuickRotateInPlace<unsigned char>(unsigned char*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
-template bool QuickRotateInPlace<unsigned short>(unsigned short*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
-template bool QuickRotateInPlace<float>(float*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
-template bool QuickRotateInPlace<double>(double*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
+#define PX_INSTANTIATE_QUICK_ROTATE(T)                                                                     \
+    template bool QuickRotate<T>(const T*, uint32_t, uint32_t, uint32_t, T*, uint32_t, uint32_t, uint32_t, \
+                                 OperationStatus&);                                                        \
+    template bool QuickRotateInPlace<T>(T*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);
+PX_FOR_EACH_SAMPLE_TYPE(PX_INSTANTIATE_QUICK_ROTATE)
+#undef PX_INSTANTIATE_QUICK_ROTATE

@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+#include "core/operation_status.h"
+#include "core/sample_type.h"
+
 #include "core/thread_state.h"
 
 namespace px {
@@ -27,14 +30,14 @@ constexpr uint32_t kTurnCounterClockwise = 2;
 // turns, width * channels for the half turn).
 template <typename T>
 bool QuickRotate(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, T* dst, uint32_t dstStride,
-                 uint32_t mode, uint32_t channels, uint32_t& error);
+                 uint32_t mode, uint32_t channels, OperationStatus& st);
 
 // Rotates a typed image with packed rows (stride width * channels) in place.
 // After a quarter turn the buffer holds an image height pixels wide and
 // width rows high, rows packed. Error 1 when the scratch block (or its size)
 // cannot be had; the buffer is then unchanged.
 template <typename T>
-bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels, uint32_t& error);
+bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels, OperationStatus& st);
 
 // Rotates a 1-bit image into a second buffer. The destination holds width
 // rows of at least (height + 7) / 8 bytes for quarter turns and height rows
@@ -43,7 +46,7 @@ bool QuickRotateInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, 
 // become 0), bytes beyond them are not touched. Error 5 for NULL or equal
 // buffers, a mode above 2 and row sizes below those.
 bool QuickRotate1BitImage(uint32_t mode, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
-                          uint8_t* dst, uint32_t dstRowBytes, uint32_t& error);
+                          uint8_t* dst, uint32_t dstRowBytes, OperationStatus& st);
 
 // The rotation operation object. Its members raise the operation depth for
 // their run, so a quarter turn started from an export reports no progress.
@@ -55,14 +58,18 @@ public:
     bool QuickRotateImage(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, T* dst,
                           uint32_t dstStride, uint32_t mode, uint32_t channels) {
         OperationScope scope;
-        error = 0;
-        return QuickRotate(src, width, height, srcStride, dst, dstStride, mode, channels, error);
+        OperationStatus st;
+        const bool ok = QuickRotate(src, width, height, srcStride, dst, dstStride, mode, channels, st);
+        error = st.error;
+        return ok;
     }
     template <typename T>
     bool QuickRotateImageInPlace(T* buf, uint32_t width, uint32_t height, uint32_t mode, uint32_t channels) {
         OperationScope scope;
-        error = 0;
-        return QuickRotateInPlace(buf, width, height, mode, channels, error);
+        OperationStatus st;
+        const bool ok = QuickRotateInPlace(buf, width, height, mode, channels, st);
+        error = st.error;
+        return ok;
     }
 
     uint32_t error = 0;
@@ -71,34 +78,31 @@ public:
 namespace px {
 
 // The kernels behind the turns, exposed for the tests and the benchmark
-// (arguments already checked). All kernels write the same bytes; the turns
-// use the best one the feature flags allow: SSE2 for typed images, AVX2
-// (else SSE2) for 1-bit quarter turns. Typed turns treat kAvx2 as kSse2.
+// (arguments already checked). All kernels write the same bytes; each turn
+// uses the best level the feature flags allow: SSE2 for typed images, AVX2
+// (else SSE2) for 1-bit quarter turns. Tests and benchmarks choose a lower
+// level with px::ScopedCpuFeaturesOff (core/simd.h).
 enum class TurnKernel { kScalar, kSse2, kAvx2 };
+
+// The best level the live feature flags allow (typed turns treat kAvx2 as
+// kSse2).
+TurnKernel PickTurnKernel();
 
 // Quarter or half turn of pixels of pixelBytes bytes, strides in bytes.
 // streamStores: write the destination with non-temporal stores where rows
 // allow it (for destinations much larger than the caches).
-void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, uint32_t width,
-                uint32_t height, size_t pixelBytes, uint32_t mode, TurnKernel kernel, bool streamStores);
+void TurnPixels(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, uint32_t width, uint32_t height,
+                size_t pixelBytes, uint32_t mode, bool streamStores);
 
 // Quarter turn of a 1-bit image (clockwise or counter-clockwise).
 void QuarterTurn1Bit(bool clockwise, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
-                     uint8_t* dst, uint32_t dstRowBytes, TurnKernel kernel);
+                     uint8_t* dst, uint32_t dstRowBytes);
 
 }  // namespace px
 
-extern template bool QuickRotate<unsigned char>(const unsigned char*, uint32_t, uint32_t, uint32_t, unsigned char*,
-                                                uint32_t, uint32_t, uint32_t, uint32_t&);
-extern template bool QuickRotate<unsigned short>(const unsigned short*, uint32_t, uint32_t, uint32_t,
-                                                 unsigned short*, uint32_t, uint32_t, uint32_t, uint32_t&);
-extern template bool QuickRotate<float>(const float*, uint32_t, uint32_t, uint32_t, float*, uint32_t, uint32_t,
-                                        uint32_t, uint32_t&);
-extern template bool QuickRotate<double>(const double*, uint32_t, uint32_t, uint32_t, double*, uint32_t, uint32_t,
-                                         uint32_t, uint32_t&);
-extern template bool QuickRotateInPlace<unsigned char>(unsigned char*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                       uint32_t&);
-extern template bool QuickRotateInPlace<unsigned short>(unsigned short*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                        uint32_t&);
-extern template bool QuickRotateInPlace<float>(float*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
-extern template bool QuickRotateInPlace<double>(double*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t&);
+#define PX_DECLARE_QUICK_ROTATE(T)                                                                                \
+    extern template bool QuickRotate<T>(const T*, uint32_t, uint32_t, uint32_t, T*, uint32_t, uint32_t, uint32_t, \
+                                        OperationStatus&);                                                        \
+    extern template bool QuickRotateInPlace<T>(T*, uint32_t, uint32_t, uint32_t, uint32_t, OperationStatus&);
+PX_FOR_EACH_SAMPLE_TYPE(PX_DECLARE_QUICK_ROTATE)
+#undef PX_DECLARE_QUICK_ROTATE

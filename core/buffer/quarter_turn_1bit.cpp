@@ -22,6 +22,7 @@
 #include "core/buffer/quarter_turn_kernels.h"
 #include "core/buffer/sse2_transpose.h"
 #include "core/settings.h"
+#include "core/simd.h"
 #include "px6/px6_errors.h"
 
 namespace {
@@ -187,7 +188,7 @@ void TurnHalf1Bit(const uint8_t* src, uint32_t width, uint32_t height, size_t sr
 namespace px {
 
 void QuarterTurn1Bit(bool clockwise, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
-                     uint8_t* dst, uint32_t dstRowBytes, TurnKernel kernel) {
+                     uint8_t* dst, uint32_t dstRowBytes) {
     if (width == 0 || height == 0) return;
     BitTurn t;
     t.src = src;
@@ -199,27 +200,23 @@ void QuarterTurn1Bit(bool clockwise, const uint8_t* src, uint32_t width, uint32_
     t.srcBytes = BytesForBits(width);
     t.dstBytes = BytesForBits(height);
     t.clockwise = clockwise;
-    TurnQuarter1Bit(t, kernel);
+    TurnQuarter1Bit(t, PickTurnKernel());
 }
 
 }  // namespace px
 
 bool QuickRotate1BitImage(uint32_t mode, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcRowBytes,
-                          uint8_t* dst, uint32_t dstRowBytes, uint32_t& error) {
+                          uint8_t* dst, uint32_t dstRowBytes, OperationStatus& st) {
     const uint32_t dstNeeded = BytesForBits(mode == px::kTurnHalf ? width : height);
     if (!src || !dst || src == dst || mode > px::kTurnCounterClockwise || srcRowBytes < BytesForBits(width) ||
         dstRowBytes < dstNeeded) {
-        error = PX_ERR_BADARG;
-        return false;
+        return px::SetError(st, PX_ERR_BADARG);
     }
     if (width == 0 || height == 0) return true;
     if (mode == px::kTurnHalf) {
         TurnHalf1Bit(src, width, height, srcRowBytes, dst, dstRowBytes);
         return true;
     }
-    const px::TurnKernel kernel = px::HasCpuFeature(kCpuAvx2)   ? px::TurnKernel::kAvx2
-                                  : px::HasCpuFeature(kCpuSse2) ? px::TurnKernel::kSse2
-                                                                : px::TurnKernel::kScalar;
-    px::QuarterTurn1Bit(mode == px::kTurnClockwise, src, width, height, srcRowBytes, dst, dstRowBytes, kernel);
+    px::QuarterTurn1Bit(mode == px::kTurnClockwise, src, width, height, srcRowBytes, dst, dstRowBytes);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/progress.h"
+#include "core/row_loop.h"
 #include "core/settings.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
@@ -45,18 +46,18 @@ inline void SetBits(uint8_t* byte, uint8_t mask, bool set) {
 
 // Writes a pixel pattern of `pixelBytes` bytes into the first row's span and
 // copies that span to the other rows, reporting progress after each row.
-uint32_t FillPattern(uint8_t* firstRow, size_t rowBytes, uint32_t rectWidth, uint32_t rectHeight,
-                     const uint8_t* pixel, size_t pixelBytes) {
+bool FillPattern(uint8_t* firstRow, size_t rowBytes, uint32_t rectWidth, uint32_t rectHeight, const uint8_t* pixel,
+                 size_t pixelBytes, OperationStatus& st) {
     px::RowProgress progress(rectHeight);
     const size_t span = static_cast<size_t>(rectWidth) * pixelBytes;
     uint8_t* d = firstRow;
     for (uint32_t x = 0; x < rectWidth; ++x, d += pixelBytes) std::memcpy(d, pixel, pixelBytes);
-    if (uint32_t e = progress.Report(0)) return e;
+    if (!progress.Continue(0, st)) return false;
     for (uint32_t r = 1; r < rectHeight; ++r) {
-        std::memcpy(firstRow + static_cast<size_t>(r) * rowBytes, firstRow, span);
-        if (uint32_t e = progress.Report(r)) return e;
+        std::memcpy(px::RowAt(firstRow, rowBytes, r), firstRow, span);
+        if (!progress.Continue(r, st)) return false;
     }
-    return 0;
+    return true;
 }
 
 }  // namespace
@@ -88,88 +89,88 @@ bool FillBitSpan(uint8_t* buf, uint32_t rowBytes, uint32_t y, uint32_t x1, uint3
     return true;
 }
 
-uint32_t FillRect1Bit(uint8_t* buf, uint32_t width, uint32_t height, uint32_t rowBytes, uint32_t left, uint32_t top,
-                      uint32_t rectWidth, uint32_t rectHeight, uint32_t value) {
+bool FillRect1Bit(uint8_t* buf, uint32_t width, uint32_t height, uint32_t rowBytes, uint32_t left, uint32_t top,
+                  uint32_t rectWidth, uint32_t rectHeight, uint32_t value, OperationStatus& st) {
     OperationScope scope;
     const uint32_t usedBytes = width / 8 + ((width % 8) ? 1 : 0);
-    if (!buf || rowBytes < usedBytes) return PX_ERR_BADARG;
-    if (!ClipToImage(width, height, left, top, rectWidth, rectHeight)) return 0;
+    if (!buf || rowBytes < usedBytes) return px::SetError(st, PX_ERR_BADARG);
+    if (!ClipToImage(width, height, left, top, rectWidth, rectHeight)) return true;
     px::RowProgress progress(rectHeight);
     for (uint32_t r = 0; r < rectHeight; ++r) {
         FillBitSpan(buf, rowBytes, top + r, left, left + rectWidth, value);
-        if (uint32_t e = progress.Report(r)) return e;
+        if (!progress.Continue(r, st)) return false;
     }
-    return 0;
+    return true;
 }
 
-uint32_t FillRect8Bit(uint8_t* buf, uint32_t width, uint32_t height, uint32_t rowBytes, uint32_t left, uint32_t top,
-                      uint32_t rectWidth, uint32_t rectHeight, uint8_t value) {
+bool FillRect8Bit(uint8_t* buf, uint32_t width, uint32_t height, uint32_t rowBytes, uint32_t left, uint32_t top,
+                  uint32_t rectWidth, uint32_t rectHeight, uint8_t value, OperationStatus& st) {
     OperationScope scope;
-    if (!buf || rowBytes < width) return PX_ERR_BADARG;
-    if (!ClipToImage(width, height, left, top, rectWidth, rectHeight)) return 0;
+    if (!buf || rowBytes < width) return px::SetError(st, PX_ERR_BADARG);
+    if (!ClipToImage(width, height, left, top, rectWidth, rectHeight)) return true;
     px::RowProgress progress(rectHeight);
     uint8_t* row = buf + static_cast<size_t>(top) * rowBytes + left;
     for (uint32_t r = 0; r < rectHeight; ++r, row += rowBytes) {
         std::memset(row, value, rectWidth);
-        if (uint32_t e = progress.Report(r)) return e;
+        if (!progress.Continue(r, st)) return false;
     }
-    return 0;
+    return true;
 }
 
-uint32_t FillRectColor(uint8_t* buf, uint32_t width, uint32_t height, uint32_t rowBytes, uint32_t left, uint32_t top,
-                       uint32_t rectWidth, uint32_t rectHeight, uint32_t colour, uint32_t bytesPerPixel,
-                       uint32_t flags) {
+bool FillRectColor(uint8_t* buf, uint32_t width, uint32_t height, uint32_t rowBytes, uint32_t left, uint32_t top,
+                   uint32_t rectWidth, uint32_t rectHeight, uint32_t colour, uint32_t bytesPerPixel, uint32_t flags,
+                   OperationStatus& st) {
     OperationScope scope;
     if (!buf || (bytesPerPixel != 3 && bytesPerPixel != 4) || !RowHolds(rowBytes, width, bytesPerPixel))
-        return PX_ERR_BADARG;
-    if (!ClipToImage(width, height, left, top, rectWidth, rectHeight)) return 0;
+        return px::SetError(st, PX_ERR_BADARG);
+    if (!ClipToImage(width, height, left, top, rectWidth, rectHeight)) return true;
     uint8_t s[4] = {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
                     static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 24)};
     if (flags & 1) std::swap(s[0], s[2]);
     uint8_t* first = buf + static_cast<size_t>(top) * rowBytes + static_cast<size_t>(left) * bytesPerPixel;
     const bool uniform = s[0] == s[1] && s[1] == s[2] && (bytesPerPixel == 3 || s[2] == s[3]);
-    if (!uniform) return FillPattern(first, rowBytes, rectWidth, rectHeight, s, bytesPerPixel);
+    if (!uniform) return FillPattern(first, rowBytes, rectWidth, rectHeight, s, bytesPerPixel, st);
     if (left == 0 && top == 0 && rectWidth == width && rectHeight == height &&
         static_cast<uint64_t>(width) * bytesPerPixel == rowBytes) {
         std::memset(buf, s[0], static_cast<size_t>(height) * rowBytes);
-        return 0;
+        return true;
     }
     px::RowProgress progress(rectHeight);
     const size_t span = static_cast<size_t>(rectWidth) * bytesPerPixel;
     for (uint32_t r = 0; r < rectHeight; ++r) {
         std::memset(first + static_cast<size_t>(r) * rowBytes, s[0], span);
-        if (uint32_t e = progress.Report(r)) return e;
+        if (!progress.Continue(r, st)) return false;
     }
-    return 0;
+    return true;
 }
 
-uint32_t FillRect16Bit(uint16_t* buf, uint32_t width, uint32_t height, uint32_t rowStride, uint32_t left,
-                       uint32_t top, uint32_t rectWidth, uint32_t rectHeight, const uint16_t* colour,
-                       uint32_t channels, uint32_t flags) {
+bool FillRect16Bit(uint16_t* buf, uint32_t width, uint32_t height, uint32_t rowStride, uint32_t left, uint32_t top,
+                   uint32_t rectWidth, uint32_t rectHeight, const uint16_t* colour, uint32_t channels, uint32_t flags,
+                   OperationStatus& st) {
     OperationScope scope;
     if (!buf || !colour || (channels != 1 && channels != 3 && channels != 4) || !RowHolds(rowStride, width, channels))
-        return PX_ERR_BADARG;
-    if (!ClipToImage(width, height, left, top, rectWidth, rectHeight)) return 0;
+        return px::SetError(st, PX_ERR_BADARG);
+    if (!ClipToImage(width, height, left, top, rectWidth, rectHeight)) return true;
     uint16_t c[4] = {colour[0], colour[1], colour[2], colour[3]};
     if (flags & 1) std::swap(c[0], c[2]);
     uint16_t* first = buf + static_cast<size_t>(top) * rowStride + static_cast<size_t>(left) * channels;
     if (channels > 1)
         return FillPattern(reinterpret_cast<uint8_t*>(first), static_cast<size_t>(rowStride) * sizeof(uint16_t),
-                           rectWidth, rectHeight, reinterpret_cast<const uint8_t*>(c), channels * sizeof(uint16_t));
+                           rectWidth, rectHeight, reinterpret_cast<const uint8_t*>(c), channels * sizeof(uint16_t), st);
     px::RowProgress progress(rectHeight);
     for (uint32_t r = 0; r < rectHeight; ++r) {
         std::fill_n(first + static_cast<size_t>(r) * rowStride, rectWidth, c[0]);
-        if (uint32_t e = progress.Report(r)) return e;
+        if (!progress.Continue(r, st)) return false;
     }
-    return 0;
+    return true;
 }
 
-uint32_t FillRectSingleChannel(uint8_t* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t rowBytes,
-                               uint32_t left, uint32_t top, uint32_t rectWidth, uint32_t rectHeight, uint8_t value,
-                               uint32_t channelMask) {
+bool FillRectSingleChannel(uint8_t* buf, uint32_t width, uint32_t height, uint32_t channels, uint32_t rowBytes,
+                           uint32_t left, uint32_t top, uint32_t rectWidth, uint32_t rectHeight, uint8_t value,
+                           uint32_t channelMask, OperationStatus& st) {
     OperationScope scope;
-    if (!buf || channels == 0 || !RowHolds(rowBytes, width, channels)) return PX_ERR_BADARG;
-    if (!ClipToImage(width, height, left, top, rectWidth, rectHeight)) return 0;
+    if (!buf || channels == 0 || !RowHolds(rowBytes, width, channels)) return px::SetError(st, PX_ERR_BADARG);
+    if (!ClipToImage(width, height, left, top, rectWidth, rectHeight)) return true;
     px::RowProgress progress(channels);
     uint8_t* first = buf + static_cast<size_t>(top) * rowBytes + static_cast<size_t>(left) * channels;
     for (uint32_t c = 0; c < channels && c < 32; ++c) {
@@ -178,9 +179,9 @@ uint32_t FillRectSingleChannel(uint8_t* buf, uint32_t width, uint32_t height, ui
             uint8_t* p = first + static_cast<size_t>(r) * rowBytes + c;
             for (uint32_t x = 0; x < rectWidth; ++x, p += channels) *p = value;
         }
-        if (uint32_t e = progress.Report(c)) return e;
+        if (!progress.Continue(c, st)) return false;
     }
-    return 0;
+    return true;
 }
 
 namespace px {

@@ -132,8 +132,8 @@ HGLOBAL IndexedToDIB(OperationStatus& st, const uint8_t* indices, uint32_t width
         uint8_t* dst = rows + static_cast<size_t>(r) * rowBytes;
         if (bitCount == 8) {
             std::memcpy(dst, src, width);
-        } else if (uint32_t e = PackSamplesToBits(src, width, 1, srcRowBytes, dst, bitCount)) {
-            return Fail(st, e);
+        } else if (!PackSamplesToBits(src, width, 1, srcRowBytes, dst, bitCount, st)) {
+            return nullptr;
         }
     }
     return block.Release();
@@ -177,10 +177,10 @@ HGLOBAL CopiedRowsToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width
     if (uint32_t e = block.Open(destination, total)) return Fail(st, e);
     uint8_t* bytes = block.Bytes();
     uint8_t* out = bytes + px::kDibHeaderBytes;
-    if (uint32_t e = CopyBuffer(rows, srcRowBytes, height - 1, rowBytes, out)) return Fail(st, e);
+    if (!CopyBuffer(rows, srcRowBytes, height - 1, rowBytes, out, st)) return nullptr;
     std::memcpy(out + static_cast<size_t>(height - 1) * rowBytes, rows + static_cast<size_t>(height - 1) * srcRowBytes,
                 static_cast<size_t>(pixelBytes));
-    if (uint32_t e = VerticalFlipImage(out, rowBytes, height)) return Fail(st, e);
+    if (!VerticalFlipImage(out, rowBytes, height, st)) return nullptr;
     finish(out, rowBytes);
     WriteHeader(bytes, width, height, bitCount, rowBytes * height, 0, 0);
     return block.Release();
@@ -218,10 +218,10 @@ HGLOBAL RGBToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, uint3
     DibBlock block;
     if (uint32_t e = block.Open(destination, total)) return Fail(st, e);
     uint8_t* bytes = block.Bytes();
-    if (uint32_t e = CopyRowsSwapRedBlue(rows, bytes + px::kDibHeaderBytes, width, height, rowBytes,
-                                         (flags & kRgbToDibSourceBgr) != 0, (flags & kRgbToDibSourceBottomUp) != 0,
-                                         srcRowBytes))
-        return Fail(st, e);
+    if (!CopyRowsSwapRedBlue(rows, bytes + px::kDibHeaderBytes, width, height, rowBytes,
+                             (flags & kRgbToDibSourceBgr) != 0, (flags & kRgbToDibSourceBottomUp) != 0, srcRowBytes,
+                             st))
+        return nullptr;
     WriteHeader(bytes, width, height, 24, rowBytes * height, 0, 0);
     return block.Release();
 }

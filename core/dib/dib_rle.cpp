@@ -160,9 +160,9 @@ BOOL DecodeDibRle(OperationStatus& st, const uint8_t* bits, uint32_t outBits, co
 
     if (outBits == 8) {
         std::memset(out, 0, total);
-    } else if (uint32_t e = FillRectColor(out, layout.width, layout.height, static_cast<uint32_t>(rowBytes), 0, 0,
-                                          layout.width, layout.height, conv.IndexWord(0), outBytes, 0)) {
-        return fail(e);
+    } else if (!FillRectColor(out, layout.width, layout.height, static_cast<uint32_t>(rowBytes), 0, 0, layout.width,
+                              layout.height, conv.IndexWord(0), outBytes, 0, st)) {
+        return FALSE;
     }
 
     const RleTarget target{out, rowBytes, layout.width, layout.height, layout.topDown, &conv};

@@ -249,8 +249,6 @@ uint32_t DibRowConverter::Init(uint32_t bitCount, const RGBQUAD* palette, uint32
     return PX_ERR_OK;
 }
 
-void DibRowConverter::ForceScalar() { proc_ = scalarProc_; }
-
 }  // namespace px
 
 uint32_t ConvertDibRowToRgb(const uint8_t* row, uint8_t* out, uint32_t width, uint32_t bitCount,

@@ -53,7 +53,6 @@ public:
     uint32_t IndexWord(uint32_t i) const { return lut_[i & 0xFF]; }
 
     // Selection for tests that compare the SIMD rows with the scalar ones.
-    void ForceScalar();
     bool UsesSimd() const { return proc_ != scalarProc_; }
 
     // Internal state read by the row procedures.

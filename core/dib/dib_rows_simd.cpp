@@ -1,11 +1,11 @@
 #include "core/dib/dib_rows_simd.h"
 
-#include "core/settings.h"
+#include "core/simd.h"
 
 namespace px {
 
 DibRowConverter::RowProc SelectSimdDibRow(uint32_t bitCount, uint32_t outBytes, bool keepBgr) {
-    if (!HasCpuFeature(kCpuSsse3)) return nullptr;
+    if (!SimdAvailable(SimdKind::kSsse3)) return nullptr;
     const bool four = outBytes == 4;
     switch (bitCount) {
         case 24:

@@ -4,21 +4,12 @@
 
 #include <px6.h>
 
+#include "api_test_support.h"
+
 #include <cstring>
 #include <vector>
 
 namespace {
-
-struct ProgressLog {
-    std::vector<std::pair<DWORD, DWORD>> calls;
-    int cancelAt = -1;
-};
-
-INT PX6_CALL LogProgress(DWORD done, DWORD total, UINT_PTR user) {
-    auto* log = reinterpret_cast<ProgressLog*>(user);
-    log->calls.emplace_back(done, total);
-    return static_cast<int>(log->calls.size()) - 1 == log->cancelAt ? 0 : 1;
-}
 
 class BufferExports : public ::testing::Test {
 protected:
@@ -26,11 +17,13 @@ protected:
         px6_SetCallback(nullptr, 0);
         px6_EnableSIMDFunctions(TRUE);
     }
-    void Watch(int cancelAt = -1) {
-        log.cancelAt = cancelAt;
-        px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
+    // Installs the progress log; from call number cancelAfter on the
+    // callback cancels.
+    void Watch(int cancelAfter = -1) {
+        log.cancelAfter = cancelAfter;
+        px6_SetCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
     }
-    ProgressLog log;
+    pxtest::ProgressLog log;
 };
 
 std::vector<BYTE> Bytes(size_t n, unsigned seed) {

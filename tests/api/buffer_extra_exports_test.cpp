@@ -4,6 +4,8 @@
 
 #include <px6.h>
 
+#include "api_test_support.h"
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -11,22 +13,10 @@
 
 namespace {
 
-struct ProgressLog {
-    std::vector<std::pair<DWORD, DWORD>> calls;
-    int cancelAfter = -1;
-};
-
-INT PX6_CALL LogProgress(DWORD done, DWORD total, UINT_PTR user) {
-    auto* log = reinterpret_cast<ProgressLog*>(user);
-    log->calls.emplace_back(done, total);
-    return (log->cancelAfter >= 0 && static_cast<int>(log->calls.size()) > log->cancelAfter) ? 0 : 1;
-}
-
 class ExtraExportsProgress : public ::testing::Test {
 protected:
-    void SetUp() override { px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log)); }
-    void TearDown() override { px6_SetCallback(nullptr, 0); }
-    ProgressLog log;
+    pxtest::ScopedProgressLog progress;
+    pxtest::ProgressLog& log = progress.log;
 };
 
 // ---- quarter turns ----

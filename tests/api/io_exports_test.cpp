@@ -1,6 +1,8 @@
 // Data source and destination exports and the extension hook table,
 // through the public header and the shared library only.
 #include <px6.h>
+
+#include "user_io_fake.h"
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -50,65 +52,7 @@ std::string GetFile(const std::string& path) {
     return s;
 }
 
-// Callbacks over a byte string, counting their calls.
-struct Store {
-    std::string data;
-    DWORD pos = 0;
-    BOOL openResult = TRUE;
-    int calls = 0, opens = 0, closes = 0;
-
-    static Store* Of(UINT_PTR u) { return reinterpret_cast<Store*>(u); }
-    UINT_PTR Value() { return reinterpret_cast<UINT_PTR>(this); }
-    static BOOL PX6_CALL Open(UINT_PTR u) {
-        ++Of(u)->calls;
-        ++Of(u)->opens;
-        return Of(u)->openResult;
-    }
-    static DWORD PX6_CALL Read(void* b, DWORD n, UINT_PTR u) {
-        Store* s = Of(u);
-        ++s->calls;
-        DWORD avail = s->pos < s->data.size() ? static_cast<DWORD>(s->data.size() - s->pos) : 0;
-        if (n > avail) n = avail;
-        memcpy(b, s->data.data() + s->pos, n);
-        s->pos += n;
-        return n;
-    }
-    static BOOL PX6_CALL Write(const void* b, DWORD n, UINT_PTR u) {
-        Store* s = Of(u);
-        ++s->calls;
-        if (s->data.size() < s->pos + n) s->data.resize(s->pos + n);
-        memcpy(&s->data[s->pos], b, n);
-        s->pos += n;
-        return TRUE;
-    }
-    static BOOL PX6_CALL Seek(LONG off, DWORD origin, UINT_PTR u) {
-        Store* s = Of(u);
-        ++s->calls;
-        long long base = origin == 0 ? 0 : origin == 1 ? s->pos : static_cast<long long>(s->data.size());
-        if (base + off < 0) return FALSE;
-        s->pos = static_cast<DWORD>(base + off);
-        return TRUE;
-    }
-    static BOOL PX6_CALL GetPos(UINT_PTR u, DWORD* p) {
-        ++Of(u)->calls;
-        *p = Of(u)->pos;
-        return TRUE;
-    }
-    static BOOL PX6_CALL GetSize(UINT_PTR u, DWORD* p) {
-        ++Of(u)->calls;
-        *p = static_cast<DWORD>(Of(u)->data.size());
-        return TRUE;
-    }
-    static BOOL PX6_CALL Eof(UINT_PTR u) {
-        ++Of(u)->calls;
-        return Of(u)->pos >= Of(u)->data.size();
-    }
-    static BOOL PX6_CALL Close(UINT_PTR u) {
-        ++Of(u)->calls;
-        ++Of(u)->closes;
-        return TRUE;
-    }
-};
+using Store = pxtest::UserIoFake;
 
 TEST(IOExports, OpeningFailuresAndTheirCodes) {
     TempFolder dir;
@@ -151,7 +95,7 @@ TEST(IOExports, UserSourceWhoseOpenFailsIsNeverCalledAgain) {
                                  Store::Close, s.Value()),
               nullptr);
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
-    EXPECT_EQ(s.calls, 1);
+    EXPECT_EQ(s.Calls(), 1);
     EXPECT_EQ(s.opens, 1);
     // A missing callback: refused before anything is called.
     Store t;
@@ -164,7 +108,7 @@ TEST(IOExports, UserSourceWhoseOpenFailsIsNeverCalledAgain) {
               nullptr)
         << "a destination needs all eight";
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
-    EXPECT_EQ(t.calls, 0);
+    EXPECT_EQ(t.Calls(), 0);
 }
 
 TEST(IOExports, UserDestinationRoundTrip) {

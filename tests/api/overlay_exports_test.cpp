@@ -4,6 +4,8 @@
 
 #include <px6.h>
 
+#include "api_test_support.h"
+
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -13,16 +15,8 @@ namespace {
 
 constexpr DWORD kU16 = 0x200, kF64 = 0x400, kF32 = 0x600, kNoPool = 0x100000;
 
-struct ProgressLog {
-    std::vector<std::pair<DWORD, DWORD>> calls;
-    int cancelAfter = -1;
-};
-
-INT PX6_CALL LogProgress(DWORD done, DWORD total, UINT_PTR user) {
-    auto* log = reinterpret_cast<ProgressLog*>(user);
-    log->calls.emplace_back(done, total);
-    return (log->cancelAfter >= 0 && static_cast<int>(log->calls.size()) > log->cancelAfter) ? 0 : 1;
-}
+using pxtest::LogProgress;
+using pxtest::ProgressLog;
 
 template <typename T>
 std::vector<T> Random(size_t n, uint32_t seed) {
@@ -63,14 +57,14 @@ TEST(OverlayImageExport, EverySampleTypeAndItsStride) {
 TEST(OverlayImageExport, FailuresAreRecordedUnderItsName) {
     std::vector<unsigned char> img(16, 3), other(16, 4);
     EXPECT_FALSE(px6_OverlayImage(nullptr, 4, 4, 1, 4, other.data(), 4, 4, 4, 0, 0, 1.0, 0, 0, 0));
-    EXPECT_EQ(px6_GetLastError(), 5u);
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
     EXPECT_FALSE(px6_OverlayImage(img.data(), 4, 4, 1, 4, img.data(), 4, 4, 4, 0, 0, 1.0, 0, 0, 0));
-    EXPECT_EQ(px6_GetLastError(), 5u);
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
     EXPECT_FALSE(px6_OverlayImage(img.data(), 4, 4, 1, 4, other.data(), 4, 4, 4, 0, 0, 1.0, 0, 43, 0));
-    EXPECT_EQ(px6_GetLastError(), 5u);
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
     std::vector<double> bd(4), td(4);
     EXPECT_FALSE(px6_OverlayImage(bd.data(), 2, 2, 1, 2, td.data(), 2, 2, 2, 0, 0, 1.0, 0, 14, kF64));
-    EXPECT_EQ(px6_GetLastError(), 5u);
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
     EXPECT_EQ(img, std::vector<unsigned char>(16, 3));
 
     // A top image wholly outside succeeds and records 0, whatever else.
@@ -94,7 +88,7 @@ TEST(OverlayImageExport, ProgressOnTheCallingThreadAndCancel) {
     auto cancelled = Random<unsigned short>(8 * 6, 1);
     const auto before = cancelled;
     EXPECT_FALSE(px6_OverlayImage(cancelled.data(), 8, 6, 1, 8, top.data(), 8, 6, 8, 0, 0, 1.0, 0, 40, kU16 | kNoPool));
-    EXPECT_EQ(px6_GetLastError(), 14u);
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_CANCELLED);
     for (size_t i = 0; i < cancelled.size(); ++i) EXPECT_EQ(cancelled[i], i < 8 ? top[i] : before[i]) << i;
     px6_SetCallback(nullptr, 0);
 }
@@ -128,15 +122,29 @@ TEST_F(OverlayImagePool, TwentyOneRowsRunOnThePoolWithTheSameBytes) {
 }
 
 TEST_F(OverlayImagePool, CancelledPoolRunFailsWith14) {
-    ProgressLog log;
-    log.cancelAfter = 0;
-    px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    std::vector<unsigned short> bottom(2000 * 2000, 100), top(2000 * 2000, 200);
-    EXPECT_FALSE(px6_OverlayImage(bottom.data(), 2000, 2000, 1, 2000, top.data(), 2000, 2000, 2000, 0, 0, 0.5, 0, 25,
-                                  kU16));
-    EXPECT_EQ(px6_GetLastError(), 14u);
-    ASSERT_FALSE(log.calls.empty());
-    EXPECT_EQ(log.calls[0].second, 100u);
+    // The first report comes one progress period (1 ms) into the run; on a
+    // loaded machine the bands can all finish before it, so the run is
+    // repeated until a report was made. A run that reported must end
+    // cancelled; one that did not must have succeeded.
+    std::vector<unsigned short> bottom(3000 * 3000, 100), top(3000 * 3000, 200);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ProgressLog log;
+        log.cancelAfter = 0;
+        px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
+        const BOOL ok = px6_OverlayImage(bottom.data(), 3000, 3000, 1, 3000, top.data(), 3000, 3000, 3000, 0, 0, 0.5,
+                                         0, 25, kU16);
+        const DWORD error = px6_GetLastError();
+        px6_SetCallback(nullptr, 0);
+        if (log.calls.empty()) {
+            EXPECT_TRUE(ok);
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, PX_ERR_CANCELLED);
+        EXPECT_EQ(log.calls[0].second, 100u);
+        return;
+    }
+    FAIL() << "no progress report in eight pooled runs";
 }
 
 // ---- 1-bit overlays ----------------------------------------------------------------
@@ -198,9 +206,9 @@ TEST(Overlay1BitExport, MaskedOverlay) {
     ASSERT_TRUE(px6_Overlay1BitMasked(bottom.data(), 8, 2, 1, top.data(), 8, 2, 1, mask.data(), 1, 0, 0, 0));
     EXPECT_EQ(bottom, (std::vector<BYTE>{0xC0, 0x3F}));
     EXPECT_FALSE(px6_Overlay1BitMasked(bottom.data(), 8, 2, 1, top.data(), 8, 2, 1, nullptr, 1, 0, 0, 0));
-    EXPECT_EQ(px6_GetLastError(), 5u);
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
     EXPECT_FALSE(px6_Overlay1Bit(bottom.data(), 8, 2, 1, bottom.data(), 8, 2, 1, 0, 0, 0, 0));
-    EXPECT_EQ(px6_GetLastError(), 5u);
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
 }
 
 }  // namespace

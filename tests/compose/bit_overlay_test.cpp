@@ -3,11 +3,13 @@
 // boundaries, partly and wholly outside the bottom image.
 #include <gtest/gtest.h>
 
+#include "px6/px6_errors.h"
+
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "core/thread_state.h"
 #include "support/test_support.h"
 
@@ -134,11 +136,11 @@ TEST(OneBitOverlay, NullOrSharedImagesFailAndEmptyOverlapSucceeds) {
     std::vector<uint8_t> a(8), b(8);
     CPXImgOverlay o1, o2, o3, o4;
     EXPECT_FALSE(o1.Overlay1Bit(a.data(), 16, 4, 2, a.data(), 16, 4, 2, 0, 0, 0));
-    EXPECT_EQ(o1.error, 5u);
+    EXPECT_EQ(o1.error, PX_ERR_BADARG);
     EXPECT_FALSE(o2.Overlay1BitMasked(a.data(), 16, 4, 2, b.data(), 16, 4, 2, nullptr, 2, 0, 0, 0));
-    EXPECT_EQ(o2.error, 5u);
+    EXPECT_EQ(o2.error, PX_ERR_BADARG);
     EXPECT_FALSE(o3.Overlay4Bit(nullptr, 16, 4, 8, b.data(), 16, 4, 8, 0, 0));
-    EXPECT_EQ(o3.error, 5u);
+    EXPECT_EQ(o3.error, PX_ERR_BADARG);
     EXPECT_TRUE(o4.Overlay1BitRop(a.data(), 16, 4, 2, b.data(), 16, 4, 2, 16, 0, 3));
     EXPECT_EQ(o4.error, 0u);
 }
@@ -151,7 +153,7 @@ TEST(OneBitOverlay, CancelEndsWith14AfterTheFirstRow) {
     CPXImgOverlay overlay;
     EXPECT_FALSE(overlay.Overlay1Bit(bottom.data(), 16, 4, 2, top.data(), 16, 4, 2, 0, 0, 0));
     SetProgressCallback(nullptr, 0);
-    EXPECT_EQ(overlay.error, 14u);
+    EXPECT_EQ(overlay.error, PX_ERR_CANCELLED);
     EXPECT_EQ(bottom, (std::vector<uint8_t>{0xFF, 0xFF, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 4}}));
 }

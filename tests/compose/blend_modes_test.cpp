@@ -1,15 +1,19 @@
 // The blend modes, sample by sample: one table per sample type with, for
 // every mode, a few (bottom, top, opacity) triples and the exact stored
-// result, worked out from the modes' formulas independently of this code.
+// result, worked out from the modes' formulas independently of this code
+// by tests/compose/blend_mode_cases.py (run it with --check to audit the
+// tables, or without to print them after adding cases).
 // Then the whole-row loops against single samples.
 #include <gtest/gtest.h>
+
+#include "px6/px6_errors.h"
 
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "compose/img_overlay_t.h"
+#include "compose/overlay_typed_blend.h"
 #include "core/img_buf.h"
 #include "core/worker_pool.h"
 
@@ -738,7 +742,7 @@ void RunRealTable(const RealCase<T> (&cases)[N]) {
             EXPECT_EQ(out, c.expected);  // exact: the samples are chosen so
         } else {
             EXPECT_FALSE(ok);
-            EXPECT_EQ(error, 5u);
+            EXPECT_EQ(error, PX_ERR_BADARG);
             EXPECT_EQ(out, c.bottom);
         }
     }
@@ -755,10 +759,10 @@ TEST(BlendModeTable, ModeAbove42FailsBeforeAnySampleChanges) {
         unsigned short out16;
         uint32_t error = 0;
         EXPECT_FALSE(BlendOne<unsigned char>(10, 20, 0.5, 0, mode, &out8, &error));
-        EXPECT_EQ(error, 5u);
+        EXPECT_EQ(error, PX_ERR_BADARG);
         EXPECT_EQ(out8, 10);
         EXPECT_FALSE(BlendOne<unsigned short>(10, 20, 1.0, 0, mode, &out16, &error));
-        EXPECT_EQ(error, 5u);
+        EXPECT_EQ(error, PX_ERR_BADARG);
         EXPECT_EQ(out16, 10);
     }
 }
@@ -779,7 +783,7 @@ TEST(BlendModeTable, RealValuedObjectNeedsARealMaximum) {
     CPXImgOverlayT<float> overlay;
     overlay.max = 255.0f;
     EXPECT_FALSE(overlay.OverlayRows(bottom, top, 0, 0, 1.0f, 0.0f, 0, 0, nullptr));
-    EXPECT_EQ(overlay.error, 17u);
+    EXPECT_EQ(overlay.error, PX_ERR_UNSUPPORTED);
     EXPECT_EQ(b, 1.0f);
 }
 

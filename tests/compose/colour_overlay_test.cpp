@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "px6/px6_errors.h"
 
 namespace {

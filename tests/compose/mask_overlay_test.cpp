@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "core/settings.h"
 #include "core/thread_state.h"
 #include "core/worker_pool.h"

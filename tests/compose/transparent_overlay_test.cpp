@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 #include "px6/px6_errors.h"
 
 namespace {

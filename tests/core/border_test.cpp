@@ -198,10 +198,9 @@ TEST(GetImageBorder, Errors) {
 TEST(GetImageBorder, ProgressAndCancel) {
     Image img(6, 6, 24, kWhite);
     img.Set(2, 3, 0);
-    ThreadState* ts = GetThreadState();
     pxtest::ProgressLog log;
     SetProgressCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    ++ts->operationDepth;  // as the export runs it
+    pxtest::ScopedNesting asTheExport;
     Result r = Border(img, 0, 0);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
@@ -213,7 +212,6 @@ TEST(GetImageBorder, ProgressAndCancel) {
     EXPECT_EQ(r.rect.top, 3);
     EXPECT_EQ(r.rect.bottom, 3);
     EXPECT_EQ(r.rect.left, -1);  // not reached
-    --ts->operationDepth;
     SetProgressCallback(nullptr, 0);
 }
 

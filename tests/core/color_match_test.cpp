@@ -4,8 +4,6 @@
 
 #include <vector>
 
-#include "core/buffer/row_ops.h"
-
 namespace {
 
 RGBQUAD Quad(uint8_t r, uint8_t g, uint8_t b) { return RGBQUAD{b, g, r, 0}; }

@@ -163,7 +163,7 @@ TEST(PXExceptionTest, MessageAndCode) {
     PXException b(nullptr);
     PXException c(a);
     EXPECT_STREQ(a.what(), "text");
-    EXPECT_EQ(a.Code(), 9u);
+    EXPECT_EQ(a.Code(), PX_ERR_JPEGLIB);
     EXPECT_STREQ(b.what(), "");
     EXPECT_EQ(b.Code(), 0u);
     EXPECT_STREQ(c.what(), "text");

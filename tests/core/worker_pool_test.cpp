@@ -145,15 +145,13 @@ TEST(WorkerPoolProgress, CancellingCallbackGives14AfterAllJobsEnded) {
     pxtest::ProgressLog log;
     log.cancelAfter = 0;
     px6_SetCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    ThreadState* ts = GetThreadState();
-    ts->operationDepth = 1;
+    pxtest::ScopedNesting outermost;
     JobSet set(6, 300, true);
     EXPECT_EQ(set.Run(), PX_ERR_CANCELLED);
     EXPECT_EQ(set.runs.load(), 6);  // every job had ended
     for (const CountJob& j : set.jobs) EXPECT_EQ(j.cancel.load(), 1);
     ASSERT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(log.calls[0].second, 100u);
-    ts->operationDepth = 0;
     px6_SetCallback(nullptr, 0);
     px6_Exit();
 }
@@ -163,12 +161,12 @@ TEST(WorkerPoolProgress, NoCallbackBelowTheOutermostOperation) {
     px6_Initialize(nullptr);
     pxtest::ProgressLog log;
     px6_SetCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    ThreadState* ts = GetThreadState();
-    ts->operationDepth = 2;
-    JobSet set(2, 60);
-    EXPECT_EQ(set.Run(), 0u);
+    {
+        pxtest::ScopedNesting inner(2);
+        JobSet set(2, 60);
+        EXPECT_EQ(set.Run(), 0u);
+    }
     EXPECT_TRUE(log.calls.empty());
-    ts->operationDepth = 0;
     px6_SetCallback(nullptr, 0);
     px6_Exit();
 }
@@ -283,14 +281,66 @@ TEST_F(PoolTest, BandedRunMatchesTheCallingThread) {
     EXPECT_EQ(px::RunBanded(0, 3, 100, [&](const RECT& r) { return FillBand(f, r); }), PX_ERR_WRITE);
 }
 
+namespace {
+
+// A job record of its own, as an operation with more than a band body has.
+struct MarkJob : CPXThreadData {
+    std::vector<uint32_t>* cells = nullptr;
+    uint32_t width = 0;
+    RECT band{};
+};
+
+void WINAPI RunMarkJob(CPXThreadData* data) {
+    px::RunJobBody<MarkJob>(data, [](MarkJob& job) -> uint32_t {
+        for (LONG y = job.band.top; y < job.band.bottom; ++y)
+            for (LONG x = job.band.left; x < job.band.right; ++x) (*job.cells)[y * job.width + x] += 1;
+        return 0;
+    });
+}
+
+}  // namespace
+
+TEST_F(PoolTest, JobsOnBandsCoverTheAreaOnceInItsCoordinates) {
+    // Columns 2..10 and rows 1..4 of a 12 x 6 image, split by columns.
+    const RECT area{2, 1, 11, 5};
+    for (bool splitColumns : {true, false}) {
+        std::vector<uint32_t> cells(12 * 6, 0);
+        const uint32_t r =
+            px::RunJobsOnBands<MarkJob>(area, splitColumns, RunMarkJob, [&](MarkJob& job, const RECT& b) {
+                job.cells = &cells;
+                job.width = 12;
+                job.band = b;
+            });
+        ASSERT_EQ(r, 0u);
+        for (LONG y = 0; y < 6; ++y)
+            for (LONG x = 0; x < 12; ++x) {
+                const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+                EXPECT_EQ(cells[y * 12 + x], inside ? 1u : 0u) << x << "," << y << " columns " << splitColumns;
+            }
+    }
+    // The bands, the records and the list: each one that cannot be had ends
+    // the run with out-of-memory before any job runs.
+    for (int nth : {1, 2, 3}) {
+        std::vector<uint32_t> cells(12 * 6, 0);
+        px::gScratchAllocFailCountdown = nth;
+        const uint32_t r = px::RunJobsOnBands<MarkJob>(area, false, RunMarkJob, [&](MarkJob& job, const RECT& b) {
+            job.cells = &cells;
+            job.width = 12;
+            job.band = b;
+        });
+        px::gScratchAllocFailCountdown = 0;
+        EXPECT_EQ(r, PX_ERR_OUTOFMEMORY) << "allocation " << nth;
+        EXPECT_EQ(cells, std::vector<uint32_t>(12 * 6, 0));
+    }
+}
+
 TEST(WorkerPoolProgress, BandedRunRelaysCancel) {
     px6_SetWorkerThreadCallbackFrequency(1);
     px6_Initialize(nullptr);
     pxtest::ProgressLog log;
     log.cancelAfter = 0;
     px6_SetCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    ThreadState* ts = GetThreadState();
-    ts->operationDepth = 1;
+    pxtest::ScopedNesting outermost;
     std::vector<uint32_t> px(4000 * 2, 0);
     FillContext f{&px, 2};
     uint32_t r = px::RunBanded(0, 2, 4000, [&](const RECT& band) {
@@ -299,7 +349,6 @@ TEST(WorkerPoolProgress, BandedRunRelaysCancel) {
     });
     EXPECT_EQ(r, PX_ERR_CANCELLED);
     ASSERT_EQ(log.calls.size(), 1u);
-    ts->operationDepth = 0;
     px6_SetCallback(nullptr, 0);
     px6_Exit();
 }

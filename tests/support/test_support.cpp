@@ -7,12 +7,6 @@
 
 namespace pxtest {
 
-INT WINAPI LogProgress(DWORD done, DWORD total, UINT_PTR user) {
-    auto* log = reinterpret_cast<ProgressLog*>(user);
-    log->calls.emplace_back(done, total);
-    return (log->cancelAfter >= 0 && static_cast<int>(log->calls.size()) > log->cancelAfter) ? 0 : 1;
-}
-
 bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 bool HaveTool(const char* path) { return access(path, X_OK) == 0; }

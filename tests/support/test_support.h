@@ -3,19 +3,42 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "api/api_test_support.h"
+#include "core/operation_status.h"
+#include "core/thread_state.h"
 
 namespace pxtest {
 
-// Records every progress callback made on the calling thread.
-struct ProgressLog {
-    std::vector<std::pair<uint32_t, uint32_t>> calls;
-    int cancelAfter = -1;  // return 0 on this call index (0-based); -1 never
-};
+// Calls a body with a fresh status appended to its arguments and returns the
+// code it left (0 on success); also checks that the body's result agrees
+// with the code. ErrorOf(CopyBuffer, src, 4, 2, 4, dst) == PX_ERR_BADARG.
+template <typename... Params, typename... Args>
+uint32_t ErrorOf(bool (*body)(Params...), Args&&... args) {
+    OperationStatus st;
+    const bool ok = body(std::forward<Args>(args)..., st);
+    EXPECT_EQ(ok, st.error == 0) << "the result and the status disagree";
+    return st.error;
+}
 
-INT WINAPI LogProgress(DWORD done, DWORD total, UINT_PTR user);
+// Raises the calling thread's operation depth by `levels` for the scope, as
+// enclosing operations (or the export itself, for one level) do.
+class ScopedNesting {
+public:
+    explicit ScopedNesting(uint32_t levels = 1) : levels_(levels) { GetThreadState()->operationDepth += levels_; }
+    ~ScopedNesting() { GetThreadState()->operationDepth -= levels_; }
+    ScopedNesting(const ScopedNesting&) = delete;
+    ScopedNesting& operator=(const ScopedNesting&) = delete;
+
+private:
+    uint32_t levels_;
+};
 
 // Runs a command through the shell; true when it exited 0.
 bool RunCommand(const std::string& command);

@@ -30,13 +30,13 @@ TEST(PackSamples, WorkedExamples) {
     const uint8_t img[24] = {1, 0, 1, 1, 0, 0, 0, 1, 1, 1, 0, 1,   // row 0
                              0, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1};  // row 1
     uint8_t stream[3] = {};
-    ASSERT_EQ(Pack8BitBuffer(img, 12, 2, 12, stream, 1, false, 0), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(Pack8BitBuffer, img, 12, 2, 12, stream, 1, false, 0), 0u);
     EXPECT_EQ(stream[0], 0xB1);  // 1011 0001
     EXPECT_EQ(stream[1], 0xD6);  // 1101 | 0110
     EXPECT_EQ(stream[2], 0x97);  // 1001 0111
 
     uint8_t rows[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    ASSERT_EQ(Pack8BitBuffer(img, 12, 2, 12, rows, 1, true, 2), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(Pack8BitBuffer, img, 12, 2, 12, rows, 1, true, 2), 0u);
     EXPECT_EQ(rows[0], 0xB1);
     EXPECT_EQ(rows[1], 0xD0);  // four values then four zero bits
     EXPECT_EQ(rows[2], 0x69);
@@ -44,7 +44,7 @@ TEST(PackSamples, WorkedExamples) {
 
     const uint8_t values[3] = {1, 2, 3};
     uint8_t packed = 0;
-    ASSERT_EQ(PackSamplesToBits(values, 3, 1, 3, &packed, 2), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(PackSamplesToBits, values, 3, 1, 3, &packed, 2), 0u);
     EXPECT_EQ(packed, 0x6C);  // 01 10 11 00
 }
 
@@ -55,16 +55,21 @@ TEST(PackSamples, EveryBitCountMatchesTheReference) {
             const std::vector<uint8_t> src = Pattern(srcRowBytes * height, bits * 100 + width);
             const std::vector<uint8_t> expected = PackReference(src, width, height, srcRowBytes, bits);
             std::vector<uint8_t> stream(expected.size() + 4, 0xEE);
-            ASSERT_EQ(PackSamplesToBits(src.data(), width, height, srcRowBytes, stream.data(), bits), 0u);
+            ASSERT_EQ(pxtest::ErrorOf(PackSamplesToBits, src.data(), width, height, srcRowBytes, stream.data(), bits),
+                      0u);
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), stream.begin())) << bits << " bits, width " << width;
             EXPECT_EQ(stream[expected.size()], 0xEE) << "nothing after the stream";
 
             // Row-aligned packing unpacks to the masked values again.
             const uint32_t rowBytes = (width * bits + 7) / 8 + 1;
             std::vector<uint8_t> packed(rowBytes * height, 0);
-            ASSERT_EQ(Pack8BitBuffer(src.data(), width, height, srcRowBytes, packed.data(), bits, true, rowBytes), 0u);
+            ASSERT_EQ(pxtest::ErrorOf(Pack8BitBuffer, src.data(), width, height, srcRowBytes, packed.data(), bits, true,
+                                      rowBytes),
+                      0u);
             std::vector<uint8_t> back(width * height, 0);
-            ASSERT_EQ(UnpackBufferTo8Bit(packed.data(), width, height, rowBytes, bits, back.data(), width), 0u);
+            ASSERT_EQ(
+                pxtest::ErrorOf(UnpackBufferTo8Bit, packed.data(), width, height, rowBytes, bits, back.data(), width),
+                0u);
             for (uint32_t y = 0; y < height; ++y)
                 for (uint32_t x = 0; x < width; ++x)
                     ASSERT_EQ(back[y * width + x], src[y * srcRowBytes + x] & ((1u << bits) - 1))
@@ -80,18 +85,18 @@ TEST(PackSamples, ArgumentErrors) {
         uint32_t got;
         uint32_t error;
     } cases[] = {
-        {"0 bits", PackSamplesToBits(src, 4, 1, 4, dst, 0), PX_ERR_BADARG},
-        {"9 bits", PackSamplesToBits(src, 4, 1, 4, dst, 9), PX_ERR_BADARG},
-        {"src NULL", PackSamplesToBits(nullptr, 4, 1, 4, dst, 1), PX_ERR_BADARG},
-        {"height 0", PackSamplesToBits(src, 4, 0, 4, dst, 1), 0},
-        {"rows shorter than the width", PackSamplesToBits(src, 4, 2, 3, dst, 1), PX_ERR_BADARG},
-        {"aligned: 9 bits", Pack8BitBuffer(src, 4, 1, 4, dst, 9, true, 1), PX_ERR_BADARG},
-        {"aligned: dst NULL", Pack8BitBuffer(src, 4, 1, 4, nullptr, 1, true, 1), PX_ERR_BADARG},
-        {"aligned: dst rows short", Pack8BitBuffer(src, 9, 1, 9, dst, 1, true, 1), PX_ERR_BADARG},
-        {"unpack 0 bits", UnpackBufferTo8Bit(src, 4, 1, 4, 0, dst, 4), PX_ERR_BADARG},
-        {"unpack 9 bits", UnpackBufferTo8Bit(src, 4, 1, 4, 9, dst, 4), PX_ERR_BADARG},
-        {"unpack src rows short", UnpackBufferTo8Bit(src, 9, 2, 1, 1, dst, 9), PX_ERR_BADARG},
-        {"unpack dst rows short", UnpackBufferTo8Bit(src, 4, 2, 1, 1, dst, 3), PX_ERR_BADARG},
+        {"0 bits", pxtest::ErrorOf(PackSamplesToBits, src, 4, 1, 4, dst, 0), PX_ERR_BADARG},
+        {"9 bits", pxtest::ErrorOf(PackSamplesToBits, src, 4, 1, 4, dst, 9), PX_ERR_BADARG},
+        {"src NULL", pxtest::ErrorOf(PackSamplesToBits, nullptr, 4, 1, 4, dst, 1), PX_ERR_BADARG},
+        {"height 0", pxtest::ErrorOf(PackSamplesToBits, src, 4, 0, 4, dst, 1), 0},
+        {"rows shorter than the width", pxtest::ErrorOf(PackSamplesToBits, src, 4, 2, 3, dst, 1), PX_ERR_BADARG},
+        {"aligned: 9 bits", pxtest::ErrorOf(Pack8BitBuffer, src, 4, 1, 4, dst, 9, true, 1), PX_ERR_BADARG},
+        {"aligned: dst NULL", pxtest::ErrorOf(Pack8BitBuffer, src, 4, 1, 4, nullptr, 1, true, 1), PX_ERR_BADARG},
+        {"aligned: dst rows short", pxtest::ErrorOf(Pack8BitBuffer, src, 9, 1, 9, dst, 1, true, 1), PX_ERR_BADARG},
+        {"unpack 0 bits", pxtest::ErrorOf(UnpackBufferTo8Bit, src, 4, 1, 4, 0, dst, 4), PX_ERR_BADARG},
+        {"unpack 9 bits", pxtest::ErrorOf(UnpackBufferTo8Bit, src, 4, 1, 4, 9, dst, 4), PX_ERR_BADARG},
+        {"unpack src rows short", pxtest::ErrorOf(UnpackBufferTo8Bit, src, 9, 2, 1, 1, dst, 9), PX_ERR_BADARG},
+        {"unpack dst rows short", pxtest::ErrorOf(UnpackBufferTo8Bit, src, 4, 2, 1, 1, dst, 3), PX_ERR_BADARG},
         {"unpack row NULL", UnpackRowTo8Bit(nullptr, 4, 1, dst), PX_ERR_BADARG},
     };
     for (const Case& t : cases) EXPECT_EQ(t.got, t.error) << t.what;
@@ -102,17 +107,17 @@ TEST(PackSamples, StreamReportsRowsAndCancelsRowAlignedDoesNot) {
     std::vector<uint8_t> dst(64);
     {
         pxtest::ScopedProgress progress;
-        ASSERT_EQ(PackSamplesToBits(src.data(), 16, 4, 16, dst.data(), 3), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(PackSamplesToBits, src.data(), 16, 4, 16, dst.data(), 3), 0u);
         EXPECT_EQ(progress.log.calls, (Calls{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
     }
     {
         pxtest::ScopedProgress progress;
-        ASSERT_EQ(Pack8BitBuffer(src.data(), 16, 4, 16, dst.data(), 3, true, 6), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(Pack8BitBuffer, src.data(), 16, 4, 16, dst.data(), 3, true, 6), 0u);
         EXPECT_TRUE(progress.log.calls.empty());
     }
     {
         pxtest::ScopedProgress progress(2);
-        EXPECT_EQ(PackSamplesToBits(src.data(), 16, 4, 16, dst.data(), 1), PX_ERR_CANCELLED);
+        EXPECT_EQ(pxtest::ErrorOf(PackSamplesToBits, src.data(), 16, 4, 16, dst.data(), 1), PX_ERR_CANCELLED);
         EXPECT_EQ(progress.log.calls.size(), 3u);
     }
 }
@@ -168,7 +173,7 @@ TEST(SetValueFromMask, SetsOnlyMaskedPixels) {
     std::fill(image, image + 18, 3);
     {
         pxtest::ScopedProgress progress;
-        ASSERT_EQ(SetValueFrom1BitMask(mask, 8, 2, 1, image, 9, 7), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(SetValueFrom1BitMask, mask, 8, 2, 1, image, 9, 7), 0u);
         EXPECT_EQ(progress.log.calls, (Calls{{0, 2}, {1, 2}}));
     }
     for (uint32_t x = 0; x < 9; ++x) {
@@ -179,14 +184,15 @@ TEST(SetValueFromMask, SetsOnlyMaskedPixels) {
 
 TEST(SetValueFromMask, ErrorsIncludingAnUnrepresentableScratchSize) {
     uint8_t mask[4] = {}, image[16] = {};
-    EXPECT_EQ(SetValueFrom1BitMask(nullptr, 4, 1, 1, image, 4, 1), PX_ERR_BADARG);
-    EXPECT_EQ(SetValueFrom1BitMask(mask, 4, 1, 1, nullptr, 4, 1), PX_ERR_BADARG);
-    EXPECT_EQ(SetValueFrom1BitMask(mask, 9, 2, 1, image, 9, 1), PX_ERR_BADARG) << "mask rows short";
-    EXPECT_EQ(SetValueFrom1BitMask(mask, 4, 2, 1, image, 3, 1), PX_ERR_BADARG) << "image rows short";
+    EXPECT_EQ(pxtest::ErrorOf(SetValueFrom1BitMask, nullptr, 4, 1, 1, image, 4, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(SetValueFrom1BitMask, mask, 4, 1, 1, nullptr, 4, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(SetValueFrom1BitMask, mask, 9, 2, 1, image, 9, 1), PX_ERR_BADARG) << "mask rows short";
+    EXPECT_EQ(pxtest::ErrorOf(SetValueFrom1BitMask, mask, 4, 2, 1, image, 3, 1), PX_ERR_BADARG) << "image rows short";
     // width * height does not fit: refused before any row is read.
-    EXPECT_EQ(SetValueFrom1BitMask(mask, 0x10000, 0x10000, 0x2000, image, 0x10000, 1), PX_ERR_OUTOFMEMORY);
+    EXPECT_EQ(pxtest::ErrorOf(SetValueFrom1BitMask, mask, 0x10000, 0x10000, 0x2000, image, 0x10000, 1),
+              PX_ERR_OUTOFMEMORY);
     pxtest::ScopedProgress cancel(0);
-    EXPECT_EQ(SetValueFrom1BitMask(mask, 4, 2, 1, image, 4, 1), PX_ERR_CANCELLED);
+    EXPECT_EQ(pxtest::ErrorOf(SetValueFrom1BitMask, mask, 4, 2, 1, image, 4, 1), PX_ERR_CANCELLED);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/simd.h"
 #include "core/thread_state.h"
 #include "support/test_support.h"
 
@@ -31,37 +32,13 @@ std::vector<T> TypedPattern(size_t n, uint32_t seed = 1) {
     return v;
 }
 
-// Clears the given feature bits for the scope (all SIMD kernels of the
-// buffer utilities are gated on SSE4.1).
-class ScopedCpuFeaturesOff {
-public:
-    explicit ScopedCpuFeaturesOff(uint16_t bits = kCpuSse41) : saved_(GetLibrarySettings().features) {
-        GetLibrarySettings().features.word1 = static_cast<uint16_t>(saved_.word1 & ~bits);
-    }
-    ~ScopedCpuFeaturesOff() { GetLibrarySettings().features = saved_; }
-
-private:
-    CpuFeatureFlags saved_;
-};
+// The scalar-path switch (core/simd.h); by default it clears SSE4.1, which
+// gates the buffer utilities' kernels.
+using px::ScopedCpuFeaturesOff;
 
 inline bool MachineHasSse41() { return px::HasCpuFeature(kCpuSse41); }
 
 // Installs LogProgress with its own log for the scope.
-class ScopedProgress {
-public:
-    explicit ScopedProgress(int cancelAfter = -1) {
-        log.cancelAfter = cancelAfter;
-        SetProgressCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    }
-    ~ScopedProgress() { SetProgressCallback(nullptr, 0); }
-    ProgressLog log;
-};
-
-// Raises the operation depth for the scope, as an enclosing operation does.
-class ScopedNesting {
-public:
-    ScopedNesting() { ++GetThreadState()->operationDepth; }
-    ~ScopedNesting() { --GetThreadState()->operationDepth; }
-};
+using ScopedProgress = ScopedProgressLogWith<SetProgressCallback>;
 
 }  // namespace pxtest

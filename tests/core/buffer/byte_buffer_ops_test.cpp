@@ -22,16 +22,16 @@ bool Bit(const uint8_t* row, uint32_t x) { return (row[x / 8] >> (7 - x % 8)) & 
 TEST(CopyBufferTest, CopiesTheShorterRowLength) {
     const std::vector<uint8_t> src = Pattern(10 * 3);
     std::vector<uint8_t> dst(6 * 3, 0);
-    ASSERT_EQ(CopyBuffer(src.data(), 10, 3, 6, dst.data()), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(CopyBuffer, src.data(), 10, 3, 6, dst.data()), 0u);
     for (uint32_t y = 0; y < 3; ++y) EXPECT_EQ(0, std::memcmp(&dst[y * 6], &src[y * 10], 6));
 
     std::vector<uint8_t> wide(12 * 2, 0xAA);
-    ASSERT_EQ(CopyBuffer(src.data(), 5, 2, 12, wide.data()), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(CopyBuffer, src.data(), 5, 2, 12, wide.data()), 0u);
     EXPECT_EQ(0, std::memcmp(&wide[12], &src[5], 5));
     EXPECT_EQ(wide[5], 0xAA);  // beyond the source row length nothing is written
 
-    EXPECT_EQ(CopyBuffer(nullptr, 5, 2, 5, wide.data()), PX_ERR_BADARG);
-    EXPECT_EQ(CopyBuffer(src.data(), 5, 2, 5, nullptr), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(CopyBuffer, nullptr, 5, 2, 5, wide.data()), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(CopyBuffer, src.data(), 5, 2, 5, nullptr), PX_ERR_BADARG);
 }
 
 // ---- bitwise runs ----
@@ -46,7 +46,7 @@ TEST(BitwiseRuns, EveryByteOfEveryLengthAndOffset) {
             const uint8_t* pb = b.data() + offset;
             uint8_t* pd = d.data() + offset;
             struct {
-                uint32_t (*op)(const uint8_t*, const uint8_t*, uint8_t*, uint32_t);
+                bool (*op)(const uint8_t*, const uint8_t*, uint8_t*, uint32_t, OperationStatus&);
                 uint8_t (*ref)(uint8_t, uint8_t);
             } ops[] = {
                 {IntersectBuffers, [](uint8_t x, uint8_t y) { return uint8_t(x & y); }},
@@ -54,14 +54,14 @@ TEST(BitwiseRuns, EveryByteOfEveryLengthAndOffset) {
                 {XORBuffers, [](uint8_t x, uint8_t y) { return uint8_t(x ^ y); }},
             };
             for (const auto& o : ops) {
-                ASSERT_EQ(o.op(pa, pb, pd, n), 0u);
+                ASSERT_EQ(pxtest::ErrorOf(o.op, pa, pb, pd, n), 0u);
                 for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(pd[i], o.ref(pa[i], pb[i])) << n << "/" << offset;
                 EXPECT_EQ(pd[n], 0x5C) << "byte after the run untouched";
             }
-            ASSERT_EQ(CopyInvertedBuffer(pa, pd, n), 0u);
+            ASSERT_EQ(pxtest::ErrorOf(CopyInvertedBuffer, pa, pd, n), 0u);
             for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(pd[i], uint8_t(~pa[i]));
             std::vector<uint8_t> inv = a;
-            ASSERT_EQ(InvertBuffer(inv.data() + offset, n), 0u);
+            ASSERT_EQ(pxtest::ErrorOf(InvertBuffer, inv.data() + offset, n), 0u);
             for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(inv[offset + i], uint8_t(~a[offset + i]));
             EXPECT_EQ(inv[offset + n], a[offset + n]);
         }
@@ -70,22 +70,22 @@ TEST(BitwiseRuns, EveryByteOfEveryLengthAndOffset) {
 
 TEST(BitwiseRuns, InPlaceAndErrors) {
     std::vector<uint8_t> a = Pattern(7);
-    ASSERT_EQ(XORBuffers(a.data(), a.data(), a.data(), 7), 0u);  // a XOR a clears all seven bytes
+    ASSERT_EQ(pxtest::ErrorOf(XORBuffers, a.data(), a.data(), a.data(), 7), 0u);  // a XOR a clears all seven bytes
     for (uint8_t v : a) EXPECT_EQ(v, 0);
 
     std::vector<uint8_t> x = Pattern(9, 1), y = Pattern(9, 2);
     const std::vector<uint8_t> x0 = x;
-    ASSERT_EQ(UnionBuffers(x.data(), y.data(), x.data(), 9), 0u);  // dst = a
+    ASSERT_EQ(pxtest::ErrorOf(UnionBuffers, x.data(), y.data(), x.data(), 9), 0u);  // dst = a
     for (int i = 0; i < 9; ++i) EXPECT_EQ(x[i], uint8_t(x0[i] | y[i]));
 
     uint8_t buf[4] = {1, 2, 3, 4};
-    EXPECT_EQ(InvertBuffer(nullptr, 4), PX_ERR_BADARG);
-    EXPECT_EQ(InvertBuffer(buf, 0), 0u);
+    EXPECT_EQ(pxtest::ErrorOf(InvertBuffer, nullptr, 4), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(InvertBuffer, buf, 0), 0u);
     EXPECT_EQ(buf[0], 1);
-    EXPECT_EQ(IntersectBuffers(buf, nullptr, buf, 4), PX_ERR_BADARG);
-    EXPECT_EQ(UnionBuffers(nullptr, buf, buf, 4), PX_ERR_BADARG);
-    EXPECT_EQ(XORBuffers(buf, buf, nullptr, 4), PX_ERR_BADARG);
-    EXPECT_EQ(CopyInvertedBuffer(nullptr, buf, 4), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(IntersectBuffers, buf, nullptr, buf, 4), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(UnionBuffers, nullptr, buf, buf, 4), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(XORBuffers, buf, buf, nullptr, 4), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(CopyInvertedBuffer, nullptr, buf, 4), PX_ERR_BADARG);
 }
 
 // ---- crops ----
@@ -107,7 +107,9 @@ TEST(Crop1BitTest, EveryOffsetAndWidthKeepsBitsAfterTheCrop) {
         for (uint32_t cw = 1; left + cw <= iw; ++cw) {
             const uint32_t dstRowBytes = (cw + 7) / 8 + 1;
             std::vector<uint8_t> dst(dstRowBytes * 3, 0xA5);
-            ASSERT_EQ(Crop1Bit(src.data(), dst.data(), iw, ih, left, 2, cw, 3, srcRowBytes, dstRowBytes), 0u);
+            ASSERT_EQ(
+                pxtest::ErrorOf(Crop1Bit, src.data(), dst.data(), iw, ih, left, 2, cw, 3, srcRowBytes, dstRowBytes),
+                0u);
             ExpectCropBits(src, srcRowBytes, dst, dstRowBytes, left, 2, cw, 3);
             for (uint32_t y = 0; y < 3; ++y)
                 for (uint32_t x = cw; x < dstRowBytes * 8; ++x)
@@ -123,7 +125,7 @@ TEST(Crop1BitTest, ByteAlignedCropCopiesWholeBytes) {
     const uint32_t iw = 32, ih = 4, rowBytes = 4;
     const std::vector<uint8_t> src = Pattern(rowBytes * ih, 3);
     std::vector<uint8_t> dst(2 * 2, 0);
-    ASSERT_EQ(Crop1Bit(src.data(), dst.data(), iw, ih, 8, 1, 12, 2, rowBytes, 2), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(Crop1Bit, src.data(), dst.data(), iw, ih, 8, 1, 12, 2, rowBytes, 2), 0u);
     EXPECT_EQ(dst[0], src[rowBytes + 1]);
     EXPECT_EQ(dst[1], src[rowBytes + 2]);
     EXPECT_EQ(dst[2], src[2 * rowBytes + 1]);
@@ -134,11 +136,11 @@ TEST(Crop1BitTest, LeftThreeKeepsLastFourBitsOfSecondByte) {
     const uint32_t iw = 32, ih = 1;
     const std::vector<uint8_t> src = {0xFF, 0xFF, 0xFF, 0xFF};
     std::vector<uint8_t> dst = {0x00, 0x00};
-    ASSERT_EQ(Crop1Bit(src.data(), dst.data(), iw, ih, 3, 0, 12, 1, 4, 2), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(Crop1Bit, src.data(), dst.data(), iw, ih, 3, 0, 12, 1, 4, 2), 0u);
     EXPECT_EQ(dst[0], 0xFF);
     EXPECT_EQ(dst[1], 0xF0);  // bits 12-15 kept as 0
     dst = {0x00, 0x0F};
-    ASSERT_EQ(Crop1Bit(src.data(), dst.data(), iw, ih, 3, 0, 12, 1, 4, 2), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(Crop1Bit, src.data(), dst.data(), iw, ih, 3, 0, 12, 1, 4, 2), 0u);
     EXPECT_EQ(dst[1], 0xFF);  // ... and as 1
 }
 
@@ -166,7 +168,8 @@ TEST(Crop1BitTest, ArgumentChecks) {
     };
     for (const Case& t : cases) {
         std::vector<uint8_t> before = dst;
-        EXPECT_EQ(Crop1Bit(t.s, t.d, iw, ih, t.left, t.top, t.cw, t.ch, t.srb, t.drb), t.error) << t.what;
+        EXPECT_EQ(pxtest::ErrorOf(Crop1Bit, t.s, t.d, iw, ih, t.left, t.top, t.cw, t.ch, t.srb, t.drb), t.error)
+            << t.what;
         if (t.ch == 0 || t.error) {
             EXPECT_EQ(dst, before) << t.what;
         }
@@ -179,17 +182,17 @@ TEST(Crop1BitTest, UnalignedCropReportsEverySourceRowAndCancels) {
     std::vector<uint8_t> dst(4, 0);
     {
         pxtest::ScopedProgress progress;
-        ASSERT_EQ(Crop1Bit(src.data(), dst.data(), iw, ih, 1, 1, 8, 2, 2, 2), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(Crop1Bit, src.data(), dst.data(), iw, ih, 1, 1, 8, 2, 2, 2), 0u);
         EXPECT_EQ(progress.log.calls, (Calls{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
     }
     {
         pxtest::ScopedProgress progress;
-        ASSERT_EQ(Crop1Bit(src.data(), dst.data(), iw, ih, 8, 1, 8, 2, 2, 2), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(Crop1Bit, src.data(), dst.data(), iw, ih, 8, 1, 8, 2, 2, 2), 0u);
         EXPECT_TRUE(progress.log.calls.empty()) << "whole-byte crops report nothing";
     }
     {
         pxtest::ScopedProgress progress(1);
-        EXPECT_EQ(Crop1Bit(src.data(), dst.data(), iw, ih, 1, 0, 8, 4, 2, 2), PX_ERR_CANCELLED);
+        EXPECT_EQ(pxtest::ErrorOf(Crop1Bit, src.data(), dst.data(), iw, ih, 1, 0, 8, 4, 2, 2), PX_ERR_CANCELLED);
     }
 }
 
@@ -199,20 +202,23 @@ TEST(CropImageTest, CopiesTheRectangleAndChecksEdges) {
     std::vector<uint8_t> dst(10 * 2, 0);
     {
         pxtest::ScopedProgress progress;
-        ASSERT_EQ(CropImage(src.data(), dst.data(), iw, ih, bpp, 2, 1, 3, 2, srcRowBytes, 10), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(CropImage, src.data(), dst.data(), iw, ih, bpp, 2, 1, 3, 2, srcRowBytes, 10), 0u);
         EXPECT_EQ(progress.log.calls, (Calls{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
     }
     for (uint32_t y = 0; y < 2; ++y) EXPECT_EQ(0, std::memcmp(&dst[y * 10], &src[(1 + y) * srcRowBytes + 6], 9));
     EXPECT_EQ(dst[9], 0);
 
-    EXPECT_EQ(CropImage(src.data(), dst.data(), iw, ih, bpp, 2, 1, 5, 2, srcRowBytes, 15), PX_ERR_BADARG)
+    EXPECT_EQ(pxtest::ErrorOf(CropImage, src.data(), dst.data(), iw, ih, bpp, 2, 1, 5, 2, srcRowBytes, 15),
+              PX_ERR_BADARG)
         << "one pixel past the right edge";
-    EXPECT_EQ(CropImage(src.data(), dst.data(), iw, ih, bpp, 0, 0, 3, 2, 17, 10), PX_ERR_BADARG)
+    EXPECT_EQ(pxtest::ErrorOf(CropImage, src.data(), dst.data(), iw, ih, bpp, 0, 0, 3, 2, 17, 10), PX_ERR_BADARG)
         << "source rows shorter than the image";
-    EXPECT_EQ(CropImage(src.data(), dst.data(), iw, ih, bpp, 0, 0, 4, 2, srcRowBytes, 10), PX_ERR_BADARG)
+    EXPECT_EQ(pxtest::ErrorOf(CropImage, src.data(), dst.data(), iw, ih, bpp, 0, 0, 4, 2, srcRowBytes, 10),
+              PX_ERR_BADARG)
         << "destination rows shorter than the crop";
     pxtest::ScopedProgress cancel(0);
-    EXPECT_EQ(CropImage(src.data(), dst.data(), iw, ih, bpp, 0, 0, 1, 1, srcRowBytes, 10), PX_ERR_CANCELLED);
+    EXPECT_EQ(pxtest::ErrorOf(CropImage, src.data(), dst.data(), iw, ih, bpp, 0, 0, 1, 1, srcRowBytes, 10),
+              PX_ERR_CANCELLED);
 }
 
 // ---- vertical flip ----
@@ -222,7 +228,7 @@ TEST(VerticalFlipTest, ExchangesRowsAndReportsEveryPair) {
     std::vector<uint8_t> buf = Pattern(rowBytes * h);
     const std::vector<uint8_t> before = buf;
     pxtest::ScopedProgress progress;
-    ASSERT_EQ(VerticalFlipImage(buf.data(), rowBytes, h), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(VerticalFlipImage, buf.data(), rowBytes, h), 0u);
     for (uint32_t y = 0; y < h; ++y) EXPECT_EQ(0, std::memcmp(&buf[y * rowBytes], &before[(h - 1 - y) * rowBytes], rowBytes));
     EXPECT_EQ(progress.log.calls, (Calls{{0, 5}, {2, 5}, {4, 5}}));
 }
@@ -230,15 +236,15 @@ TEST(VerticalFlipTest, ExchangesRowsAndReportsEveryPair) {
 TEST(VerticalFlipTest, EdgeCasesAndErrors) {
     std::vector<uint8_t> row = Pattern(9);
     const std::vector<uint8_t> before = row;
-    EXPECT_EQ(VerticalFlipImage(row.data(), 9, 1), 0u);
+    EXPECT_EQ(pxtest::ErrorOf(VerticalFlipImage, row.data(), 9, 1), 0u);
     EXPECT_EQ(row, before);
-    EXPECT_EQ(VerticalFlipImage(nullptr, 9, 1), PX_ERR_BADARG);
-    EXPECT_EQ(VerticalFlipImage(row.data(), 0, 1), PX_ERR_OUTOFMEMORY);
+    EXPECT_EQ(pxtest::ErrorOf(VerticalFlipImage, nullptr, 9, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(VerticalFlipImage, row.data(), 0, 1), PX_ERR_OUTOFMEMORY);
     {
         pxtest::ScopedProgress progress(0);
         std::vector<uint8_t> buf = Pattern(4 * 4);
         const std::vector<uint8_t> b0 = buf;
-        EXPECT_EQ(VerticalFlipImage(buf.data(), 4, 4), PX_ERR_CANCELLED);
+        EXPECT_EQ(pxtest::ErrorOf(VerticalFlipImage, buf.data(), 4, 4), PX_ERR_CANCELLED);
         EXPECT_EQ(0, std::memcmp(&buf[0], &b0[12], 4));  // the first exchange stays done
         EXPECT_EQ(0, std::memcmp(&buf[4], &b0[4], 4));
     }
@@ -251,7 +257,7 @@ TEST(VerticalFlipTest, MatchesImageMagickFlip) {
     std::vector<uint8_t> expected;
     ASSERT_TRUE(pxtest::ImageMagickTransform("-flip", w, h, 3, image, &expected));
     std::vector<uint8_t> ours = image;
-    ASSERT_EQ(VerticalFlipImage(ours.data(), w * 3, h), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(VerticalFlipImage, ours.data(), w * 3, h), 0u);
     EXPECT_EQ(ours, expected);
 }
 
@@ -259,7 +265,7 @@ TEST(VerticalFlipTest, MatchesImageMagickFlip) {
 
 TEST(FlipHorizontal1BitTest, WidthTenMovesBitsZeroAndOneToEightAndNine) {
     std::vector<uint8_t> row = {0xC0, 0x00, 0x77};  // third byte lies beyond the row's used bytes
-    ASSERT_EQ(FlipHorizontal1Bit(row.data(), 10, 1, 3), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(FlipHorizontal1Bit, row.data(), 10, 1, 3), 0u);
     EXPECT_EQ(row[0], 0x00);
     EXPECT_EQ(row[1], 0xC0);  // bits 8 and 9 set, the six padding bits 0
     EXPECT_EQ(row[2], 0x77);
@@ -270,7 +276,7 @@ TEST(FlipHorizontal1BitTest, EveryWidthMirrorsAndMatchesImageMagick) {
         const uint32_t rowBytes = (w + 7) / 8 + 1, h = 3;
         std::vector<uint8_t> buf = Pattern(rowBytes * h, w);
         const std::vector<uint8_t> before = buf;
-        ASSERT_EQ(FlipHorizontal1Bit(buf.data(), w, h, rowBytes), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(FlipHorizontal1Bit, buf.data(), w, h, rowBytes), 0u);
         for (uint32_t y = 0; y < h; ++y) {
             for (uint32_t x = 0; x < w; ++x)
                 ASSERT_EQ(Bit(&buf[y * rowBytes], x), Bit(&before[y * rowBytes], w - 1 - x)) << w;
@@ -287,18 +293,19 @@ TEST(FlipHorizontal1BitTest, EveryWidthMirrorsAndMatchesImageMagick) {
         for (uint32_t x = 0; x < w; ++x) gray[y * w + x] = Bit(&bits[y * rowBytes], x) ? 255 : 0;
     std::vector<uint8_t> expected;
     ASSERT_TRUE(pxtest::ImageMagickTransform("-flop", w, h, 1, gray, &expected));
-    ASSERT_EQ(FlipHorizontal1Bit(bits.data(), w, h, rowBytes), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(FlipHorizontal1Bit, bits.data(), w, h, rowBytes), 0u);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) EXPECT_EQ(Bit(&bits[y * rowBytes], x) ? 255 : 0, expected[y * w + x]);
 }
 
 TEST(FlipHorizontal1BitTest, ErrorsAndNoProgress) {
-    EXPECT_EQ(FlipHorizontal1Bit(nullptr, 0, 5, 1), 0u) << "an empty image succeeds at once";
-    EXPECT_EQ(FlipHorizontal1Bit(nullptr, 8, 1, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(FlipHorizontal1Bit, nullptr, 0, 5, 1), 0u) << "an empty image succeeds at once";
+    EXPECT_EQ(pxtest::ErrorOf(FlipHorizontal1Bit, nullptr, 8, 1, 1), PX_ERR_BADARG);
     std::vector<uint8_t> buf = Pattern(8);
-    EXPECT_EQ(FlipHorizontal1Bit(buf.data(), 17, 2, 2), PX_ERR_BADARG) << "rows shorter than the pixels";
+    EXPECT_EQ(pxtest::ErrorOf(FlipHorizontal1Bit, buf.data(), 17, 2, 2), PX_ERR_BADARG)
+        << "rows shorter than the pixels";
     pxtest::ScopedProgress progress;
-    EXPECT_EQ(FlipHorizontal1Bit(buf.data(), 12, 4, 2), 0u);
+    EXPECT_EQ(pxtest::ErrorOf(FlipHorizontal1Bit, buf.data(), 12, 4, 2), 0u);
     EXPECT_TRUE(progress.log.calls.empty());
 }
 

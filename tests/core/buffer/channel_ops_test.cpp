@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/buffer/row_kernels.h"
-#include "core/buffer/row_ops.h"
+#include "core/simd.h"
 #include "px6/px6_errors.h"
 #include "tests/core/buffer/buffer_test_util.h"
 #include "tests/core/buffer/pnm_oracle.h"
@@ -398,18 +398,13 @@ TEST(ChannelPlanes, LargeSplitIntoPlanesEqualsScalar) {
 TEST(RgbPlusAlpha, CheckedKernelEntry) {
     const uint8_t src[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     uint8_t alpha[2];
-    uint32_t error = 0;
-    EXPECT_FALSE(SplitRGBARowSSE(src, nullptr, nullptr, 2, error));
-    EXPECT_EQ(error, PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(SplitRGBARowSSE, src, nullptr, nullptr, 2), PX_ERR_BADARG);
     {
         pxtest::ScopedCpuFeaturesOff off;
-        error = 0;
-        EXPECT_FALSE(SplitRGBARowSSE(src, nullptr, alpha, 2, error));
-        EXPECT_EQ(error, PX_ERR_NOSIMD);
+        EXPECT_EQ(pxtest::ErrorOf(SplitRGBARowSSE, src, nullptr, alpha, 2), PX_ERR_NOSIMD);
     }
     if (pxtest::MachineHasSse41()) {
-        error = 0;
-        EXPECT_TRUE(SplitRGBARowSSE(src, nullptr, alpha, 2, error));
+        EXPECT_EQ(pxtest::ErrorOf(SplitRGBARowSSE, src, nullptr, alpha, 2), 0u);
         EXPECT_EQ(alpha[0], 4);
         EXPECT_EQ(alpha[1], 8);
     }

@@ -35,7 +35,7 @@ TEST(ShiftChannels, RedMovesTwoPixelsRight) {
     // One row of three RGB pixels.
     const std::vector<uint8_t> src = {10, 11, 12, 20, 21, 22, 30, 31, 32};
     std::vector<uint8_t> dst(9, 0xEE);
-    ASSERT_EQ(ShiftImageChannels(src.data(), 3, 1, 3, 9, dst.data(), 9, 2, 0, 0, 1), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ShiftImageChannels, src.data(), 3, 1, 3, 9, dst.data(), 9, 2, 0, 0, 1), 0u);
     EXPECT_EQ(dst, (std::vector<uint8_t>{0, 11, 12, 0, 21, 22, 10, 31, 32}));
 }
 
@@ -53,8 +53,8 @@ TEST(ShiftChannels, MatchesTheReference) {
         for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 13 + 1);
         const auto expected = ReferenceShift(src, w, h, c.bpp, srcRow, dstRow, c.dx, c.dy, 0x77, c.mask, 0xEE);
         std::vector<uint8_t> dst(dstRow * h, 0xEE);
-        ASSERT_EQ(ShiftImageChannels(src.data(), w, h, c.bpp, static_cast<uint32_t>(srcRow), dst.data(),
-                                     static_cast<uint32_t>(dstRow), c.dx, c.dy, 0x77, c.mask),
+        ASSERT_EQ(pxtest::ErrorOf(ShiftImageChannels, src.data(), w, h, c.bpp, static_cast<uint32_t>(srcRow),
+                                  dst.data(), static_cast<uint32_t>(dstRow), c.dx, c.dy, 0x77, c.mask),
                   0u);
         EXPECT_EQ(dst, expected) << "bpp " << c.bpp << " shift " << c.dx << "," << c.dy << " mask " << c.mask;
     }
@@ -63,20 +63,22 @@ TEST(ShiftChannels, MatchesTheReference) {
 TEST(ShiftChannels, NoShiftCopiesTheBlock) {
     std::vector<uint8_t> src(4 * 3), dst(4 * 3, 0);
     for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i + 1);
-    ASSERT_EQ(ShiftImageChannels(src.data(), 2, 3, 2, 4, dst.data(), 4, 0, 0, 0, 1), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ShiftImageChannels, src.data(), 2, 3, 2, 4, dst.data(), 4, 0, 0, 0, 1), 0u);
     EXPECT_EQ(dst, src);
-    EXPECT_EQ(ShiftImageChannels(src.data(), 2, 3, 2, 4, dst.data(), 5, 0, 0, 0, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ShiftImageChannels, src.data(), 2, 3, 2, 4, dst.data(), 5, 0, 0, 0, 1), PX_ERR_BADARG);
 }
 
 TEST(ShiftChannels, ArgumentFaults) {
     uint8_t a[64] = {}, b[64] = {};
-    EXPECT_EQ(ShiftImageChannels(nullptr, 2, 2, 3, 6, b, 6, 1, 0, 0, 1), PX_ERR_BADARG);
-    EXPECT_EQ(ShiftImageChannels(a, 2, 2, 3, 6, nullptr, 6, 1, 0, 0, 1), PX_ERR_BADARG);
-    EXPECT_EQ(ShiftImageChannels(a, 2, 2, 9, 18, b, 18, 1, 0, 0, 1), PX_ERR_BADARG);
-    EXPECT_EQ(ShiftImageChannels(a, 2, 2, 0, 6, b, 6, 1, 0, 0, 1), PX_ERR_BADARG);
-    EXPECT_EQ(ShiftImageChannels(a, 2, 2, 3, 5, b, 6, 1, 0, 0, 1), PX_ERR_BADARG);  // source rows short
-    EXPECT_EQ(ShiftImageChannels(a, 2, 2, 3, 6, b, 5, 1, 0, 0, 1), PX_ERR_BADARG);  // destination rows short
-    EXPECT_EQ(ShiftImageChannels(a, 2, 0, 3, 6, b, 6, 1, 0, 0, 1), 0u);            // no rows
+    EXPECT_EQ(pxtest::ErrorOf(ShiftImageChannels, nullptr, 2, 2, 3, 6, b, 6, 1, 0, 0, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ShiftImageChannels, a, 2, 2, 3, 6, nullptr, 6, 1, 0, 0, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ShiftImageChannels, a, 2, 2, 9, 18, b, 18, 1, 0, 0, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ShiftImageChannels, a, 2, 2, 0, 6, b, 6, 1, 0, 0, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ShiftImageChannels, a, 2, 2, 3, 5, b, 6, 1, 0, 0, 1),
+              PX_ERR_BADARG);  // source rows short
+    EXPECT_EQ(pxtest::ErrorOf(ShiftImageChannels, a, 2, 2, 3, 6, b, 5, 1, 0, 0, 1),
+              PX_ERR_BADARG);                                                             // destination rows short
+    EXPECT_EQ(pxtest::ErrorOf(ShiftImageChannels, a, 2, 0, 3, 6, b, 6, 1, 0, 0, 1), 0u);  // no rows
 }
 
 class ShiftProgress : public ::testing::Test {
@@ -88,19 +90,19 @@ protected:
 
 TEST_F(ShiftProgress, RowsAreReportedAndCancelStops) {
     std::vector<uint8_t> src(3 * 4, 5), dst(3 * 4, 0);
-    ASSERT_EQ(ShiftImageChannels(src.data(), 3, 4, 1, 3, dst.data(), 3, 1, 0, 9, 1), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ShiftImageChannels, src.data(), 3, 4, 1, 3, dst.data(), 3, 1, 0, 9, 1), 0u);
     EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
     log.calls.clear();
     log.cancelAfter = 1;
     std::fill(dst.begin(), dst.end(), 0);
-    EXPECT_EQ(ShiftImageChannels(src.data(), 3, 4, 1, 3, dst.data(), 3, 1, 0, 9, 1), PX_ERR_CANCELLED);
+    EXPECT_EQ(pxtest::ErrorOf(ShiftImageChannels, src.data(), 3, 4, 1, 3, dst.data(), 3, 1, 0, 9, 1), PX_ERR_CANCELLED);
     EXPECT_EQ(dst, (std::vector<uint8_t>{9, 5, 5, 9, 5, 5, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(ShiftProgress, SubPixelShiftReportsNothing) {
     const uint8_t src[2] = {100, 200};
     uint8_t dst[3] = {};
-    ASSERT_EQ(ShiftImageSubPixel(src, 2, 1, 1, 2, dst, 3, 0.25, 0, 0), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ShiftImageSubPixel, src, 2, 1, 1, 2, dst, 3, 0.25, 0, 0), 0u);
     EXPECT_TRUE(log.calls.empty());
 }
 
@@ -119,7 +121,7 @@ TEST(SubPixelShift, WorkedExamples) {
     const uint8_t src[2] = {100, 200};
     for (const Case& c : cases) {
         std::vector<uint8_t> dst(3, 0xEE);
-        ASSERT_EQ(ShiftImageSubPixel(src, 2, 1, 1, 2, dst.data(), 3, c.shift, 0, c.flags), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(ShiftImageSubPixel, src, 2, 1, 1, 2, dst.data(), 3, c.shift, 0, c.flags), 0u);
         EXPECT_EQ(dst, c.expected) << c.shift << " flags " << c.flags;
     }
 }
@@ -128,7 +130,7 @@ TEST(SubPixelShift, HorizontalWithFillPerChannel) {
     // Two RG pixels; fill 0x4020 gives R fill 0x20, G fill 0x40.
     const uint8_t src[4] = {100, 10, 200, 20};
     std::vector<uint8_t> dst(6 + 2, 0xEE);
-    ASSERT_EQ(ShiftImageSubPixel(src, 2, 1, 2, 4, dst.data(), 8, 0.5, 0x4020, 0), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ShiftImageSubPixel, src, 2, 1, 2, 4, dst.data(), 8, 0.5, 0x4020, 0), 0u);
     EXPECT_EQ(dst, (std::vector<uint8_t>{66, 37, 150, 15, 116, 42, 0xEE, 0xEE}));
 }
 
@@ -136,10 +138,10 @@ TEST(SubPixelShift, VerticalAddsARow) {
     // A 2 x 2 image shifted down by 0.25: three rows.
     const uint8_t src[4] = {100, 40, 200, 80};
     std::vector<uint8_t> dst(3 * 2, 0xEE);
-    ASSERT_EQ(ShiftImageSubPixel(src, 2, 2, 1, 2, dst.data(), 2, 0.25, 0, px::kSubPixelVertical), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ShiftImageSubPixel, src, 2, 2, 1, 2, dst.data(), 2, 0.25, 0, px::kSubPixelVertical), 0u);
     EXPECT_EQ(dst, (std::vector<uint8_t>{75, 30, 175, 70, 50, 20}));
-    ASSERT_EQ(ShiftImageSubPixel(src, 2, 2, 1, 2, dst.data(), 2, 0.25, 0,
-                                 px::kSubPixelVertical | px::kSubPixelEdgeOuter),
+    ASSERT_EQ(pxtest::ErrorOf(ShiftImageSubPixel, src, 2, 2, 1, 2, dst.data(), 2, 0.25, 0,
+                              px::kSubPixelVertical | px::kSubPixelEdgeOuter),
               0u);
     EXPECT_EQ(dst, (std::vector<uint8_t>{100, 40, 175, 70, 200, 80}));
 }
@@ -147,7 +149,7 @@ TEST(SubPixelShift, VerticalAddsARow) {
 TEST(SubPixelShift, ZeroShiftCopiesRows) {
     const uint8_t src[6] = {1, 2, 3, 4, 5, 6};
     std::vector<uint8_t> dst(8, 0);
-    ASSERT_EQ(ShiftImageSubPixel(src, 3, 2, 1, 3, dst.data(), 4, 0.0, 0, 0), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ShiftImageSubPixel, src, 3, 2, 1, 3, dst.data(), 4, 0.0, 0, 0), 0u);
     EXPECT_EQ(dst, (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
 }
 
@@ -164,7 +166,7 @@ TEST(SubPixelShift, ZeroShiftTouchesOnlyTheLastRowsPixels) {
         std::unique_ptr<uint8_t[]> src(new uint8_t[srcBytes]);
         for (size_t i = 0; i < srcBytes; ++i) src[i] = static_cast<uint8_t>(i + 1);
         std::vector<uint8_t> dst(size_t{c.dstRow} * h, 0xEE);
-        ASSERT_EQ(ShiftImageSubPixel(src.get(), w, h, 1, c.srcRow, dst.data(), c.dstRow, 0.0, 0, 0), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(ShiftImageSubPixel, src.get(), w, h, 1, c.srcRow, dst.data(), c.dstRow, 0.0, 0, 0), 0u);
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x)
                 EXPECT_EQ(dst[y * c.dstRow + x], src[y * c.srcRow + x]) << c.srcRow << "/" << c.dstRow;
@@ -195,10 +197,11 @@ TEST(SubPixelShift, ArgumentFaults) {
         {"vertical rows short", a, b, 2, 8, 7, 0.5, px::kSubPixelVertical},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ShiftImageSubPixel(c.src, 4, 2, c.bpp, c.srcRow, c.dst, c.dstRow, c.shift, 0, c.flags),
-                  PX_ERR_BADARG)
+        EXPECT_EQ(
+            pxtest::ErrorOf(ShiftImageSubPixel, c.src, 4, 2, c.bpp, c.srcRow, c.dst, c.dstRow, c.shift, 0, c.flags),
+            PX_ERR_BADARG)
             << c.what;
-    EXPECT_EQ(ShiftImageSubPixel(a, 4, 2, 1, 4, b, 4, 0.5, 0, px::kSubPixelVertical), 0u);
+    EXPECT_EQ(pxtest::ErrorOf(ShiftImageSubPixel, a, 4, 2, 1, 4, b, 4, 0.5, 0, px::kSubPixelVertical), 0u);
 }
 
 }  // namespace

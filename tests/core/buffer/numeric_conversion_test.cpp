@@ -61,14 +61,13 @@ TEST(ConvertRowKernels, Sse2EqualsScalarForEveryWidth) {
         for (uint32_t n = 0; n <= 129; ++n) {
             for (uint32_t offset : {0u, 1u, 3u}) {  // unaligned rows
                 std::vector<float> f1(n + 1, -1.0f), f2(n + 1, -1.0f);
-                uint32_t error = 0;
-                ASSERT_TRUE(ConvertBytesToFloatSSE(bytes.data() + offset, n, f1.data(), scale, error));
+                ASSERT_EQ(pxtest::ErrorOf(ConvertBytesToFloatSSE, bytes.data() + offset, n, f1.data(), scale), 0u);
                 px::ConvertBytesToFloatRow(bytes.data() + offset, n, f2.data(), scale);
                 ASSERT_EQ(std::memcmp(f1.data(), f2.data(), f1.size() * sizeof(float)), 0) << n << " " << scale;
                 EXPECT_EQ(f1[n], -1.0f);
 
                 std::vector<uint8_t> b1(n + 1, 0xEE), b2(n + 1, 0xEE);
-                ASSERT_TRUE(ConvertFloatsToBytesSSE(floats.data() + offset, n, b1.data(), scale, error));
+                ASSERT_EQ(pxtest::ErrorOf(ConvertFloatsToBytesSSE, floats.data() + offset, n, b1.data(), scale), 0u);
                 px::ConvertFloatsToBytesRow(floats.data() + offset, n, b2.data(), scale);
                 ASSERT_EQ(b1, b2) << n << " " << scale;
                 EXPECT_EQ(b1[n], 0xEE);
@@ -81,12 +80,8 @@ TEST(ConvertRowKernels, RefuseWithoutSse2) {
     WithoutSse2 off;
     uint8_t b[16] = {};
     float f[16] = {};
-    uint32_t error = 0;
-    EXPECT_FALSE(ConvertBytesToFloatSSE(b, 16, f, 1.0f, error));
-    EXPECT_EQ(error, PX_ERR_NOSIMD);
-    error = 0;
-    EXPECT_FALSE(ConvertFloatsToBytesSSE(f, 16, b, 1.0f, error));
-    EXPECT_EQ(error, PX_ERR_NOSIMD);
+    EXPECT_EQ(pxtest::ErrorOf(ConvertBytesToFloatSSE, b, 16, f, 1.0f), PX_ERR_NOSIMD);
+    EXPECT_EQ(pxtest::ErrorOf(ConvertFloatsToBytesSSE, f, 16, b, 1.0f), PX_ERR_NOSIMD);
 }
 
 // Whole images with odd strides, with and without the SSE2 path.
@@ -271,24 +266,25 @@ TEST_F(NumericProgress, DoubleArrayOffsetPerChannel) {
     // Two pixels of two channels plus a padding sample.
     std::vector<double> buf = {0.5, 10.0, 2.0, 20.0, -7.0};
     const double offsets[2] = {1, 0}, scales[2] = {2, 0.5}, mins[2] = {0, 0}, maxs[2] = {5, 8};
-    ASSERT_EQ(DoubleArrayOffset(buf.data(), 2, 1, 2, 5, offsets, scales, mins, maxs), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(DoubleArrayOffset, buf.data(), 2, 1, 2, 5, offsets, scales, mins, maxs), 0u);
     EXPECT_EQ(buf, (std::vector<double>{3.0, 5.0, 5.0, 8.0, -7.0}));
     EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 2}, {1, 2}}));
 
     log.calls.clear();
     log.cancelAfter = 0;
     buf = {0.5, 10.0, 2.0, 20.0, -7.0};
-    EXPECT_EQ(DoubleArrayOffset(buf.data(), 2, 1, 2, 5, offsets, scales, mins, maxs), PX_ERR_CANCELLED);
+    EXPECT_EQ(pxtest::ErrorOf(DoubleArrayOffset, buf.data(), 2, 1, 2, 5, offsets, scales, mins, maxs),
+              PX_ERR_CANCELLED);
     EXPECT_EQ(buf, (std::vector<double>{3.0, 10.0, 5.0, 20.0, -7.0}));  // the first channel stays done
 }
 
 TEST_F(NumericProgress, DoubleArrayOffsetFaults) {
     double buf[4] = {};
     const double a[2] = {};
-    EXPECT_EQ(DoubleArrayOffset(nullptr, 2, 1, 2, 4, a, a, a, a), PX_ERR_BADARG);
-    EXPECT_EQ(DoubleArrayOffset(buf, 2, 1, 2, 4, a, nullptr, a, a), PX_ERR_BADARG);
-    EXPECT_EQ(DoubleArrayOffset(buf, 2, 1, 2, 3, a, a, a, a), PX_ERR_BADARG);
-    EXPECT_EQ(DoubleArrayOffset(buf, 2, 1, 0, 4, a, a, a, a), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(DoubleArrayOffset, nullptr, 2, 1, 2, 4, a, a, a, a), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(DoubleArrayOffset, buf, 2, 1, 2, 4, a, nullptr, a, a), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(DoubleArrayOffset, buf, 2, 1, 2, 3, a, a, a, a), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(DoubleArrayOffset, buf, 2, 1, 0, 4, a, a, a, a), PX_ERR_BADARG);
     EXPECT_TRUE(log.calls.empty());
 }
 
@@ -311,18 +307,20 @@ TEST_F(NumericProgress, NormalizedDifference) {
     };
     for (const Case& c : cases) {
         uint8_t out = 0xEE;
-        ASSERT_EQ(FindNormalizedDifference(&c.a, &c.b, 1, 1, &out, c.bound1, c.bound2, c.threshold), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(FindNormalizedDifference, &c.a, &c.b, 1, 1, &out, c.bound1, c.bound2, c.threshold),
+                  0u);
         EXPECT_EQ(out, c.expected) << int(c.a) << " " << int(c.b) << " [" << c.bound1 << ", " << c.bound2 << "]";
     }
     log.calls.clear();
     std::vector<uint8_t> a(6, 30), b(6, 10), dst(6);
-    ASSERT_EQ(FindNormalizedDifference(a.data(), b.data(), 2, 3, dst.data(), -1, 1, 0), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(FindNormalizedDifference, a.data(), b.data(), 2, 3, dst.data(), -1, 1, 0), 0u);
     EXPECT_EQ(dst, std::vector<uint8_t>(6, 191));
     EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}, {1, 3}, {2, 3}}));
     log.calls.clear();
     log.cancelAfter = 0;
     std::fill(dst.begin(), dst.end(), 0);
-    EXPECT_EQ(FindNormalizedDifference(a.data(), b.data(), 2, 3, dst.data(), -1, 1, 0), PX_ERR_CANCELLED);
+    EXPECT_EQ(pxtest::ErrorOf(FindNormalizedDifference, a.data(), b.data(), 2, 3, dst.data(), -1, 1, 0),
+              PX_ERR_CANCELLED);
     EXPECT_EQ(dst, (std::vector<uint8_t>{191, 191, 0, 0, 0, 0}));
 }
 
@@ -341,7 +339,9 @@ TEST(NormalizedDifference, ArgumentFaults) {
         {"bound not a number", &a, &b, &d, kNaN, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindNormalizedDifference(c.pa, c.pb, 1, 1, c.pd, c.bound1, c.bound2, 0), PX_ERR_BADARG) << c.what;
+        EXPECT_EQ(pxtest::ErrorOf(FindNormalizedDifference, c.pa, c.pb, 1, 1, c.pd, c.bound1, c.bound2, 0),
+                  PX_ERR_BADARG)
+            << c.what;
     EXPECT_EQ(d, 0);
 }
 

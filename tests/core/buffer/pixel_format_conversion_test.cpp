@@ -36,7 +36,7 @@ TEST(PaletteConversion, RgbAndBgrOrder) {
     for (uint32_t flags : {0u, 1u}) {
         uint8_t out[2 * 7];
         std::memset(out, 0xEE, sizeof out);
-        ASSERT_EQ(Convert8BitToRGB(idx, 2, 2, 3, out, 7, pal.data(), flags), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(Convert8BitToRGB, idx, 2, 2, 3, out, 7, pal.data(), flags), 0u);
         for (uint32_t y = 0; y < 2; ++y)
             for (uint32_t x = 0; x < 2; ++x) {
                 const RGBQUAD& e = pal[idx[y * 3 + x]];
@@ -54,7 +54,7 @@ TEST(PaletteConversion, RgbaAlphaFromReservedOrOpaque) {
     const uint8_t idx[3] = {5, 17, 250};
     for (uint32_t flags : {0u, 1u, 2u, 3u}) {
         uint8_t out[12] = {};
-        ASSERT_EQ(Convert8BitToRGBA(idx, 3, 1, 3, out, 12, pal.data(), flags), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(Convert8BitToRGBA, idx, 3, 1, 3, out, 12, pal.data(), flags), 0u);
         for (uint32_t x = 0; x < 3; ++x) {
             const RGBQUAD& e = pal[idx[x]];
             EXPECT_EQ(out[4 * x + 0], (flags & 1) ? e.rgbBlue : e.rgbRed);
@@ -70,29 +70,30 @@ TEST(PaletteConversion, ProgressCancelAndErrors) {
     std::vector<uint8_t> out(16 * 3);
     {
         pxtest::ScopedProgress progress;
-        ASSERT_EQ(Convert8BitToRGBA(idx.data(), 4, 3, 4, out.data(), 16, pal.data(), 0), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(Convert8BitToRGBA, idx.data(), 4, 3, 4, out.data(), 16, pal.data(), 0), 0u);
         EXPECT_EQ(progress.log.calls, (Calls{{0, 3}, {1, 3}, {2, 3}}));
     }
     {
         pxtest::ScopedProgress progress(0);
-        EXPECT_EQ(Convert8BitToRGB(idx.data(), 4, 3, 4, out.data(), 12, pal.data(), 0), PX_ERR_CANCELLED);
+        EXPECT_EQ(pxtest::ErrorOf(Convert8BitToRGB, idx.data(), 4, 3, 4, out.data(), 12, pal.data(), 0),
+                  PX_ERR_CANCELLED);
         EXPECT_EQ(progress.log.calls.size(), 1u);
     }
-    EXPECT_EQ(Convert8BitToRGB(idx.data(), 4, 3, 4, out.data(), 12, nullptr, 0), PX_ERR_BADARG);
-    EXPECT_EQ(Convert8BitToRGB(idx.data(), 4, 3, 4, out.data(), 11, pal.data(), 0), PX_ERR_BADARG);
-    EXPECT_EQ(Convert8BitToRGBA(idx.data(), 4, 3, 3, out.data(), 16, pal.data(), 0), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(Convert8BitToRGB, idx.data(), 4, 3, 4, out.data(), 12, nullptr, 0), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(Convert8BitToRGB, idx.data(), 4, 3, 4, out.data(), 11, pal.data(), 0), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(Convert8BitToRGBA, idx.data(), 4, 3, 3, out.data(), 16, pal.data(), 0), PX_ERR_BADARG);
 }
 
 TEST(OneBitToRgb, BitsPickTheTwoPaletteEntries) {
     RGBQUAD pal[2] = {{10, 20, 30, 0}, {200, 210, 220, 0}};
     const uint8_t bits[2 * 2] = {0xA0, 0x00, 0x40, 0x00};  // width 3: row 0 = 1 0 1, row 1 = 0 1 0
     uint8_t out[2 * 9];
-    ASSERT_EQ(Convert1BitToRGB(bits, 3, 2, 2, pal, out, 9), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(Convert1BitToRGB, bits, 3, 2, 2, pal, out, 9), 0u);
     const uint8_t expected[18] = {220, 210, 200, 30, 20, 10, 220, 210, 200,
                                   30,  20,  10,  220, 210, 200, 30, 20, 10};
     EXPECT_EQ(0, std::memcmp(out, expected, 18));
-    EXPECT_EQ(Convert1BitToRGB(bits, 3, 2, 2, nullptr, out, 9), PX_ERR_BADARG);
-    EXPECT_EQ(Convert1BitToRGB(bits, 17, 2, 2, pal, out, 60), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(Convert1BitToRGB, bits, 3, 2, 2, nullptr, out, 9), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(Convert1BitToRGB, bits, 17, 2, 2, pal, out, 60), PX_ERR_BADARG);
 }
 
 TEST(RgbToRgba, EveryWidthAppendsAlpha) {
@@ -100,7 +101,7 @@ TEST(RgbToRgba, EveryWidthAppendsAlpha) {
         const uint32_t h = 2, srcRowBytes = 3 * w + 1, dstRowBytes = 4 * w + 3;
         const std::vector<uint8_t> src = Pattern(srcRowBytes * h, w);
         std::vector<uint8_t> dst(dstRowBytes * h, 0xEE);
-        ASSERT_EQ(ExpandRGBToRGBA(src.data(), w, h, srcRowBytes, dst.data(), dstRowBytes, 0x42), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(ExpandRGBToRGBA, src.data(), w, h, srcRowBytes, dst.data(), dstRowBytes, 0x42), 0u);
         for (uint32_t y = 0; y < h; ++y) {
             for (uint32_t x = 0; x < w; ++x) {
                 for (uint32_t c = 0; c < 3; ++c) ASSERT_EQ(dst[y * dstRowBytes + 4 * x + c], src[y * srcRowBytes + 3 * x + c]);
@@ -110,8 +111,8 @@ TEST(RgbToRgba, EveryWidthAppendsAlpha) {
         }
     }
     uint8_t px[4];
-    EXPECT_EQ(ExpandRGBToRGBA(nullptr, 1, 1, 3, px, 4, 0), PX_ERR_BADARG);
-    EXPECT_EQ(ExpandRGBToRGBA(px, 1, 1, 3, px, 3, 0), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ExpandRGBToRGBA, nullptr, 1, 1, 3, px, 4, 0), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ExpandRGBToRGBA, px, 1, 1, 3, px, 3, 0), PX_ERR_BADARG);
 }
 
 // ---- 5-6-5 and 5-5-5 ----
@@ -127,24 +128,24 @@ TEST(Rgb24To16, WorkedExamplesAndOwnRowPerRow) {
     // destination row.
     const uint8_t src[2 * 7] = {0xFF, 0x00, 0x00, 0x84, 0x86, 0x88, 0, 0x00, 0x00, 0xFF, 0x08, 0x08, 0x08, 0};
     std::vector<uint8_t> out(2 * 6, 0);
-    ASSERT_EQ(PackRGB24To16(src, 2, 2, 7, out.data(), 6, kPack555 | kPack555TopBit), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(PackRGB24To16, src, 2, 2, 7, out.data(), 6, kPack555 | kPack555TopBit), 0u);
     EXPECT_EQ(Packed16(out, 0), 0xFC00);
     EXPECT_EQ(Packed16(out, 2), 0x8000 | (0x80 << 7) | (0x80 << 2) | (0x88 >> 3));
     EXPECT_EQ(Packed16(out, 6), 0x801F);
     EXPECT_EQ(Packed16(out, 8), 0x8000 | (0x08 << 7) | (0x08 << 2) | 1);
 
-    ASSERT_EQ(PackRGB24To16(src, 2, 1, 7, out.data(), 6, 0), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(PackRGB24To16, src, 2, 1, 7, out.data(), 6, 0), 0u);
     EXPECT_EQ(Packed16(out, 0), 0xF800);
     EXPECT_EQ(Packed16(out, 2), 0x8431);  // 5-6-5 of (0x84, 0x86, 0x88)
 
-    ASSERT_EQ(PackRGB24To16(src, 1, 1, 7, out.data(), 6, kPack555), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(PackRGB24To16, src, 1, 1, 7, out.data(), 6, kPack555), 0u);
     EXPECT_EQ(Packed16(out, 0), 0x7C00) << "5-5-5 without the top bit";
-    ASSERT_EQ(PackRGB24To16(src, 1, 1, 7, out.data(), 6, kPack555TopBit), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(PackRGB24To16, src, 1, 1, 7, out.data(), 6, kPack555TopBit), 0u);
     EXPECT_EQ(Packed16(out, 0), 0xF800) << "the top bit is a 5-5-5 flag only";
 
-    EXPECT_EQ(PackRGB24To16(src, 2, 2, 7, out.data(), 3, 0), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(PackRGB24To16, src, 2, 2, 7, out.data(), 3, 0), PX_ERR_BADARG);
     pxtest::ScopedProgress progress;
-    ASSERT_EQ(PackRGB24To16(src, 2, 2, 7, out.data(), 6, 0), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(PackRGB24To16, src, 2, 2, 7, out.data(), 6, 0), 0u);
     EXPECT_EQ(progress.log.calls, (Calls{{0, 2}, {1, 2}}));
 }
 
@@ -153,7 +154,7 @@ TEST(Rgb24To16, WorkedExamplesAndOwnRowPerRow) {
 TEST(Samples16To8, WorkedExamples) {
     const uint16_t src[4] = {0x0080, 0x0081, 0xFFFF, 0xFF00};
     uint8_t out[4] = {};
-    ASSERT_EQ(ScaleSamples16To8(src, 4, 1, 1, 4, out, 4, 0), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ScaleSamples16To8, src, 4, 1, 1, 4, out, 4, 0), 0u);
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[1], 1);
     EXPECT_EQ(out[2], 255);
@@ -162,14 +163,14 @@ TEST(Samples16To8, WorkedExamples) {
     const uint8_t bigEndian[2] = {0x12, 0x34};
     uint16_t be;
     std::memcpy(&be, bigEndian, 2);
-    ASSERT_EQ(ScaleSamples16To8(&be, 1, 1, 1, 1, out, 1, kSamplesBigEndian), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ScaleSamples16To8, &be, 1, 1, 1, 1, out, 1, kSamplesBigEndian), 0u);
     EXPECT_EQ(out[0], 0x12);
 
     const uint16_t twelve = 0x0ABC;
-    ASSERT_EQ(ShiftSamples16To8(&twelve, 1, 1, 1, 12, 1, out, 1), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ShiftSamples16To8, &twelve, 1, 1, 1, 12, 1, out, 1), 0u);
     EXPECT_EQ(out[0], 0xAB);
-    EXPECT_EQ(ShiftSamples16To8(&twelve, 1, 1, 1, 8, 1, out, 1), PX_ERR_BADARG);
-    EXPECT_EQ(ShiftSamples16To8(&twelve, 1, 1, 1, 17, 1, out, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ShiftSamples16To8, &twelve, 1, 1, 1, 8, 1, out, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ShiftSamples16To8, &twelve, 1, 1, 1, 17, 1, out, 1), PX_ERR_BADARG);
 }
 
 // Every 16-bit value: sample / 257 rounded to nearest, except one higher
@@ -178,7 +179,7 @@ TEST(Samples16To8, EveryValueFollowsTheRoundingRule) {
     std::vector<uint16_t> all(65536);
     for (uint32_t i = 0; i < 65536; ++i) all[i] = static_cast<uint16_t>(i);
     std::vector<uint8_t> out(65536);
-    ASSERT_EQ(ScaleSamples16To8(all.data(), 256, 256, 1, 256, out.data(), 256, 0), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ScaleSamples16To8, all.data(), 256, 256, 1, 256, out.data(), 256, 0), 0u);
     for (uint32_t s = 0; s < 65536; ++s) {
         const int high = s >> 8, low = s & 0xFF;
         const long expected = std::lround(s / 257.0) + (high - low > 128 ? 1 : 0);
@@ -190,43 +191,46 @@ TEST(Samples16To8, StridesChannelsAndErrors) {
     const uint32_t w = 3, h = 2, c = 2, srcStride = 7, dstRowBytes = 9;
     const std::vector<uint16_t> src = pxtest::TypedPattern<uint16_t>(srcStride * h);
     std::vector<uint8_t> dst(dstRowBytes * h, 0xEE);
-    ASSERT_EQ(ScaleSamples16To8(src.data(), w, h, c, srcStride, dst.data(), dstRowBytes, kSamplesBigEndian), 0u);
+    ASSERT_EQ(
+        pxtest::ErrorOf(ScaleSamples16To8, src.data(), w, h, c, srcStride, dst.data(), dstRowBytes, kSamplesBigEndian),
+        0u);
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t i = 0; i < w * c; ++i)
             EXPECT_EQ(dst[y * dstRowBytes + i], src[y * srcStride + i] & 0xFF);  // first byte in memory
         EXPECT_EQ(dst[y * dstRowBytes + w * c], 0xEE);
     }
-    EXPECT_EQ(ScaleSamples16To8(src.data(), w, h, c, srcStride, reinterpret_cast<uint8_t*>(const_cast<uint16_t*>(src.data())),
-                                dstRowBytes, 0),
+    EXPECT_EQ(pxtest::ErrorOf(ScaleSamples16To8, src.data(), w, h, c, srcStride,
+                              reinterpret_cast<uint8_t*>(const_cast<uint16_t*>(src.data())), dstRowBytes, 0),
               PX_ERR_BADARG)
         << "src = dst";
-    EXPECT_EQ(ScaleSamples16To8(src.data(), w, h, c, 5, dst.data(), dstRowBytes, 0), PX_ERR_BADARG);
-    EXPECT_EQ(ScaleSamples16To8(src.data(), w, h, c, srcStride, dst.data(), 5, 0), PX_ERR_BADARG);
-    EXPECT_EQ(ScaleSamples16To8(nullptr, w, h, c, srcStride, dst.data(), dstRowBytes, 0), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ScaleSamples16To8, src.data(), w, h, c, 5, dst.data(), dstRowBytes, 0), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ScaleSamples16To8, src.data(), w, h, c, srcStride, dst.data(), 5, 0), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ScaleSamples16To8, nullptr, w, h, c, srcStride, dst.data(), dstRowBytes, 0),
+              PX_ERR_BADARG);
 }
 
 TEST(Samples8To16, ScalesBy257AndRefusesInPlace) {
     const uint8_t src[3] = {0xAB, 0x00, 0xFF};
     uint16_t out[3] = {};
-    ASSERT_EQ(ScaleSamples8To16(src, 3, 1, 1, 3, out, 3), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ScaleSamples8To16, src, 3, 1, 1, 3, out, 3), 0u);
     EXPECT_EQ(out[0], 0xABAB);
     EXPECT_EQ(out[1], 0);
     EXPECT_EQ(out[2], 0xFFFF);
     uint16_t same[4] = {};
-    EXPECT_EQ(ScaleSamples8To16(reinterpret_cast<uint8_t*>(same), 2, 1, 1, 2, same, 2), PX_ERR_BADARG);
-    EXPECT_EQ(ScaleSamples8To16(src, 3, 1, 1, 3, out, 2), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ScaleSamples8To16, reinterpret_cast<uint8_t*>(same), 2, 1, 1, 2, same, 2), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(ScaleSamples8To16, src, 3, 1, 1, 3, out, 2), PX_ERR_BADARG);
 }
 
 TEST(SwapBytes16, ExchangesTheBytesOfUsedSamples) {
     uint16_t buf[2 * 3] = {0x1234, 0xABCD, 0x7777, 0x0102, 0xFF00, 0x7777};
-    ASSERT_EQ(SwapByteOrder16(buf, 1, 2, 2, 3), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(SwapByteOrder16, buf, 1, 2, 2, 3), 0u);
     EXPECT_EQ(buf[0], 0x3412);
     EXPECT_EQ(buf[1], 0xCDAB);
     EXPECT_EQ(buf[2], 0x7777);
     EXPECT_EQ(buf[3], 0x0201);
     EXPECT_EQ(buf[4], 0x00FF);
-    EXPECT_EQ(SwapByteOrder16(nullptr, 1, 1, 1, 1), PX_ERR_BADARG);
-    EXPECT_EQ(SwapByteOrder16(buf, 2, 1, 2, 3), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(SwapByteOrder16, nullptr, 1, 1, 1, 1), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(SwapByteOrder16, buf, 2, 1, 2, 3), PX_ERR_BADARG);
 }
 
 // ---- red/blue swaps ----
@@ -307,10 +311,12 @@ TEST(ConversionKernels, SimdEqualsScalar) {
             const uint32_t srcRowBytes = 3 * w + 1, dstRowBytes = 4 * w + 5;
             const std::vector<uint8_t> src = Pattern(static_cast<size_t>(srcRowBytes) * h, w + 7);
             std::vector<uint8_t> on(static_cast<size_t>(dstRowBytes) * h, 0xEE), off = on;
-            ASSERT_EQ(ExpandRGBToRGBA(src.data(), w, h, srcRowBytes, on.data(), dstRowBytes, 0x9C), 0u);
+            ASSERT_EQ(pxtest::ErrorOf(ExpandRGBToRGBA, src.data(), w, h, srcRowBytes, on.data(), dstRowBytes, 0x9C),
+                      0u);
             {
                 pxtest::ScopedCpuFeaturesOff noSimd(allSimd);
-                ASSERT_EQ(ExpandRGBToRGBA(src.data(), w, h, srcRowBytes, off.data(), dstRowBytes, 0x9C), 0u);
+                ASSERT_EQ(
+                    pxtest::ErrorOf(ExpandRGBToRGBA, src.data(), w, h, srcRowBytes, off.data(), dstRowBytes, 0x9C), 0u);
             }
             ASSERT_EQ(on, off) << "RGB to RGBA, width " << w;
             std::vector<uint8_t> k1(4 * w + 2, 0xEE), k2 = k1;
@@ -333,10 +339,14 @@ TEST(ConversionKernels, SimdEqualsScalar) {
             const uint32_t channels = 3, srcStride = 3 * w + 1, dstRowBytes = 3 * w + 3;
             const std::vector<uint16_t> src = pxtest::TypedPattern<uint16_t>(static_cast<size_t>(srcStride) * h, w);
             std::vector<uint8_t> on(static_cast<size_t>(dstRowBytes) * h, 0xEE), off = on;
-            ASSERT_EQ(ScaleSamples16To8(src.data(), w, h, channels, srcStride, on.data(), dstRowBytes, flags), 0u);
+            ASSERT_EQ(pxtest::ErrorOf(ScaleSamples16To8, src.data(), w, h, channels, srcStride, on.data(), dstRowBytes,
+                                      flags),
+                      0u);
             {
                 pxtest::ScopedCpuFeaturesOff noSimd(allSimd);
-                ASSERT_EQ(ScaleSamples16To8(src.data(), w, h, channels, srcStride, off.data(), dstRowBytes, flags), 0u);
+                ASSERT_EQ(pxtest::ErrorOf(ScaleSamples16To8, src.data(), w, h, channels, srcStride, off.data(),
+                                          dstRowBytes, flags),
+                          0u);
             }
             ASSERT_EQ(on, off) << "16 to 8, flags " << flags << ", width " << w;
             const std::vector<uint8_t> bytes = Pattern(2 * w + 1, w + 3);
@@ -356,10 +366,10 @@ TEST(ConversionKernels, LargeRgbToRgbaEqualsScalar) {
     const uint32_t srcRowBytes = 3 * w, dstRowBytes = 4 * 1028;
     const std::vector<uint8_t> src = Pattern(static_cast<size_t>(srcRowBytes) * h, 5);
     std::vector<uint8_t> on(static_cast<size_t>(dstRowBytes) * h, 0xEE), off = on;
-    ASSERT_EQ(ExpandRGBToRGBA(src.data(), w, h, srcRowBytes, on.data(), dstRowBytes, 0x31), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(ExpandRGBToRGBA, src.data(), w, h, srcRowBytes, on.data(), dstRowBytes, 0x31), 0u);
     {
         pxtest::ScopedCpuFeaturesOff noSimd;
-        ASSERT_EQ(ExpandRGBToRGBA(src.data(), w, h, srcRowBytes, off.data(), dstRowBytes, 0x31), 0u);
+        ASSERT_EQ(pxtest::ErrorOf(ExpandRGBToRGBA, src.data(), w, h, srcRowBytes, off.data(), dstRowBytes, 0x31), 0u);
     }
     EXPECT_TRUE(on == off);
 }
@@ -411,25 +421,17 @@ TEST(RedBlueSwap, TypedMembers) {
 
 TEST(RedBlueSwap, CheckedKernelEntries) {
     uint8_t row[6] = {1, 2, 3, 4, 5, 6}, out[6];
-    uint32_t error = 0;
     {
         pxtest::ScopedCpuFeaturesOff off;
-        EXPECT_FALSE(SwapRedBlue24SSE(row, 2, error));
-        EXPECT_EQ(error, PX_ERR_NOSIMD);
-        error = 0;
-        EXPECT_FALSE(CopySwapRedBlue24SSE(row, out, 2, error));
-        EXPECT_EQ(error, PX_ERR_NOSIMD);
+        EXPECT_EQ(pxtest::ErrorOf(SwapRedBlue24SSE, row, 2), PX_ERR_NOSIMD);
+        EXPECT_EQ(pxtest::ErrorOf(CopySwapRedBlue24SSE, row, out, 2), PX_ERR_NOSIMD);
     }
     if (!pxtest::MachineHasSse41()) return;
-    error = 0;
-    EXPECT_FALSE(SwapRedBlue24SSE(nullptr, 2, error));
-    EXPECT_EQ(error, PX_ERR_BADARG);
-    error = 0;
-    EXPECT_FALSE(CopySwapRedBlue24SSE(row, nullptr, 2, error));
-    EXPECT_EQ(error, PX_ERR_BADARG);
-    EXPECT_TRUE(CopySwapRedBlue24SSE(row, out, 2, error));
+    EXPECT_EQ(pxtest::ErrorOf(SwapRedBlue24SSE, nullptr, 2), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(CopySwapRedBlue24SSE, row, nullptr, 2), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(CopySwapRedBlue24SSE, row, out, 2), 0u);
     EXPECT_EQ(out[0], 3);
-    EXPECT_TRUE(SwapRedBlue24SSE(row, 2, error));
+    EXPECT_EQ(pxtest::ErrorOf(SwapRedBlue24SSE, row, 2), 0u);
     EXPECT_EQ(row[3], 6);
 }
 
@@ -442,7 +444,8 @@ TEST(CopyRowsSwapRedBlueTest, OrderAndSwapForEveryFlagCombination) {
                 std::unique_ptr<pxtest::ScopedCpuFeaturesOff> off;
                 if (!simd) off = std::make_unique<pxtest::ScopedCpuFeaturesOff>();
                 std::vector<uint8_t> dst(dstRowBytes * rows + 8, 0xEE);
-                ASSERT_EQ(CopyRowsSwapRedBlue(src.data(), dst.data(), w, rows, dstRowBytes, bgr, bottomUp, srcRowBytes),
+                ASSERT_EQ(pxtest::ErrorOf(CopyRowsSwapRedBlue, src.data(), dst.data(), w, rows, dstRowBytes, bgr,
+                                          bottomUp, srcRowBytes),
                           0u);
                 for (uint32_t i = 0; i < rows; ++i) {
                     const size_t s = static_cast<size_t>(bottomUp ? i : rows - 1 - i) * srcRowBytes;
@@ -463,7 +466,9 @@ TEST(CopyRowsSwapRedBlueTest, NeverWritesPastADestinationRow) {
     const uint32_t w = 4, rows = 3, srcRowBytes = 20, dstRowBytes = 12;
     const std::vector<uint8_t> src = Pattern(srcRowBytes * rows);
     std::vector<uint8_t> dst(dstRowBytes * rows + 8, 0xEE);
-    ASSERT_EQ(CopyRowsSwapRedBlue(src.data(), dst.data(), w, rows, dstRowBytes, true, true, srcRowBytes), 0u);
+    ASSERT_EQ(
+        pxtest::ErrorOf(CopyRowsSwapRedBlue, src.data(), dst.data(), w, rows, dstRowBytes, true, true, srcRowBytes),
+        0u);
     for (uint32_t i = 0; i < rows; ++i)
         EXPECT_EQ(0, std::memcmp(&dst[i * dstRowBytes], &src[i * srcRowBytes], dstRowBytes));
     for (size_t k = dstRowBytes * rows; k < dst.size(); ++k) EXPECT_EQ(dst[k], 0xEE);
@@ -475,10 +480,11 @@ TEST(CopyRowsSwapRedBlueTest, NeverWritesPastADestinationRow) {
     } bad[] = {{5, 3, 12, 20, false}, {5, 3, 12, 20, true}, {4, 3, 12, 11, false}, {0, 3, 12, 20, false},
                {4, 0, 12, 20, false}};
     for (const Case& t : bad)
-        EXPECT_EQ(CopyRowsSwapRedBlue(src.data(), dst.data(), t.width, t.rows, t.dstRowBytes, t.bgr, true, t.srcRowBytes),
+        EXPECT_EQ(pxtest::ErrorOf(CopyRowsSwapRedBlue, src.data(), dst.data(), t.width, t.rows, t.dstRowBytes, t.bgr,
+                                  true, t.srcRowBytes),
                   PX_ERR_BADARG)
             << t.width << " " << t.dstRowBytes << " " << t.srcRowBytes;
-    EXPECT_EQ(CopyRowsSwapRedBlue(nullptr, dst.data(), 4, 1, 12, false, true, 12), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(CopyRowsSwapRedBlue, nullptr, dst.data(), 4, 1, 12, false, true, 12), PX_ERR_BADARG);
 }
 
 }  // namespace

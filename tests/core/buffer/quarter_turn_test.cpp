@@ -3,6 +3,7 @@
 // by bit (widths and heights off the byte grid), in-place turns, argument
 // faults, and a cross-check with ImageMagick.
 #include "core/buffer/quarter_turn.h"
+#include "core/simd.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,8 @@ TEST(QuarterTurn, ThreeByTwoExample) {
     };
     for (const Case& c : cases) {
         uint8_t dst[6] = {};
-        uint32_t error = 0;
-        ASSERT_TRUE(QuickRotate<unsigned char>(src, 3, 2, 3, dst, c.dstStride, c.mode, 1, error));
+        OperationStatus st;
+        ASSERT_TRUE(QuickRotate<unsigned char>(src, 3, 2, 3, dst, c.dstStride, c.mode, 1, st));
         EXPECT_EQ(std::string(reinterpret_cast<char*>(dst), 6), c.expected) << "mode " << c.mode;
     }
 }
@@ -77,8 +78,8 @@ void CheckTypedAgainstReference(uint32_t channels) {
             ReferenceTurn(reinterpret_cast<const uint8_t*>(src.data()), srcStride * sizeof(T),
                           reinterpret_cast<uint8_t*>(expected.data()), dstStride * sizeof(T), w, h,
                           channels * sizeof(T), mode);
-            uint32_t error = 0;
-            ASSERT_TRUE(QuickRotate<T>(src.data(), w, h, srcStride, dst.data(), dstStride, mode, channels, error));
+            OperationStatus st;
+            ASSERT_TRUE(QuickRotate<T>(src.data(), w, h, srcStride, dst.data(), dstStride, mode, channels, st));
             EXPECT_EQ(dst, expected) << w << "x" << h << " mode " << mode << " channels " << channels;
         }
     }
@@ -114,10 +115,11 @@ TEST(QuarterTurn, Sse2KernelEqualsScalar) {
                     for (bool stream : {false, true}) {
                         std::vector<uint8_t> scalar(dstStride * w + 1, 0xEE);
                         std::vector<uint8_t> simd(dstStride * w + 1, 0xEE);
-                        px::TurnPixels(src.data(), srcStride, scalar.data(), dstStride, w, h, p, mode,
-                                       px::TurnKernel::kScalar, stream);
-                        px::TurnPixels(src.data(), srcStride, simd.data(), dstStride, w, h, p, mode,
-                                       px::TurnKernel::kSse2, stream);
+                        {
+                            px::ScopedCpuFeaturesOff scalarOnly(kCpuSse2 | kCpuAvx2);
+                            px::TurnPixels(src.data(), srcStride, scalar.data(), dstStride, w, h, p, mode, stream);
+                        }
+                        px::TurnPixels(src.data(), srcStride, simd.data(), dstStride, w, h, p, mode, stream);
                         ASSERT_EQ(scalar, expected) << "pixel " << p << " " << w << "x" << h << " mode " << mode;
                         ASSERT_EQ(simd, expected) << "pixel " << p << " " << w << "x" << h << " mode " << mode
                                                   << " stream " << stream;
@@ -147,11 +149,11 @@ TEST(QuarterTurn, ArgumentFaultsWriteNothing) {
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> dst(64, 0xAB);
-        uint32_t error = 0;
-        EXPECT_FALSE(QuickRotate<unsigned char>(c.src, c.w, c.h, c.srcStride, c.dst ? dst.data() : nullptr,
-                                                c.dstStride, c.mode, c.channels, error))
+        OperationStatus st;
+        EXPECT_FALSE(QuickRotate<unsigned char>(c.src, c.w, c.h, c.srcStride, c.dst ? dst.data() : nullptr, c.dstStride,
+                                                c.mode, c.channels, st))
             << c.what;
-        EXPECT_EQ(error, PX_ERR_BADARG) << c.what;
+        EXPECT_EQ(st.error, PX_ERR_BADARG) << c.what;
         EXPECT_EQ(dst, std::vector<uint8_t>(64, 0xAB)) << c.what;
     }
 }
@@ -185,10 +187,10 @@ TEST(QuarterTurn, InPlaceMatchesTheTwoBufferTurnForEveryType) {
         for (uint32_t mode = 0; mode < 3; ++mode) {
             const uint32_t dstStride = (mode == px::kTurnHalf ? w : h) * ch;
             std::vector<T> expected(image.size());
-            uint32_t error = 0;
-            ASSERT_TRUE(QuickRotate<T>(image.data(), w, h, w * ch, expected.data(), dstStride, mode, ch, error));
+            OperationStatus st;
+            ASSERT_TRUE(QuickRotate<T>(image.data(), w, h, w * ch, expected.data(), dstStride, mode, ch, st));
             std::vector<T> buf = image;
-            ASSERT_TRUE(QuickRotateInPlace<T>(buf.data(), w, h, mode, ch, error));
+            ASSERT_TRUE(QuickRotateInPlace<T>(buf.data(), w, h, mode, ch, st));
             EXPECT_EQ(buf, expected) << "mode " << mode << " sample size " << sizeof(T);
         }
     };
@@ -209,16 +211,16 @@ TEST(QuarterTurn, InPlaceSizesThatCannotBeHadAreErrorOne) {
         {0x20000000u, 1, px::kTurnHalf, 1},                    // half-turn row bytes overflow
     };
     for (const Case& c : cases) {
-        uint32_t error = 0;
-        EXPECT_FALSE(QuickRotateInPlace<double>(cell, c.w, c.h, c.mode, c.channels, error));
-        EXPECT_EQ(error, PX_ERR_OUTOFMEMORY);
+        OperationStatus st;
+        EXPECT_FALSE(QuickRotateInPlace<double>(cell, c.w, c.h, c.mode, c.channels, st));
+        EXPECT_EQ(st.error, PX_ERR_OUTOFMEMORY);
     }
     EXPECT_EQ(cell[0], 1.0);
-    uint32_t error = 0;
-    EXPECT_FALSE(QuickRotateInPlace<double>(nullptr, 1, 1, 0, 1, error));
-    EXPECT_EQ(error, PX_ERR_BADARG);
-    EXPECT_FALSE(QuickRotateInPlace<double>(cell, 1, 1, 3, 1, error));
-    EXPECT_EQ(error, PX_ERR_BADARG);
+    OperationStatus st;
+    EXPECT_FALSE(QuickRotateInPlace<double>(nullptr, 1, 1, 0, 1, st));
+    EXPECT_EQ(st.error, PX_ERR_BADARG);
+    EXPECT_FALSE(QuickRotateInPlace<double>(cell, 1, 1, 3, 1, st));
+    EXPECT_EQ(st.error, PX_ERR_BADARG);
 }
 
 // ---- 1-bit ----
@@ -245,11 +247,12 @@ std::vector<uint8_t> Reference1Bit(const std::vector<uint8_t>& src, size_t srcRo
     return dst;
 }
 
-// The 1-bit kernels this machine can run.
-std::vector<px::TurnKernel> BitKernels() {
-    std::vector<px::TurnKernel> k = {px::TurnKernel::kScalar, px::TurnKernel::kSse2};
-    if (px::HasCpuFeature(kCpuAvx2)) k.push_back(px::TurnKernel::kAvx2);
-    return k;
+// The feature bits to switch off for each 1-bit kernel this machine can
+// run: scalar, SSE2 and, where the processor has it, AVX2.
+std::vector<uint16_t> BitKernels() {
+    std::vector<uint16_t> off = {kCpuSse2 | kCpuAvx2, kCpuAvx2};
+    if (px::HasCpuFeature(kCpuAvx2)) off.push_back(0);
+    return off;
 }
 
 TEST(QuarterTurn1Bit, EveryBitLandsWhereTheMappingSays) {
@@ -267,19 +270,19 @@ TEST(QuarterTurn1Bit, EveryBitLandsWhereTheMappingSays) {
             const uint32_t dstW = mode == px::kTurnHalf ? w : h;
             const size_t dstRowBytes = (dstW + 7) / 8 + 2;  // bytes beyond the row stay
             const auto expected = Reference1Bit(src, srcRowBytes, w, h, mode, dstRowBytes, 0x5A);
-            for (auto kernel : BitKernels()) {
+            for (uint16_t kernel : BitKernels()) {
+                px::ScopedCpuFeaturesOff level(kernel);
                 std::vector<uint8_t> dst(expected.size(), 0x5A);
                 if (mode == px::kTurnHalf) {
-                    uint32_t error = 0;
+                    OperationStatus st;
                     ASSERT_TRUE(QuickRotate1BitImage(mode, src.data(), w, h, static_cast<uint32_t>(srcRowBytes),
-                                                     dst.data(), static_cast<uint32_t>(dstRowBytes), error));
+                                                     dst.data(), static_cast<uint32_t>(dstRowBytes), st));
                 } else {
                     px::QuarterTurn1Bit(mode == px::kTurnClockwise, src.data(), w, h,
                                         static_cast<uint32_t>(srcRowBytes), dst.data(),
-                                        static_cast<uint32_t>(dstRowBytes), kernel);
+                                        static_cast<uint32_t>(dstRowBytes));
                 }
-                ASSERT_EQ(dst, expected) << w << "x" << h << " mode " << mode << " kernel "
-                                         << static_cast<int>(kernel);
+                ASSERT_EQ(dst, expected) << w << "x" << h << " mode " << mode << " features off " << kernel;
             }
         }
     }
@@ -297,12 +300,13 @@ TEST(QuarterTurn1Bit, SimdKernelsEqualScalarForEveryWidth) {
                     Reference1Bit(src, srcRowBytes, w, h, clockwise ? px::kTurnClockwise : px::kTurnCounterClockwise,
                                   dstRowBytes, 0x33);
                 expected.push_back(0x33);
-                for (auto kernel : BitKernels()) {
+                for (uint16_t kernel : BitKernels()) {
+                    px::ScopedCpuFeaturesOff level(kernel);
                     std::vector<uint8_t> dst(expected.size(), 0x33);
                     px::QuarterTurn1Bit(clockwise, src.data(), w, h, static_cast<uint32_t>(srcRowBytes), dst.data(),
-                                        static_cast<uint32_t>(dstRowBytes), kernel);
+                                        static_cast<uint32_t>(dstRowBytes));
                     ASSERT_EQ(dst, expected) << w << "x" << h << (clockwise ? " clockwise" : " counter-clockwise")
-                                             << " kernel " << static_cast<int>(kernel);
+                                             << " features off " << kernel;
                 }
             }
         }
@@ -316,8 +320,8 @@ TEST(QuarterTurn1Bit, TwelveByTwentyClockwiseCoversTheRightColumns) {
     std::vector<uint8_t> src(2 * h, 0xFF);
     for (uint32_t y = 0; y < h; ++y) src[2 * y + 1] = 0xF0;  // padding bits clear
     std::vector<uint8_t> dst(3 * w, 0xAA);
-    uint32_t error = 0;
-    ASSERT_TRUE(QuickRotate1BitImage(px::kTurnClockwise, src.data(), w, h, 2, dst.data(), 3, error));
+    OperationStatus st;
+    ASSERT_TRUE(QuickRotate1BitImage(px::kTurnClockwise, src.data(), w, h, 2, dst.data(), 3, st));
     for (uint32_t r = 0; r < w; ++r) {
         EXPECT_EQ(dst[3 * r], 0xFF) << r;
         EXPECT_EQ(dst[3 * r + 1], 0xFF) << r;
@@ -329,8 +333,8 @@ TEST(QuarterTurn1Bit, HalfTurnOfTenWideKeepsPaddingZero) {
     // Row of 10 pixels: 1000000001 plus padding bits set in the source.
     const uint8_t src[2] = {0x80, 0x7F};
     uint8_t dst[2] = {0xFF, 0xFF};
-    uint32_t error = 0;
-    ASSERT_TRUE(QuickRotate1BitImage(px::kTurnHalf, src, 10, 1, 2, dst, 2, error));
+    OperationStatus st;
+    ASSERT_TRUE(QuickRotate1BitImage(px::kTurnHalf, src, 10, 1, 2, dst, 2, st));
     EXPECT_EQ(dst[0], 0x80);  // pixel 9 -> 0, pixel 0 -> 9
     EXPECT_EQ(dst[1], 0x40);
 }
@@ -353,23 +357,22 @@ TEST(QuarterTurn1Bit, ArgumentFaults) {
         {"half-turn rows short", 1, a, b, 9, 2, 2, 1},
     };
     for (const Case& c : cases) {
-        uint32_t error = 0;
-        EXPECT_FALSE(QuickRotate1BitImage(c.mode, c.src, c.w, c.h, c.srcRowBytes, c.dst, c.dstRowBytes, error))
-            << c.what;
-        EXPECT_EQ(error, PX_ERR_BADARG) << c.what;
+        OperationStatus st;
+        EXPECT_FALSE(QuickRotate1BitImage(c.mode, c.src, c.w, c.h, c.srcRowBytes, c.dst, c.dstRowBytes, st)) << c.what;
+        EXPECT_EQ(st.error, PX_ERR_BADARG) << c.what;
     }
 }
 
 TEST(QuarterTurn, MembersRaiseTheDepthSoNothingIsReported) {
     pxtest::ProgressLog log;
     SetProgressCallback(pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    ThreadState* ts = GetThreadState();
-    ts->operationDepth = 1;  // as inside an export
-    std::vector<uint8_t> buf(6 * 4);
-    CPXImgRotate rotate;
-    EXPECT_TRUE(rotate.QuickRotateImageInPlace<unsigned char>(buf.data(), 6, 4, px::kTurnHalf, 1));
-    EXPECT_EQ(ts->operationDepth, 1u);
-    ts->operationDepth = 0;
+    {
+        pxtest::ScopedNesting asTheExport;
+        std::vector<uint8_t> buf(6 * 4);
+        CPXImgRotate rotate;
+        EXPECT_TRUE(rotate.QuickRotateImageInPlace<unsigned char>(buf.data(), 6, 4, px::kTurnHalf, 1));
+        EXPECT_EQ(GetThreadState()->operationDepth, 1u);
+    }
     SetProgressCallback(nullptr, 0);
     EXPECT_TRUE(log.calls.empty());
 }
@@ -455,14 +458,14 @@ TEST(QuarterTurn, AgreesWithImageMagick) {
             ASSERT_EQ(theirs.height, dh);
             const size_t dstRowBytes = f.channels ? dw * f.channels : (dw + 7) / 8;
             std::vector<uint8_t> ours(dstRowBytes * dh);
-            uint32_t error = 0;
+            OperationStatus st;
             if (f.channels)
                 ASSERT_TRUE(QuickRotate<unsigned char>(in.data.data(), w, h, static_cast<uint32_t>(rowBytes),
                                                        ours.data(), static_cast<uint32_t>(dstRowBytes), t.mode,
-                                                       f.channels, error));
+                                                       f.channels, st));
             else
                 ASSERT_TRUE(QuickRotate1BitImage(t.mode, in.data.data(), w, h, static_cast<uint32_t>(rowBytes),
-                                                 ours.data(), static_cast<uint32_t>(dstRowBytes), error));
+                                                 ours.data(), static_cast<uint32_t>(dstRowBytes), st));
             ASSERT_EQ(theirs.data.size(), ours.size()) << f.magic << " " << t.degrees;
             if (!f.channels) {
                 // Compare the pixels only; padding bits are ours to choose.

@@ -77,10 +77,10 @@ TEST(FillRect, ByteAndColourFillsMatchTheReference) {
                     const auto expected = ReferenceFill(image, w, h, rowBytes, bpp, r.left, r.top, r.rw, r.rh, pixel);
                     std::vector<uint8_t> buf = image;
                     const uint32_t e =
-                        bpp == 1 ? FillRect8Bit(buf.data(), w, h, static_cast<uint32_t>(rowBytes), r.left, r.top,
-                                                r.rw, r.rh, static_cast<uint8_t>(colour))
-                                 : FillRectColor(buf.data(), w, h, static_cast<uint32_t>(rowBytes), r.left, r.top,
-                                                 r.rw, r.rh, colour, bpp, flags);
+                        bpp == 1 ? pxtest::ErrorOf(FillRect8Bit, buf.data(), w, h, static_cast<uint32_t>(rowBytes),
+                                                   r.left, r.top, r.rw, r.rh, static_cast<uint8_t>(colour))
+                                 : pxtest::ErrorOf(FillRectColor, buf.data(), w, h, static_cast<uint32_t>(rowBytes),
+                                                   r.left, r.top, r.rw, r.rh, colour, bpp, flags);
                     EXPECT_EQ(e, 0u);
                     if (bpp == 1 && flags) continue;  // the 8-bit fill has no flags
                     EXPECT_EQ(buf, expected) << "bpp " << bpp << " colour " << std::hex << colour << " rect "
@@ -93,15 +93,15 @@ TEST(FillRect, ByteAndColourFillsMatchTheReference) {
 
 TEST(FillRect, UniformColourOverPackedImageFillsEverything) {
     std::vector<uint8_t> buf(4 * 3 * 2, 1);
-    EXPECT_EQ(FillRectColor(buf.data(), 4, 2, 12, 0, 0, 4, 2, 0x00090909u, 3, 0), 0u);
+    EXPECT_EQ(pxtest::ErrorOf(FillRectColor, buf.data(), 4, 2, 12, 0, 0, 4, 2, 0x00090909u, 3, 0), 0u);
     EXPECT_EQ(buf, std::vector<uint8_t>(24, 9));
 }
 
 TEST(FillRect, ColourBytesGoInMemoryOrder) {
     std::vector<uint8_t> buf(6, 0);
-    EXPECT_EQ(FillRectColor(buf.data(), 2, 1, 6, 0, 0, 2, 1, 0x00336699u, 3, 0), 0u);
+    EXPECT_EQ(pxtest::ErrorOf(FillRectColor, buf.data(), 2, 1, 6, 0, 0, 2, 1, 0x00336699u, 3, 0), 0u);
     EXPECT_EQ(buf, (std::vector<uint8_t>{0x99, 0x66, 0x33, 0x99, 0x66, 0x33}));
-    EXPECT_EQ(FillRectColor(buf.data(), 2, 1, 6, 0, 0, 2, 1, 0x00336699u, 3, 1), 0u);
+    EXPECT_EQ(pxtest::ErrorOf(FillRectColor, buf.data(), 2, 1, 6, 0, 0, 2, 1, 0x00336699u, 3, 1), 0u);
     EXPECT_EQ(buf, (std::vector<uint8_t>{0x33, 0x66, 0x99, 0x33, 0x66, 0x99}));
 }
 
@@ -112,7 +112,7 @@ TEST(FillRect, OneBitFillMatchesTheReference) {
         for (uint32_t value : {1u, 0u, 0x100u}) {  // 0x100 is non-zero: it sets
             std::vector<uint8_t> buf(rowBytes * h, value ? 0x00 : 0xFF);
             const std::vector<uint8_t> before = buf;
-            ASSERT_EQ(FillRect1Bit(buf.data(), w, h, rowBytes, r.left, r.top, r.rw, r.rh, value), 0u);
+            ASSERT_EQ(pxtest::ErrorOf(FillRect1Bit, buf.data(), w, h, rowBytes, r.left, r.top, r.rw, r.rh, value), 0u);
             for (uint32_t y = 0; y < h; ++y)
                 for (uint32_t x = 0; x < 32; ++x) {
                     const bool inside = x < w && x >= r.left && uint64_t{x} < uint64_t{r.left} + r.rw &&
@@ -131,7 +131,8 @@ TEST(FillRect, SixteenBitFills) {
         for (uint32_t flags : {0u, 1u}) {
             const uint32_t stride = w * channels + 1;
             std::vector<uint16_t> buf(stride * h, 7);
-            ASSERT_EQ(FillRect16Bit(buf.data(), w, h, stride, 2, 1, 3, 2, colour, channels, flags), 0u);
+            ASSERT_EQ(pxtest::ErrorOf(FillRect16Bit, buf.data(), w, h, stride, 2, 1, 3, 2, colour, channels, flags),
+                      0u);
             uint16_t c[4] = {colour[0], colour[1], colour[2], colour[3]};
             if (flags) std::swap(c[0], c[2]);
             for (uint32_t y = 0; y < h; ++y)
@@ -145,14 +146,14 @@ TEST(FillRect, SixteenBitFills) {
         }
     }
     std::vector<uint16_t> buf(8);
-    EXPECT_EQ(FillRect16Bit(buf.data(), 2, 2, 2, 0, 0, 2, 2, colour, 2, 0), PX_ERR_BADARG);
-    EXPECT_EQ(FillRect16Bit(buf.data(), 2, 2, 2, 0, 0, 2, 2, nullptr, 1, 0), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(FillRect16Bit, buf.data(), 2, 2, 2, 0, 0, 2, 2, colour, 2, 0), PX_ERR_BADARG);
+    EXPECT_EQ(pxtest::ErrorOf(FillRect16Bit, buf.data(), 2, 2, 2, 0, 0, 2, 2, nullptr, 1, 0), PX_ERR_BADARG);
 }
 
 TEST(FillRect, SingleChannelTouchesOnlyMaskedBytes) {
     const uint32_t w = 5, h = 3, channels = 4;
     std::vector<uint8_t> buf(w * channels * h, 1);
-    ASSERT_EQ(FillRectSingleChannel(buf.data(), w, h, channels, w * channels, 1, 1, 3, 2, 9, 0x5), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(FillRectSingleChannel, buf.data(), w, h, channels, w * channels, 1, 1, 3, 2, 9, 0x5), 0u);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
             for (uint32_t c = 0; c < channels; ++c) {
@@ -169,17 +170,19 @@ TEST(FillRect, ArgumentFaults) {
         const char* what;
         uint32_t code;
     } cases[] = {
-        {"1-bit NULL", FillRect1Bit(nullptr, 8, 1, 1, 0, 0, 1, 1, 1)},
-        {"1-bit row below the pixels", FillRect1Bit(buf.data(), 9, 1, 1, 0, 0, 1, 1, 1)},
-        {"8-bit NULL", FillRect8Bit(nullptr, 8, 1, 8, 0, 0, 1, 1, 1)},
-        {"8-bit row below the pixels", FillRect8Bit(buf.data(), 8, 1, 7, 0, 0, 1, 1, 1)},
-        {"colour NULL", FillRectColor(nullptr, 2, 1, 6, 0, 0, 1, 1, 0, 3, 0)},
-        {"colour 2 bytes per pixel", FillRectColor(buf.data(), 2, 1, 6, 0, 0, 1, 1, 0, 2, 0)},
-        {"colour row below the pixels", FillRectColor(buf.data(), 2, 1, 7, 0, 0, 1, 1, 0, 4, 0)},
-        {"16-bit row below the pixels", FillRect16Bit(words.data(), 4, 1, 11, 0, 0, 1, 1, colour, 3, 0)},
-        {"channel NULL", FillRectSingleChannel(nullptr, 2, 1, 3, 6, 0, 0, 1, 1, 0, 1)},
-        {"channel none", FillRectSingleChannel(buf.data(), 2, 1, 0, 6, 0, 0, 1, 1, 0, 1)},
-        {"channel row below the pixels", FillRectSingleChannel(buf.data(), 2, 1, 3, 5, 0, 0, 1, 1, 0, 1)},
+        {"1-bit NULL", pxtest::ErrorOf(FillRect1Bit, nullptr, 8, 1, 1, 0, 0, 1, 1, 1)},
+        {"1-bit row below the pixels", pxtest::ErrorOf(FillRect1Bit, buf.data(), 9, 1, 1, 0, 0, 1, 1, 1)},
+        {"8-bit NULL", pxtest::ErrorOf(FillRect8Bit, nullptr, 8, 1, 8, 0, 0, 1, 1, 1)},
+        {"8-bit row below the pixels", pxtest::ErrorOf(FillRect8Bit, buf.data(), 8, 1, 7, 0, 0, 1, 1, 1)},
+        {"colour NULL", pxtest::ErrorOf(FillRectColor, nullptr, 2, 1, 6, 0, 0, 1, 1, 0, 3, 0)},
+        {"colour 2 bytes per pixel", pxtest::ErrorOf(FillRectColor, buf.data(), 2, 1, 6, 0, 0, 1, 1, 0, 2, 0)},
+        {"colour row below the pixels", pxtest::ErrorOf(FillRectColor, buf.data(), 2, 1, 7, 0, 0, 1, 1, 0, 4, 0)},
+        {"16-bit row below the pixels",
+         pxtest::ErrorOf(FillRect16Bit, words.data(), 4, 1, 11, 0, 0, 1, 1, colour, 3, 0)},
+        {"channel NULL", pxtest::ErrorOf(FillRectSingleChannel, nullptr, 2, 1, 3, 6, 0, 0, 1, 1, 0, 1)},
+        {"channel none", pxtest::ErrorOf(FillRectSingleChannel, buf.data(), 2, 1, 0, 6, 0, 0, 1, 1, 0, 1)},
+        {"channel row below the pixels",
+         pxtest::ErrorOf(FillRectSingleChannel, buf.data(), 2, 1, 3, 5, 0, 0, 1, 1, 0, 1)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.code, PX_ERR_BADARG) << c.what;
     EXPECT_EQ(buf, std::vector<uint8_t>(64, 0));
@@ -222,13 +225,13 @@ protected:
 
 TEST_F(FillProgress, RowsAreReportedAndCancelStops) {
     std::vector<uint8_t> buf(4 * 5, 0);
-    ASSERT_EQ(FillRect8Bit(buf.data(), 4, 5, 4, 0, 1, 4, 3, 7), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(FillRect8Bit, buf.data(), 4, 5, 4, 0, 1, 4, 3, 7), 0u);
     EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}, {1, 3}, {2, 3}}));
 
     log.calls.clear();
     log.cancelAfter = 1;
     std::fill(buf.begin(), buf.end(), 0);
-    EXPECT_EQ(FillRectColor(buf.data(), 2, 5, 8, 0, 0, 2, 5, 0x01020304u, 4, 0), PX_ERR_CANCELLED);
+    EXPECT_EQ(pxtest::ErrorOf(FillRectColor, buf.data(), 2, 5, 8, 0, 0, 2, 5, 0x01020304u, 4, 0), PX_ERR_CANCELLED);
     EXPECT_EQ(log.calls.size(), 2u);
     EXPECT_EQ(buf[8], 4);   // second row filled
     EXPECT_EQ(buf[16], 0);  // third row not
@@ -236,16 +239,16 @@ TEST_F(FillProgress, RowsAreReportedAndCancelStops) {
 
 TEST_F(FillProgress, SingleChannelReportsPerChannel) {
     std::vector<uint8_t> buf(3 * 2 * 2, 0);
-    ASSERT_EQ(FillRectSingleChannel(buf.data(), 2, 2, 3, 6, 0, 0, 2, 2, 1, 0x6), 0u);
+    ASSERT_EQ(pxtest::ErrorOf(FillRectSingleChannel, buf.data(), 2, 2, 3, 6, 0, 0, 2, 2, 1, 0x6), 0u);
     EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{1, 3}, {2, 3}}));
 }
 
 TEST_F(FillProgress, NestedFillsStaySilent) {
-    ThreadState* ts = GetThreadState();
-    ts->operationDepth = 1;  // inside another operation
-    std::vector<uint8_t> buf(16, 0);
-    EXPECT_EQ(FillRect1Bit(buf.data(), 8, 4, 4, 0, 0, 8, 4, 1), 0u);
-    ts->operationDepth = 0;
+    {
+        pxtest::ScopedNesting insideAnotherOperation;
+        std::vector<uint8_t> buf(16, 0);
+        EXPECT_EQ(pxtest::ErrorOf(FillRect1Bit, buf.data(), 8, 4, 4, 0, 0, 8, 4, 1), 0u);
+    }
     EXPECT_TRUE(log.calls.empty());
 }
 

@@ -8,6 +8,7 @@
 #include "core/dib/dib_test_util.h"
 #include "core/errors.h"
 #include "core/settings.h"
+#include "core/simd.h"
 
 namespace {
 
@@ -151,8 +152,11 @@ TEST(DibRowConverter, SimdMatchesScalar) {
             for (int keep = 0; keep < 2; ++keep) {
                 px::DibRowConverter fast, slow;
                 ASSERT_EQ(fast.Init(bits, pal.data(), 200, nullptr, alpha, 123, keep), 0u);
-                ASSERT_EQ(slow.Init(bits, pal.data(), 200, nullptr, alpha, 123, keep), 0u);
-                slow.ForceScalar();
+                {
+                    px::ScopedCpuFeaturesOff scalarOnly(kCpuSsse3);
+                    ASSERT_EQ(slow.Init(bits, pal.data(), 200, nullptr, alpha, 123, keep), 0u);
+                }
+                EXPECT_FALSE(slow.UsesSimd());
                 // Keeping the stored bytes of the same size is a plain copy, without a SIMD twin.
                 const bool plainCopy = keep && ((bits == 24 && !alpha) || (bits == 32 && alpha));
                 if ((bits == 24 || bits == 32) && !plainCopy && px::HasCpuFeature(kCpuSsse3)) {

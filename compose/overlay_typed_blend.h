@@ -48,8 +48,8 @@ public:
     // The row blender over the overlap, or over `band` (rows and columns in
     // bottom-image coordinates; NULL on the calling thread). Flags bit 2: the
     // top image's rows are stored bottom-up (read so by the copying path).
-    BOOL OverlayRows(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y,
-                     Real opacity, Real parameter, uint32_t mode, uint32_t flags, const RECT* band);
+    BOOL OverlayRows(CPXImgBufExtern<T>& bottom, const CPXImgBufExternConst<T>& top, int32_t x, int32_t y, Real opacity,
+                     Real parameter, uint32_t mode, uint32_t flags, const RECT* band);
 
     uint32_t error;
     T max;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "compose/img_overlay_t.h"
+#include "compose/overlay_typed_blend.h"
 #include "compose/text_mask_entry.h"
 #include "core/img_buf.h"
 
@@ -26,8 +26,8 @@ public:
                           int32_t x, int32_t y, double opacity, double parameter, uint32_t mode, uint32_t flags);
     BOOL OverlayImage16Bit(CPXImgBufExtern<unsigned short>& bottom, const CPXImgBufExternConst<unsigned short>& top,
                            int32_t x, int32_t y, double opacity, double parameter, uint32_t mode, uint32_t flags);
-    BOOL OverlayImageFloat(CPXImgBufExtern<float>& bottom, const CPXImgBufExternConst<float>& top, int32_t x,
-                           int32_t y, float opacity, float parameter, uint32_t mode, uint32_t flags);
+    BOOL OverlayImageFloat(CPXImgBufExtern<float>& bottom, const CPXImgBufExternConst<float>& top, int32_t x, int32_t y,
+                           float opacity, float parameter, uint32_t mode, uint32_t flags);
     BOOL OverlayImageDouble(CPXImgBufExtern<double>& bottom, const CPXImgBufExternConst<double>& top, int32_t x,
                             int32_t y, double opacity, double parameter, uint32_t mode, uint32_t flags);
 

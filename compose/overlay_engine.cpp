@@ -1,5 +1,5 @@
 // CPXImgOverlay: construction and the typed sample-type entries.
-#include "compose/img_overlay.h"
+#include "compose/overlay_engine.h"
 
 #include "compose/overlay_simd_choice.h"
 
@@ -34,9 +34,8 @@ BOOL CPXImgOverlay::OverlayImage16Bit(CPXImgBufExtern<unsigned short>& bottom,
     return RunGenericOverlay(bottom, top, x, y, opacity, parameter, mode, flags);
 }
 
-BOOL CPXImgOverlay::OverlayImageFloat(CPXImgBufExtern<float>& bottom, const CPXImgBufExternConst<float>& top,
-                                      int32_t x, int32_t y, float opacity, float parameter, uint32_t mode,
-                                      uint32_t flags) {
+BOOL CPXImgOverlay::OverlayImageFloat(CPXImgBufExtern<float>& bottom, const CPXImgBufExternConst<float>& top, int32_t x,
+                                      int32_t y, float opacity, float parameter, uint32_t mode, uint32_t flags) {
     // Widened to doubles for the steps below; the rows narrow them again.
     const double wideOpacity = opacity;
     const double wideParameter = parameter;

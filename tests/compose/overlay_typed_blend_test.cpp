@@ -1,7 +1,7 @@
 // The typed overlay driver: clipping to the overlap, the copying path, the
 // row progress and cancellation, the bands on the worker pool, and the
 // failures of every scratch allocation.
-#include "compose/img_overlay_t.h"
+#include "compose/overlay_typed_blend.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "compose/img_overlay.h"
-#include "compose/overlay_alloc.h"
+#include "compose/overlay_engine.h"
+#include "core/scratch_alloc.h"
 #include "core/settings.h"
 #include "core/thread_state.h"
 #include "core/worker_pool.h"
@@ -54,8 +54,8 @@ std::vector<T> Reference(const Image<T>& bottom, const Image<T>& top, int x, int
 }
 
 TEST(OverlayClipping, OverlapOnEverySideMatchesPerPixelReference) {
-    const int positions[][2] = {{-3, 2},  {9, 1},   {1, -4},  {2, 7},   {-5, -5}, {10, 8},
-                                {-2, 6},  {8, -3},  {0, 0},   {3, 2},   {-6, 0},  {0, -5}};
+    const int positions[][2] = {{-3, 2}, {9, 1},  {1, -4}, {2, 7}, {-5, -5}, {10, 8},
+                                {-2, 6}, {8, -3}, {0, 0},  {3, 2}, {-6, 0},  {0, -5}};
     for (const auto& p : positions) {
         for (uint32_t mode : {40u, 4u}) {  // the copying and the blending path
             Image<unsigned char> bottom(12, 9, 3, 5, 1);
@@ -73,8 +73,8 @@ TEST(OverlayClipping, OverlapOnEverySideMatchesPerPixelReference) {
 }
 
 TEST(OverlayClipping, TopWhollyOutsideSucceedsAndChangesNothingEvenWithNullData) {
-    const int64_t positions[][2] = {{12, 0},       {-7, 0},      {0, 9},       {0, -6},
-                                    {INT_MAX, 0},  {INT_MIN, 0}, {0, INT_MIN}, {INT_MIN, INT_MAX}};
+    const int64_t positions[][2] = {{12, 0},      {-7, 0},      {0, 9},       {0, -6},
+                                    {INT_MAX, 0}, {INT_MIN, 0}, {0, INT_MIN}, {INT_MIN, INT_MAX}};
     for (const auto& p : positions) {
         const int x = static_cast<int>(p[0]), y = static_cast<int>(p[1]);
         Image<unsigned short> bottom(12, 9, 2, 0, 3);
@@ -102,11 +102,11 @@ TEST(OverlayArguments, NullOrIdenticalDataFailsWithBadArgument) {
     auto same = img.ConstView();
     CPXImgOverlayT<unsigned char> overlay;
     EXPECT_FALSE(overlay.Overlay(b, same, 0, 0, 1.0, 0, 0, 0));
-    EXPECT_EQ(overlay.error, 5u);
+    EXPECT_EQ(overlay.error, PX_ERR_BADARG);
     CPXImgBufExternConst<unsigned char> none = px::MakeConstView<unsigned char>(nullptr, 4, 4, 1, 4);
     CPXImgOverlayT<unsigned char> second;
     EXPECT_FALSE(second.Overlay(b, none, 0, 0, 1.0, 0, 0, 0));
-    EXPECT_EQ(second.error, 5u);
+    EXPECT_EQ(second.error, PX_ERR_BADARG);
 }
 
 TEST(OverlayRows, ABandThatMissesTheOverlapFailsWithBadArgument) {
@@ -116,7 +116,7 @@ TEST(OverlayRows, ABandThatMissesTheOverlapFailsWithBadArgument) {
     const RECT band{0, 6, 8, 8};  // the overlap is rows 0 to 3
     CPXImgOverlayT<unsigned char> overlay;
     EXPECT_FALSE(overlay.OverlayRows(b, t, 0, 0, 1.0, 0, 40, 0, &band));
-    EXPECT_EQ(overlay.error, 5u);
+    EXPECT_EQ(overlay.error, PX_ERR_BADARG);
 }
 
 TEST(OverlayCopy, BottomUpTopIsReadUpsideDownByTheCopyingPathOnly) {
@@ -133,9 +133,8 @@ TEST(OverlayCopy, BottomUpTopIsReadUpsideDownByTheCopyingPathOnly) {
 
     // The blending path addresses top row (Y - y) whatever the flag.
     Image<unsigned char> blended(6, 4, 1, 0, 8);
-    auto expected = Reference(blended, top, 0, 0, [](unsigned char d, unsigned char s) {
-        return static_cast<unsigned char>(d > s ? d : s);
-    });
+    auto expected = Reference(
+        blended, top, 0, 0, [](unsigned char d, unsigned char s) { return static_cast<unsigned char>(d > s ? d : s); });
     auto bb = blended.View();
     CPXImgOverlayT<unsigned char> lighten;
     ASSERT_TRUE(lighten.Overlay(bb, t, 0, 0, 1.0, 0, 5, px::kOverlayTopBottomUp | kFlagNoWorkerThreads));
@@ -203,7 +202,7 @@ TEST_F(OverlayProgress, CancelAtTheFirstRowLeavesExactlyOneRowChanged) {
         auto t = top.ConstView();
         CPXImgOverlayT<unsigned char> overlay;
         EXPECT_FALSE(overlay.Overlay(b, t, 0, 0, 1.0, 0, mode, kFlagNoWorkerThreads));
-        EXPECT_EQ(overlay.error, 14u);
+        EXPECT_EQ(overlay.error, PX_ERR_CANCELLED);
         for (size_t i = 0; i < bottom.samples.size(); ++i)
             EXPECT_EQ(bottom.samples[i], i < 12 ? expected[i] : before[i]) << "mode " << mode << " sample " << i;
     }
@@ -212,8 +211,8 @@ TEST_F(OverlayProgress, CancelAtTheFirstRowLeavesExactlyOneRowChanged) {
 // ---- scratch allocations ------------------------------------------------------
 
 struct AllocFailure {
-    explicit AllocFailure(int n) { px::gOverlayAllocFailCountdown = n; }
-    ~AllocFailure() { px::gOverlayAllocFailCountdown = 0; }
+    explicit AllocFailure(int n) { px::gScratchAllocFailCountdown = n; }
+    ~AllocFailure() { px::gScratchAllocFailCountdown = 0; }
 };
 
 TEST(OverlayAllocation, OpacityTablesThatCannotBeHadGiveOutOfMemory) {
@@ -228,7 +227,7 @@ TEST(OverlayAllocation, OpacityTablesThatCannotBeHadGiveOutOfMemory) {
                 AllocFailure fail(nth);
                 EXPECT_FALSE(overlay.Overlay(b, t, 0, 0, 0.5, 0, mode, kFlagNoWorkerThreads));
             }
-            EXPECT_EQ(overlay.error, 1u) << "mode " << mode << " allocation " << nth;
+            EXPECT_EQ(overlay.error, PX_ERR_OUTOFMEMORY) << "mode " << mode << " allocation " << nth;
             EXPECT_EQ(bottom.samples, before);
 
             Image<unsigned char> b8(5, 4, 1, 0, 1), t8(5, 4, 1, 0, 2);
@@ -239,7 +238,7 @@ TEST(OverlayAllocation, OpacityTablesThatCannotBeHadGiveOutOfMemory) {
                 AllocFailure fail(nth);
                 EXPECT_FALSE(overlay8.Overlay(bv, tv, 0, 0, 0.5, 0, mode, kFlagNoWorkerThreads));
             }
-            EXPECT_EQ(overlay8.error, 1u);
+            EXPECT_EQ(overlay8.error, PX_ERR_OUTOFMEMORY);
         }
     }
 }
@@ -328,22 +327,34 @@ TEST_F(OverlayPool, AFailingBandFailsTheOperationWithItsCode) {
     auto t = top.ConstView();
     CPXImgOverlayT<double> overlay;
     EXPECT_FALSE(overlay.Overlay(b, t, 0, 0, 1.0, 0, 14, 0));
-    EXPECT_EQ(overlay.error, 5u);
+    EXPECT_EQ(overlay.error, PX_ERR_BADARG);
 }
 
 TEST_F(OverlayPool, CancelledPoolRunFailsWith14) {
     if (!periodControlled) GTEST_SKIP() << "the pool was started elsewhere in this process";
-    pxtest::ProgressLog log;
-    log.cancelAfter = 0;
-    SetProgressCallback(&pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    Image<unsigned short> bottom(2000, 2000, 1, 0, 1), top(2000, 2000, 1, 0, 2);
+    // The first report comes one progress period into the run; the bands can
+    // all finish before it on a loaded machine, so the run is repeated until
+    // a report was made. A run that reported must end cancelled.
+    Image<unsigned short> bottom(3000, 3000, 1, 0, 1), top(3000, 3000, 1, 0, 2);
     auto b = bottom.View();
     auto t = top.ConstView();
-    CPXImgOverlayT<unsigned short> overlay;
-    EXPECT_FALSE(overlay.Overlay(b, t, 0, 0, 0.5, 0, 25, 0));
-    EXPECT_EQ(overlay.error, 14u);
-    ASSERT_FALSE(log.calls.empty());
-    EXPECT_EQ(log.calls[0].second, 100u);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        pxtest::ProgressLog log;
+        log.cancelAfter = 0;
+        SetProgressCallback(&pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
+        CPXImgOverlayT<unsigned short> overlay;
+        const bool ok = overlay.Overlay(b, t, 0, 0, 0.5, 0, 25, 0);
+        SetProgressCallback(nullptr, 0);
+        if (log.calls.empty()) {
+            EXPECT_TRUE(ok);
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(overlay.error, PX_ERR_CANCELLED);
+        EXPECT_EQ(log.calls[0].second, 100u);
+        return;
+    }
+    FAIL() << "no progress report in eight pooled runs";
 }
 
 TEST_F(OverlayPool, EveryScratchAllocationThatFailsGivesOutOfMemory) {
@@ -359,7 +370,7 @@ TEST_F(OverlayPool, EveryScratchAllocationThatFailsGivesOutOfMemory) {
             AllocFailure fail(nth);
             EXPECT_FALSE(overlay.Overlay(b, t, 0, 0, 0.5, 0, 0, 0)) << "allocation " << nth;
         }
-        EXPECT_EQ(overlay.error, 1u) << "allocation " << nth;
+        EXPECT_EQ(overlay.error, PX_ERR_OUTOFMEMORY) << "allocation " << nth;
         if (nth <= 3) {
             EXPECT_EQ(bottom.samples, before) << "allocation " << nth;
         }

@@ -1,5 +1,0 @@
-#include "compose/overlay_alloc.h"
-
-namespace px {
-std::atomic<int> gOverlayAllocFailCountdown{0};
-}  // namespace px

@@ -1,0 +1,24 @@
+// The error word an export hands to its body, and the one way a body sets it.
+//
+// A body takes `OperationStatus& st` as its last parameter, leaves 0 in
+// st.error on success or stores the code of its failure, and returns the
+// export's result (for BOOL exports: true on success).
+#pragma once
+
+#include <cstdint>
+
+struct OperationStatus {
+    uint32_t error = 0;
+};
+
+namespace px {
+
+// Stores a non-zero code in st.error; true when the code is 0. A body ends
+// with `return px::SetError(st, PX_ERR_BADARG);` or passes on the code of a
+// step: `return px::SetError(st, UnpackRowTo8Bit(row, width, bits, out));`.
+inline bool SetError(OperationStatus& st, uint32_t code) {
+    if (code) st.error = code;
+    return code == 0;
+}
+
+}  // namespace px

@@ -1,0 +1,47 @@
+// Helpers shared by every test of progress reporting: the black-box API
+// tests include this header directly, the unit tests through
+// support/test_support.h. Public header only.
+#pragma once
+
+#include <px6.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace pxtest {
+
+// Records every progress callback made on the calling thread. The rule of
+// cancellation: from call number cancelAfter on (0-based) the callback
+// returns 0; -1 never cancels.
+struct ProgressLog {
+    std::vector<std::pair<uint32_t, uint32_t>> calls;
+    int cancelAfter = -1;
+};
+
+inline INT PX6_CALL LogProgress(DWORD done, DWORD total, UINT_PTR user) {
+    auto* log = reinterpret_cast<ProgressLog*>(user);
+    log->calls.emplace_back(done, total);
+    return (log->cancelAfter >= 0 && static_cast<int>(log->calls.size()) > log->cancelAfter) ? 0 : 1;
+}
+
+// Installs LogProgress with its own log for the scope through the setter
+// Set (the export px6_SetCallback here; the unit tests use the internal
+// SetProgressCallback, which records nothing); the callback is removed
+// after.
+template <auto Set>
+class ScopedProgressLogWith {
+public:
+    explicit ScopedProgressLogWith(int cancelAfter = -1) {
+        log.cancelAfter = cancelAfter;
+        Set(LogProgress, reinterpret_cast<UINT_PTR>(&log));
+    }
+    ~ScopedProgressLogWith() { Set(nullptr, 0); }
+    ScopedProgressLogWith(const ScopedProgressLogWith&) = delete;
+    ScopedProgressLogWith& operator=(const ScopedProgressLogWith&) = delete;
+    ProgressLog log;
+};
+
+using ScopedProgressLog = ScopedProgressLogWith<px6_SetCallback>;
+
+}  // namespace pxtest
