@@ -28,5 +28,6 @@
 #include "px6/px6_exif.h"
 #include "px6/px6_metadata.h"
 #include "px6/px6_filters.h"
+#include "px6/px6_formats.h"
 
 #endif
