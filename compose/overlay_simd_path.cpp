@@ -113,7 +113,10 @@ uint32_t SimdRows(CPXImgBufExtern<T>* destination, const CPXImgBufExternConst<T>
     const size_t channels = destination->channels;
     const auto count = static_cast<uint32_t>(static_cast<size_t>(rect.right - rect.left) * channels);
     const size_t sourceColumn = static_cast<size_t>(static_cast<int64_t>(rect.left) - x) * channels;
-    const bool bottomUp = (flags & px::kOverlayTopBottomUp) != 0;
+    // The generic driver reads the top bottom-up only where it copies rows
+    // (mode 0 at full opacity); the same here, so that the result never
+    // depends on the path.
+    const bool bottomUp = (flags & px::kOverlayTopBottomUp) != 0 && mode == 0 && a == 1.0;
     OperationStatus st;
     px::ForEachRow(static_cast<uint32_t>(rect.bottom - rect.top), st, [&](uint32_t i) {
         const int64_t Y = rect.top + static_cast<int64_t>(i);
