@@ -50,6 +50,12 @@ using AlphaBlendRgbRowFn = void (*)(const uint8_t* source, uint8_t* destination,
 void AlphaBlendRgbRowScalar(const uint8_t* source, uint8_t* destination, uint32_t count);
 void AlphaBlendRgbRowSse41(const uint8_t* source, uint8_t* destination, uint32_t count);
 
+// RGBA source onto RGBA destination at opacity 1 (w = A) with an alpha
+// mode; mode 4 (source-over) is left to the scalar row by the kernel.
+using AlphaBlendRgbaRowFn = void (*)(const uint8_t* source, uint8_t* destination, uint32_t count, uint32_t mode);
+void AlphaBlendRgbaRowScalar(const uint8_t* source, uint8_t* destination, uint32_t count, uint32_t mode);
+void AlphaBlendRgbaRowSse41(const uint8_t* source, uint8_t* destination, uint32_t count, uint32_t mode);
+
 using ColourMaskRowFn = void (*)(uint8_t* pixels, const uint8_t* mask, uint32_t count, uint32_t colour);
 void ColourMaskRowScalar(uint8_t* pixels, const uint8_t* mask, uint32_t count, uint32_t colour);
 void ColourMaskRowSse41(uint8_t* pixels, const uint8_t* mask, uint32_t count, uint32_t colour);

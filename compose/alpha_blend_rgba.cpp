@@ -30,6 +30,15 @@ void AlphaBlendRgbRowScalar(const uint8_t* source, uint8_t* destination, uint32_
 
 }  // namespace px
 
+namespace {
+template <typename Weight>
+void BlendRgbaRow(const uint8_t* s, uint8_t* d, uint32_t count, uint32_t mode, Weight weight);
+}
+
+void px::AlphaBlendRgbaRowScalar(const uint8_t* source, uint8_t* destination, uint32_t count, uint32_t mode) {
+    BlendRgbaRow(source, destination, count, mode, [](uint32_t a) { return a; });
+}
+
 bool AlphaBlendRGBARowSSE(uint32_t* error, const uint8_t* source, uint8_t* destination, uint32_t count) {
     uint32_t ignored = 0;
     if (!error) error = &ignored;
@@ -128,7 +137,6 @@ BOOL CPXImgOverlay::AlphaBlendRGBARows(CPXImgBufExtern<unsigned char>* destinati
         const double a = px::ClampUnitOpacity(opacity);
         for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i * a);
     }
-    const auto unitWeight = [](uint32_t a) { return a; };
     const auto tableWeight = [&](uint32_t a) { return static_cast<uint32_t>(table[a]); };
 
     const size_t channels = destination->channels;
@@ -136,6 +144,8 @@ BOOL CPXImgOverlay::AlphaBlendRGBARows(CPXImgBufExtern<unsigned char>* destinati
     const size_t sourceColumn = static_cast<size_t>(static_cast<int64_t>(rect.left) - x) * 4;
     const px::AlphaBlendRgbRowFn rgbRow =
         px::PickRowFn(px::SimdKind::kAlphaBlendRow, px::AlphaBlendRgbRowSse41, px::AlphaBlendRgbRowScalar);
+    const px::AlphaBlendRgbaRowFn rgbaRow =
+        px::PickRowFn(px::SimdKind::kAlphaBlendRow, px::AlphaBlendRgbaRowSse41, px::AlphaBlendRgbaRowScalar);
     OperationStatus st;
     px::ForEachRow(static_cast<uint32_t>(rect.bottom - rect.top), st, [&](uint32_t i) {
         const int64_t Y = rect.top + static_cast<int64_t>(i);
@@ -143,7 +153,7 @@ BOOL CPXImgOverlay::AlphaBlendRGBARows(CPXImgBufExtern<unsigned char>* destinati
         const uint8_t* s = px::RowAt(source->data, source->stride, static_cast<size_t>(Y - y)) + sourceColumn;
         if (channels == 4) {
             if (full)
-                BlendRgbaRow(s, d, count, alphaMode, unitWeight);
+                rgbaRow(s, d, count, alphaMode);
             else
                 BlendRgbaRow(s, d, count, alphaMode, tableWeight);
         } else if (full) {

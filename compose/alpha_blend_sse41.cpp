@@ -84,6 +84,31 @@ void AlphaBlendRgbRowSse41(const uint8_t* source, uint8_t* destination, uint32_t
     AlphaBlendRgbRowScalar(source + 4 * i, destination + 3 * i, count - i);
 }
 
+void AlphaBlendRgbaRowSse41(const uint8_t* source, uint8_t* destination, uint32_t count, uint32_t mode) {
+    if (mode == 4) return AlphaBlendRgbaRowScalar(source, destination, count, mode);
+    const __m128i spreadAlpha = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(-1);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + 4 * i));
+        const __m128i w = _mm_shuffle_epi8(s, spreadAlpha);
+        const __m128i colour = Blend16(d, s, w);  // alpha byte too; replaced below
+        __m128i alpha;
+        switch (mode) {
+            case 1: alpha = _mm_blendv_epi8(w, d, _mm_cmpeq_epi8(w, zero)); break;
+            case 2: alpha = _mm_max_epu8(d, w); break;
+            case 3: alpha = _mm_adds_epu8(d, w); break;
+            case 5: alpha = _mm_xor_si128(Blend16(_mm_xor_si128(d, ones), zero, w), ones); break;
+            default: alpha = d; break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), _mm_blendv_epi8(colour, alpha, alphaBytes));
+    }
+    AlphaBlendRgbaRowScalar(source + 4 * i, destination + 4 * i, count - i, mode);
+}
+
 void ColourMaskRowSse41(uint8_t* pixels, const uint8_t* mask, uint32_t count, uint32_t colour) {
     // The mask spread to 3 bytes per pixel: byte k of output vector j takes
     // mask byte (16j + k) / 3 of the 16 loaded.

@@ -79,6 +79,15 @@ TEST(AlphaBlendRGBA, SseRowEqualsTheScalarRowForEveryLength) {
         ASSERT_TRUE(AlphaBlendRGBARowSSE(&error, s.data() + 1, d.data() + 2, n));
         ASSERT_EQ(d, expected) << "n " << n;
     }
+    for (uint32_t mode : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) {
+        for (uint32_t n = 0; n <= 129; ++n) {
+            const auto s = Random(4 * n + 3, n + 40);
+            auto d = Random(4 * n + 1, n + 900), expected = d;
+            px::AlphaBlendRgbaRowScalar(s.data() + 3, expected.data() + 1, n, mode);
+            px::AlphaBlendRgbaRowSse41(s.data() + 3, d.data() + 1, n, mode);
+            ASSERT_EQ(d, expected) << "mode " << mode << " n " << n;
+        }
+    }
     // The scalar rule against the plain formula.
     const uint8_t s[4] = {200, 7, 255, 77};
     uint8_t d[3] = {13, 250, 0};

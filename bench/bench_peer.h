@@ -1,0 +1,70 @@
+// Shared by the per-pixel benchmarks: 4096 x 4096 RGBA images, a timer for a
+// peer measured in the same run, and the counters (MP/s and the ratio to
+// the peer).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace pxbench {
+
+constexpr uint32_t kSide = 4096;
+constexpr uint32_t kPixels = kSide * kSide;
+
+inline std::vector<unsigned char> RandomBytes(size_t n, uint32_t seed) {
+    std::vector<unsigned char> v(n);
+    std::mt19937 rng(seed);
+    for (size_t i = 0; i < n; i += 4) {
+        const uint32_t r = rng();
+        std::memcpy(&v[i], &r, n - i < 4 ? n - i : 4);
+    }
+    return v;
+}
+
+// Megapixels per second of fn over `pixels`, best of a few runs.
+template <typename Fn>
+double MeasureMps(uint64_t pixels, Fn&& fn, int runs = 5) {
+    double best = 0;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (s > 0 && pixels / s / 1e6 > best) best = pixels / s / 1e6;
+    }
+    return best;
+}
+
+// Runs fn in the benchmark loop and sets MP/s; when peerMps > 0 also the
+// ratio px6 / peer ("x_peer").
+template <typename Fn>
+void RunAndReport(benchmark::State& state, uint64_t pixels, double peerMps, Fn&& fn) {
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double mps = seconds > 0 ? pixels * static_cast<double>(state.iterations()) / seconds / 1e6 : 0;
+    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6 * state.iterations(),
+                                                benchmark::Counter::kIsRate);
+    if (peerMps > 0) {
+        state.counters["peer_MP/s"] = peerMps;
+        state.counters["x_peer"] = mps / peerMps;
+    }
+}
+
+// memcpy of the same bytes, the bandwidth bound.
+inline double MemcpyMps(size_t bytesPerPixel) {
+    static std::vector<unsigned char> a(size_t{kPixels} * 4), b(a.size());
+    return MeasureMps(kPixels, [&] {
+        std::memcpy(b.data(), a.data(), size_t{kPixels} * bytesPerPixel);
+        benchmark::DoNotOptimize(b.data());
+    });
+}
+
+}  // namespace pxbench
