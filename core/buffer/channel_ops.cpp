@@ -322,12 +322,21 @@ bool CPXImgUtilT<T>::HorizontalFlipImage(T* buf, uint32_t width, uint32_t height
     // A stride of 0 asks for an empty scratch row, which cannot be had.
     if (stride == 0) return Fail(PX_ERR_OUTOFMEMORY);
     if (!px::StrideCovers(stride, width, channels)) return Fail(PX_ERR_BADARG);
+    OperationStatus st;
+    if (static_cast<size_t>(channels) * sizeof(T) == 4) {
+        // 4-byte pixels (RGBA bytes, 16-bit pairs, floats): reversed in place.
+        const auto reverse4 =
+            px::PickRowFn(px::SimdKind::kSse2, px::ReversePixels32InPlaceSse2, px::ReversePixels32InPlaceScalar);
+        const bool done = px::ForEachRow(height, st, [&](uint32_t y) {
+            reverse4(reinterpret_cast<uint8_t*>(px::RowAt(buf, stride, y)), width);
+        });
+        return done || Fail(st.error);
+    }
     PXArray<T> scratch;
     if (!scratch.Resize(stride)) return Fail(PX_ERR_OUTOFMEMORY);
     T* tmp = scratch.Data();
     const ReverseRowFn<T> reverse = PickReverse<T>(channels);
     const size_t usedBytes = static_cast<size_t>(width) * channels * sizeof(T);
-    OperationStatus st;
     const bool done = px::ForEachRow(height, st, [&](uint32_t y) {
         T* row = px::RowAt(buf, stride, y);
         std::memcpy(tmp, row, usedBytes);

@@ -57,4 +57,9 @@ void StreamingStoreFence();
 void Scale16To8RowScalar(const uint8_t* src, uint8_t* dst, uint32_t sampleCount, bool bigEndian);
 void Scale16To8RowSse2(const uint8_t* src, uint8_t* dst, uint32_t sampleCount, bool bigEndian);
 
+// Reverses the order of count 4-byte pixels of a row in place (RGBA bytes,
+// 16-bit pairs, single floats), swapping from both ends: no scratch row.
+void ReversePixels32InPlaceScalar(uint8_t* row, uint32_t count);
+void ReversePixels32InPlaceSse2(uint8_t* row, uint32_t count);
+
 }  // namespace px

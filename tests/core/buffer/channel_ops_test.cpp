@@ -424,3 +424,36 @@ TEST(SimdPath, KindsFollowTheLiveFeatureFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// The in-place reversal of 4-byte pixels: the kernel and its twin against a
+// reversed copy, every length 0-129, unaligned rows, bytes after the row
+// untouched; and the whole flip with SSE2 switched off.
+TEST(HorizontalFlipInPlace, KernelAndTwinReverseEveryLength) {
+    for (uint32_t n = 0; n <= 129; ++n) {
+        std::vector<uint8_t> row(4 * n + 5);
+        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 7 + n);
+        std::vector<uint8_t> expected = row;
+        for (uint32_t p = 0; p < n; ++p)
+            for (int b = 0; b < 4; ++b) expected[1 + 4 * p + b] = row[1 + 4 * (n - 1 - p) + b];
+        auto scalar = row, simd = row;
+        px::ReversePixels32InPlaceScalar(scalar.data() + 1, n);
+        px::ReversePixels32InPlaceSse2(simd.data() + 1, n);
+        ASSERT_EQ(scalar, expected) << "n " << n;
+        ASSERT_EQ(simd, expected) << "n " << n;
+    }
+    std::vector<uint8_t> image(37 * 4 * 3 + 4), flipped;
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13);
+    auto on = image, off = image;
+    CPXImgUtilT<unsigned char> a, b;
+    ASSERT_TRUE(a.HorizontalFlipImage(on.data(), 37, 3, 4, 37 * 4 + 1));
+    {
+        px::ScopedCpuFeaturesOff noSse2(kCpuSse2);
+        ASSERT_TRUE(b.HorizontalFlipImage(off.data(), 37, 3, 4, 37 * 4 + 1));
+    }
+    EXPECT_EQ(on, off);
+    EXPECT_NE(on, image);
+}
+
+}  // namespace
