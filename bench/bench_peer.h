@@ -58,13 +58,4 @@ void RunAndReport(benchmark::State& state, uint64_t pixels, double peerMps, Fn&&
     }
 }
 
-// memcpy of the same bytes, the bandwidth bound.
-inline double MemcpyMps(size_t bytesPerPixel) {
-    static std::vector<unsigned char> a(size_t{kPixels} * 4), b(a.size());
-    return MeasureMps(kPixels, [&] {
-        std::memcpy(b.data(), a.data(), size_t{kPixels} * bytesPerPixel);
-        benchmark::DoNotOptimize(b.data());
-    });
-}
-
 }  // namespace pxbench
