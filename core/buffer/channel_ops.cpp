@@ -139,11 +139,14 @@ bool CPXImgUtilT<T>::SplitImage(const T* src, uint32_t width, uint32_t height, u
     if (!px::StrideCovers(srcStride, width, n) || !px::StrideCovers(planeStride, width, 1)) return Fail(PX_ERR_BADARG);
     if constexpr (sizeof(T) == 1) {
         if (n == 4) {
-            // RGBA bytes: a row kernel (SSSE3 when the path is available;
-            // large planes that share their alignment bypass the caches).
+            // RGBA bytes: a row kernel (AVX2, else SSSE3 when its path is
+            // available; with SSSE3, large planes that share their
+            // alignment bypass the caches).
             void (*row)(const uint8_t*, uint8_t* const*, uint32_t) = px::SplitRGBAToPlanesRowScalar;
             bool streaming = false;
-            if (px::SimdAvailable(px::SimdKind::kSplitRgba)) {
+            if (px::SimdAvailable(px::SimdKind::kAvx2)) {
+                row = px::SplitRGBAToPlanesRowAvx2;
+            } else if (px::SimdAvailable(px::SimdKind::kSplitRgba)) {
                 streaming = SharePlaneAlignment(planes, planeStride) &&
                             static_cast<uint64_t>(width) * height * 4 >= px::kStreamingStoreBytes;
                 row = streaming ? px::SplitRGBAToPlanesRowSsse3Streaming : px::SplitRGBAToPlanesRowSsse3;

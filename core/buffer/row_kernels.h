@@ -34,6 +34,9 @@ void SplitRGBAToPlanesRowSsse3(const uint8_t* src, uint8_t* const* planes, uint3
 // StreamingStoreFence once after the last row.
 void SplitRGBAToPlanesRowSsse3Streaming(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount);
 
+// The same split with AVX2, 32 pixels per step (plain stores).
+void SplitRGBAToPlanesRowAvx2(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount);
+
 // Exchange bytes 0 and 2 of every 4-byte pixel in place.
 void SwapRedBlue32RowScalar(uint8_t* row, uint32_t pixelCount);
 void SwapRedBlue32RowSsse3(uint8_t* row, uint32_t pixelCount);

@@ -457,3 +457,29 @@ TEST(HorizontalFlipInPlace, KernelAndTwinReverseEveryLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// The AVX2 split against its scalar twin: every length 0-129, unaligned
+// source and planes, a NULL plane skipped.
+TEST(SplitRgbaAvx2, EqualsTheScalarTwinForEveryLength) {
+    if (!px::SimdAvailable(px::SimdKind::kAvx2)) GTEST_SKIP() << "no AVX2";
+    for (int nullPlane : {-1, 2}) {
+        for (uint32_t n = 0; n <= 129; ++n) {
+            std::vector<uint8_t> src(4 * n + 3);
+            for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 29 + n);
+            std::vector<std::vector<uint8_t>> a(4, std::vector<uint8_t>(n + 2, 0xEE)), b = a;
+            uint8_t* pa[4];
+            uint8_t* pb[4];
+            for (int c = 0; c < 4; ++c) {
+                pa[c] = c == nullPlane ? nullptr : a[c].data() + 1;
+                pb[c] = c == nullPlane ? nullptr : b[c].data() + 1;
+            }
+            px::SplitRGBAToPlanesRowScalar(src.data() + 3, pa, n);
+            px::SplitRGBAToPlanesRowAvx2(src.data() + 3, pb, n);
+            ASSERT_EQ(a, b) << "n " << n << " null plane " << nullPlane;
+        }
+    }
+}
+
+}  // namespace
