@@ -26,17 +26,15 @@ inline std::vector<unsigned char> RandomBytes(size_t n, uint32_t seed) {
     return v;
 }
 
-// Megapixels per second of fn over `pixels`, best of a few runs.
+// Megapixels per second of fn over `pixels`: the mean of a few runs after
+// one warm-up run, as the benchmark loop measures px6.
 template <typename Fn>
 double MeasureMps(uint64_t pixels, Fn&& fn, int runs = 5) {
-    double best = 0;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (s > 0 && pixels / s / 1e6 > best) best = pixels / s / 1e6;
-    }
-    return best;
+    fn();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i) fn();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return s > 0 ? static_cast<double>(pixels) * runs / s / 1e6 : 0;
 }
 
 // Runs fn in the benchmark loop and sets MP/s; when peerMps > 0 also the

@@ -328,8 +328,9 @@ bool CPXImgUtilT<T>::HorizontalFlipImage(T* buf, uint32_t width, uint32_t height
     OperationStatus st;
     if (static_cast<size_t>(channels) * sizeof(T) == 4) {
         // 4-byte pixels (RGBA bytes, 16-bit pairs, floats): reversed in place.
-        const auto reverse4 =
-            px::PickRowFn(px::SimdKind::kSse2, px::ReversePixels32InPlaceSse2, px::ReversePixels32InPlaceScalar);
+        const auto reverse4 = px::PickRowFn(
+            px::SimdKind::kAvx2, px::ReversePixels32InPlaceAvx2,
+            px::PickRowFn(px::SimdKind::kSse2, px::ReversePixels32InPlaceSse2, px::ReversePixels32InPlaceScalar));
         const bool done = px::ForEachRow(height, st, [&](uint32_t y) {
             reverse4(reinterpret_cast<uint8_t*>(px::RowAt(buf, stride, y)), width);
         });

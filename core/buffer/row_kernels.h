@@ -64,5 +64,6 @@ void Scale16To8RowSse2(const uint8_t* src, uint8_t* dst, uint32_t sampleCount, b
 // 16-bit pairs, single floats), swapping from both ends: no scratch row.
 void ReversePixels32InPlaceScalar(uint8_t* row, uint32_t count);
 void ReversePixels32InPlaceSse2(uint8_t* row, uint32_t count);
+void ReversePixels32InPlaceAvx2(uint8_t* row, uint32_t count);
 
 }  // namespace px

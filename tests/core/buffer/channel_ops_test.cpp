@@ -437,11 +437,15 @@ TEST(HorizontalFlipInPlace, KernelAndTwinReverseEveryLength) {
         std::vector<uint8_t> expected = row;
         for (uint32_t p = 0; p < n; ++p)
             for (int b = 0; b < 4; ++b) expected[1 + 4 * p + b] = row[1 + 4 * (n - 1 - p) + b];
-        auto scalar = row, simd = row;
+        auto scalar = row, simd = row, avx2 = row;
         px::ReversePixels32InPlaceScalar(scalar.data() + 1, n);
         px::ReversePixels32InPlaceSse2(simd.data() + 1, n);
         ASSERT_EQ(scalar, expected) << "n " << n;
         ASSERT_EQ(simd, expected) << "n " << n;
+        if (px::SimdAvailable(px::SimdKind::kAvx2)) {
+            px::ReversePixels32InPlaceAvx2(avx2.data() + 1, n);
+            ASSERT_EQ(avx2, expected) << "n " << n;
+        }
     }
     std::vector<uint8_t> image(37 * 4 * 3 + 4), flipped;
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13);
@@ -449,7 +453,7 @@ TEST(HorizontalFlipInPlace, KernelAndTwinReverseEveryLength) {
     CPXImgUtilT<unsigned char> a, b;
     ASSERT_TRUE(a.HorizontalFlipImage(on.data(), 37, 3, 4, 37 * 4 + 1));
     {
-        px::ScopedCpuFeaturesOff noSse2(kCpuSse2);
+        px::ScopedCpuFeaturesOff noSimd(kCpuSse2 | kCpuAvx2);
         ASSERT_TRUE(b.HorizontalFlipImage(off.data(), 37, 3, 4, 37 * 4 + 1));
     }
     EXPECT_EQ(on, off);
