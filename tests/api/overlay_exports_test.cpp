@@ -122,15 +122,29 @@ TEST_F(OverlayImagePool, TwentyOneRowsRunOnThePoolWithTheSameBytes) {
 }
 
 TEST_F(OverlayImagePool, CancelledPoolRunFailsWith14) {
-    ProgressLog log;
-    log.cancelAfter = 0;
-    px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    std::vector<unsigned short> bottom(2000 * 2000, 100), top(2000 * 2000, 200);
-    EXPECT_FALSE(px6_OverlayImage(bottom.data(), 2000, 2000, 1, 2000, top.data(), 2000, 2000, 2000, 0, 0, 0.5, 0, 25,
-                                  kU16));
-    EXPECT_EQ(px6_GetLastError(), PX_ERR_CANCELLED);
-    ASSERT_FALSE(log.calls.empty());
-    EXPECT_EQ(log.calls[0].second, 100u);
+    // The first report comes one progress period (1 ms) into the run; on a
+    // loaded machine the bands can all finish before it, so the run is
+    // repeated until a report was made. A run that reported must end
+    // cancelled; one that did not must have succeeded.
+    std::vector<unsigned short> bottom(3000 * 3000, 100), top(3000 * 3000, 200);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ProgressLog log;
+        log.cancelAfter = 0;
+        px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
+        const BOOL ok = px6_OverlayImage(bottom.data(), 3000, 3000, 1, 3000, top.data(), 3000, 3000, 3000, 0, 0, 0.5,
+                                         0, 25, kU16);
+        const DWORD error = px6_GetLastError();
+        px6_SetCallback(nullptr, 0);
+        if (log.calls.empty()) {
+            EXPECT_TRUE(ok);
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, PX_ERR_CANCELLED);
+        EXPECT_EQ(log.calls[0].second, 100u);
+        return;
+    }
+    FAIL() << "no progress report in eight pooled runs";
 }
 
 // ---- 1-bit overlays ----------------------------------------------------------------

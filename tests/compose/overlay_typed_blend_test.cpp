@@ -332,17 +332,29 @@ TEST_F(OverlayPool, AFailingBandFailsTheOperationWithItsCode) {
 
 TEST_F(OverlayPool, CancelledPoolRunFailsWith14) {
     if (!periodControlled) GTEST_SKIP() << "the pool was started elsewhere in this process";
-    pxtest::ProgressLog log;
-    log.cancelAfter = 0;
-    SetProgressCallback(&pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
-    Image<unsigned short> bottom(2000, 2000, 1, 0, 1), top(2000, 2000, 1, 0, 2);
+    // The first report comes one progress period into the run; the bands can
+    // all finish before it on a loaded machine, so the run is repeated until
+    // a report was made. A run that reported must end cancelled.
+    Image<unsigned short> bottom(3000, 3000, 1, 0, 1), top(3000, 3000, 1, 0, 2);
     auto b = bottom.View();
     auto t = top.ConstView();
-    CPXImgOverlayT<unsigned short> overlay;
-    EXPECT_FALSE(overlay.Overlay(b, t, 0, 0, 0.5, 0, 25, 0));
-    EXPECT_EQ(overlay.error, PX_ERR_CANCELLED);
-    ASSERT_FALSE(log.calls.empty());
-    EXPECT_EQ(log.calls[0].second, 100u);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        pxtest::ProgressLog log;
+        log.cancelAfter = 0;
+        SetProgressCallback(&pxtest::LogProgress, reinterpret_cast<UINT_PTR>(&log));
+        CPXImgOverlayT<unsigned short> overlay;
+        const bool ok = overlay.Overlay(b, t, 0, 0, 0.5, 0, 25, 0);
+        SetProgressCallback(nullptr, 0);
+        if (log.calls.empty()) {
+            EXPECT_TRUE(ok);
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(overlay.error, PX_ERR_CANCELLED);
+        EXPECT_EQ(log.calls[0].second, 100u);
+        return;
+    }
+    FAIL() << "no progress report in eight pooled runs";
 }
 
 TEST_F(OverlayPool, EveryScratchAllocationThatFailsGivesOutOfMemory) {
