@@ -10,6 +10,8 @@
 
 #include "compose/overlay_engine.h"
 #include "compose/row_blend.h"
+#include "compose/simd_blend.h"
+#include "core/scratch_alloc.h"
 #include "core/settings.h"
 #include "core/simd.h"
 #include "core/thread_state.h"
@@ -352,6 +354,36 @@ TEST_F(AlphaBlendPool, BandsGiveTheSameBytesAsTheCallingThread) {
                 }
             }
         }
+    }
+}
+
+// Each of the bands, the job records and the job list that cannot be had
+// fails the call with PX_ERR_OUTOFMEMORY before any row changes, on both
+// banded drivers.
+TEST_F(AlphaBlendPool, BandAndRecordAllocationsThatFailGiveOutOfMemory) {
+    const auto source = Random(40 * 4 * 70, 1);
+    for (int nth : {1, 2, 3}) {
+        auto d = Random(50 * 4 * 80, 2);
+        const auto before = d;
+        auto dv = px::MakeView(d.data(), 50, 80, 4, 200);
+        auto src = px::MakeConstView<unsigned char>(source.data(), 40, 70, 4, 160);
+        CPXImgOverlay overlay;
+        px::gScratchAllocFailCountdown = nth;
+        EXPECT_FALSE(overlay.AlphaBlendRGBA(&dv, &src, 0, 0, 1.0, 0, 0));
+        px::gScratchAllocFailCountdown = 0;
+        EXPECT_EQ(overlay.error, PX_ERR_OUTOFMEMORY) << nth;
+        EXPECT_EQ(d, before);
+
+        if (!px::HasCpuFeature(kCpuSse2)) continue;
+        auto b = Random(50 * 4 * 80, 3);
+        const auto bBefore = b;
+        auto bv = px::MakeView(b.data(), 50, 80, 4, 200);
+        CPXSIMDLogicalBufBlendSSE object;
+        px::gScratchAllocFailCountdown = nth;
+        EXPECT_FALSE(overlay.OverlaySimd8Bit(&bv, &src, 0, 0, &object, 0.5, 0, 0));
+        px::gScratchAllocFailCountdown = 0;
+        EXPECT_EQ(overlay.error, PX_ERR_OUTOFMEMORY) << nth;
+        EXPECT_EQ(b, bBefore);
     }
 }
 
