@@ -310,3 +310,92 @@ PX6_EXPORT BOOL PX6_CALL px6_SetOutputICCProfile(const BYTE* data, DWORD length,
         return px::SetOutputIccProfile(*GetThreadState(), data, length, st);
     });
 }
+
+// ---- whole-image reading, marker-stream copier, lossless transforms ----
+
+#include "codecs/jpeg/jpeg_marker_copier.h"
+#include "codecs/jpeg/jpeg_transform.h"
+#include "codecs/jpeg/jpeg_whole_reader.h"
+
+PX6_EXPORT HGLOBAL PX6_CALL px6_ReadJPG(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel, DWORD flags) {
+    return px::RunExport(__func__, kNoBlock, [&](OperationStatus& st) -> HGLOBAL {
+        if (!source || !width || !height || (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) ||
+            ((flags & px::kJpegReadDib) && (flags & px::kJpegReadAlignedBgr))) {
+            st.error = PX_ERR_BADARG;
+            return nullptr;
+        }
+        if (!CheckIO(source, st)) return nullptr;
+        return px::ReadJpegImage(source, width, height, bitsPerPixel, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_CopyJPGWithNewMarkers(HPXIO source, HPXIO dest, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (!CheckIO(source, st) || !CheckIO(dest, st)) return FALSE;
+        return px::CopyJpegWithNewMarkers(source, dest, flags, *GetThreadState(), st);
+    });
+}
+
+namespace {
+
+// Every transform export starts from empty input lists.
+void ClearJpegInputLists() {
+    JpegThreadSettings& g = GetThreadState()->jpeg;
+    px::ClearJpegInputText(g);
+    px::ClearJpegInputMarkers(g);
+}
+
+}  // namespace
+
+PX6_EXPORT BOOL PX6_CALL px6_GetJPGMCUSize(HPXIO source, DWORD* mcuWidth, DWORD* mcuHeight) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        ClearJpegInputLists();
+        if (!mcuWidth || !mcuHeight) {
+            st.error = PX_ERR_BADARG;
+            return FALSE;
+        }
+        *mcuWidth = 0;
+        *mcuHeight = 0;
+        if (!CheckIO(source, st)) return FALSE;
+        uint32_t w = 0, h = 0;
+        return px::GetJpegMcuSize(source, &w, &h, mcuWidth, mcuHeight, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_JPGCanDoLosslessTransform(HPXIO source, BYTE code) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        ClearJpegInputLists();
+        if (!CheckIO(source, st)) return FALSE;
+        uint32_t w = 0, h = 0, mw = 0, mh = 0;
+        if (!px::GetJpegMcuSize(source, &w, &h, &mw, &mh, st)) return FALSE;
+        return px::IsPerfectJpegTransform(code, w, h, mw, mh);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_JPGTransform(HPXIO source, HPXIO dest, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        ClearJpegInputLists();
+        if (!CheckIO(source, st) || !CheckIO(dest, st)) return FALSE;
+        return px::TransformJpeg(source, dest, px::MakeJpegTransformRequest(flags, false, 0, 0, 0, 0), st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_JPGTransformCrop(HPXIO source, HPXIO dest, const RECT* rect, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        ClearJpegInputLists();
+        if (!rect) {
+            st.error = PX_ERR_BADARG;
+            return FALSE;
+        }
+        if (!CheckIO(source, st) || !CheckIO(dest, st)) return FALSE;
+        // Width and height of a rectangle whose edges cross become 0, which
+        // the crop refuses.
+        const int64_t w = static_cast<int64_t>(rect->right) - rect->left;
+        const int64_t h = static_cast<int64_t>(rect->bottom) - rect->top;
+        const uint32_t cw = w > 0 && w <= 0xFFFFFFFFll ? static_cast<uint32_t>(w) : 0;
+        const uint32_t ch = h > 0 && h <= 0xFFFFFFFFll ? static_cast<uint32_t>(h) : 0;
+        const DWORD cropFlags = (flags & ~0xFFu) | px::kJpegExportCrop;
+        return px::TransformJpeg(source, dest,
+                                 px::MakeJpegTransformRequest(cropFlags, true, rect->left, rect->top, cw, ch), st);
+    });
+}

@@ -26,5 +26,6 @@
 #include "px6/px6_geotiff.h"
 #include "px6/px6_png.h"
 #include "px6/px6_exif.h"
+#include "px6/px6_metadata.h"
 
 #endif

@@ -12,5 +12,5 @@ apt-get install -y --no-install-recommends \
   libfreetype-dev libfontconfig-dev fonts-dejavu-core \
   imagemagick libjpeg-turbo-progs libtiff-tools geotiff-bin pngcheck libimage-exiftool-perl netpbm \
   clang libclang-rt-14-dev llvm \
-  libexiv2-dev \
+  libexiv2-dev exiv2 \
   libopencv-core-dev libopencv-imgproc-dev

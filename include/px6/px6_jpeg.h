@@ -115,6 +115,60 @@ PX6_API BOOL PX6_CALL px6_ClearJPGOutputText(void);
    255 chunks). NULL or length 0 clears it. */
 PX6_API BOOL PX6_CALL px6_SetOutputICCProfile(const BYTE* data, DWORD length, DWORD reserved);
 
+/* ---- whole-image reading ---- */
+/* Flags of px6_ReadJPG beyond the reader flags above. */
+#define PX6_JPGREAD_DIB         0x02u /* a packed DIB (8-bit gray or 24-bit); depth from the file */
+#define PX6_JPGREAD_ALIGNED_BGR 0x08u /* rows padded to 4 bytes, 24-bit RGB as B G R; not with PX6_JPGREAD_DIB */
+#define PX6_JPGREAD_ORIENT      0x40u /* turn upright from the EXIF orientation (not with 0x08 or 0x20) */
+/* The whole image in one block (GlobalFree it, or the caller's allocation
+   callbacks' block); width and height receive the delivered size. After a
+   cancellation (14) or a row failure (3) the rows read so far are returned
+   with that error recorded. */
+PX6_API HGLOBAL PX6_CALL px6_ReadJPG(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel, DWORD flags);
+
+/* ---- marker-stream copier ---- */
+#define PX6_JPGCOPY_KEEP_COM    0x001u
+#define PX6_JPGCOPY_KEEP_APPN   0x002u /* APP1 to APP15 */
+#define PX6_JPGCOPY_PAST_SOF    0x004u /* insert just before the first SOS */
+#define PX6_JPGCOPY_DROP_APP1   0x008u
+#define PX6_JPGCOPY_DROP_APP13  0x010u
+#define PX6_JPGCOPY_DROP_APP2   0x020u
+#define PX6_JPGCOPY_REPLACE     0x040u /* replace APP1..APP15 one for one by the output markers */
+#define PX6_JPGCOPY_KEEP_APP0   0x080u
+#define PX6_JPGCOPY_ICC         0x400u /* insert the output ICC profile */
+/* Copies the stream, filtering the header's segments and inserting the
+   thread's output comments, ICC chunks and output markers. Errors: 3 the
+   source ends inside the header, 4 a write failed, 5 an output payload over
+   65533 bytes, 9 a header that cannot be followed, 17 an empty marker slot,
+   76 a replace-mode marker that is not APP1 to APP15. */
+PX6_API BOOL PX6_CALL px6_CopyJPGWithNewMarkers(HPXIO source, HPXIO dest, DWORD flags);
+
+/* ---- lossless transforms ----
+   Codes (low byte of the flags): 1 flip horizontal, 2 flip vertical,
+   3 transverse, 4 transpose, 5 rotate 90 clockwise, 6 rotate 180,
+   7 rotate 270 clockwise, 8 crop (px6_JPGTransformCrop); others copy. */
+#define PX6_JPGXFORM_FLIP_H      1u
+#define PX6_JPGXFORM_FLIP_V      2u
+#define PX6_JPGXFORM_TRANSVERSE  3u
+#define PX6_JPGXFORM_TRANSPOSE   4u
+#define PX6_JPGXFORM_ROT90       5u
+#define PX6_JPGXFORM_ROT180      6u
+#define PX6_JPGXFORM_ROT270      7u
+#define PX6_JPGXFORM_CROP        8u
+#define PX6_JPGXFORM_GRAY        0x100u /* keep only the luminance */
+#define PX6_JPGXFORM_NO_TRIM     0x200u /* keep partial edge blocks (left unmirrored) */
+#define PX6_JPGXFORM_PROGRESSIVE 0x400u
+/* MCU size in pixels of a source. */
+PX6_API BOOL PX6_CALL px6_GetJPGMCUSize(HPXIO source, DWORD* mcuWidth, DWORD* mcuHeight);
+/* 1 when the transform of that code loses no edge pixels. */
+PX6_API BOOL PX6_CALL px6_JPGCanDoLosslessTransform(HPXIO source, BYTE code);
+/* 1 when the destination holds the transformed file; 0 on failure (9) and
+   after a cancellation (14, the destination then still a complete file). */
+PX6_API BOOL PX6_CALL px6_JPGTransform(HPXIO source, HPXIO dest, DWORD flags);
+/* Crop to the rectangle (the flag bits above the code byte apply); a
+   negative left or top is measured from the right or bottom edge. */
+PX6_API BOOL PX6_CALL px6_JPGTransformCrop(HPXIO source, HPXIO dest, const RECT* rect, DWORD flags);
+
 PX6_END_DECLS
 
 #endif

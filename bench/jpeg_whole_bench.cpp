@@ -1,0 +1,144 @@
+// Whole-image JPEG reading and the lossless quarter turn on a 4000 x 3000
+// RGB JPEG (quality 90, 4:2:0): px6_ReadJPG into 24-bit rows against djpeg
+// of the same file, and px6_JPGTransform rotate 90 against jpegtran -rotate
+// 90, timed in alternation in the same run; megapixels per second and their
+// ratio. The tools run as processes, so their start-up (a few milliseconds
+// of a pass of about 100) is inside their figures.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "px6.h"
+
+namespace {
+
+constexpr DWORD kWidth = 4000;
+constexpr DWORD kHeight = 3000;
+constexpr double kMegapixels = kWidth * double(kHeight) / 1e6;
+
+std::string g_dir, g_ppm, g_jpeg;
+
+bool HaveTools() {
+    return access("/usr/bin/djpeg", X_OK) == 0 && access("/usr/bin/cjpeg", X_OK) == 0 &&
+           access("/usr/bin/jpegtran", X_OK) == 0;
+}
+
+// A photo-like test image: smooth gradients with fine texture.
+bool MakeFiles() {
+    char pattern[] = "/tmp/px6_jpeg_whole_bench_XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    g_dir = pattern;
+    g_ppm = g_dir + "/in.ppm";
+    g_jpeg = g_dir + "/in.jpg";
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 3);
+    uint32_t noise = 12345;
+    for (DWORD y = 0; y < kHeight; ++y) {
+        uint8_t* p = pixels.data() + size_t(y) * kWidth * 3;
+        for (DWORD x = 0; x < kWidth; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int n = int((noise >> 16) & 15) - 8;
+            const int v[3] = {int(x * 255 / kWidth), int(y * 255 / kHeight), int((x + y) * 255 / (kWidth + kHeight))};
+            for (int c = 0; c < 3; ++c) {
+                const int s = v[c] + n;
+                p[3 * x + c] = uint8_t(s < 0 ? 0 : s > 255 ? 255 : s);
+            }
+        }
+    }
+    FILE* f = fopen(g_ppm.c_str(), "wb");
+    if (!f) return false;
+    fprintf(f, "P6\n%u %u\n255\n", unsigned(kWidth), unsigned(kHeight));
+    fwrite(pixels.data(), 1, pixels.size(), f);
+    fclose(f);
+    const std::string cmd = "/usr/bin/cjpeg -quality 90 -sample 2x2 -outfile '" + g_jpeg + "' '" + g_ppm + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+double Seconds(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool Px6ReadWhole() {
+    HPXIO src = px6_OpenFileSource(g_jpeg.c_str());
+    DWORD w = 0, h = 0;
+    HGLOBAL block = px6_ReadJPG(src, &w, &h, 24, 0);
+    px6_CloseSource(src);
+    if (!block) return false;
+    GlobalFree(block);
+    return w == kWidth && h == kHeight;
+}
+
+bool DjpegDecode() {
+    const std::string cmd = "/usr/bin/djpeg -pnm -outfile /dev/null '" + g_jpeg + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+bool Px6Rotate90() {
+    HPXIO src = px6_OpenFileSource(g_jpeg.c_str());
+    HPXIO dest = px6_OpenFileDest("/dev/null", FALSE);
+    const BOOL ok = px6_JPGTransform(src, dest, PX6_JPGXFORM_ROT90);
+    px6_CloseDest(dest);
+    px6_CloseSource(src);
+    return ok != FALSE;
+}
+
+bool JpegtranRotate90() {
+    const std::string cmd = "/usr/bin/jpegtran -copy all -rotate 90 -outfile /dev/null '" + g_jpeg + "'";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// One pass of each per iteration, order alternating, timed apart.
+template <typename Ours, typename Peer>
+void Paired(benchmark::State& state, Ours&& ours, Peer&& peer) {
+    if (!HaveTools()) {
+        state.SkipWithError("djpeg/cjpeg/jpegtran are not installed");
+        return;
+    }
+    double oursSeconds = 0, peerSeconds = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool isOurs = (k == 0) == oursFirst;
+            auto t0 = std::chrono::steady_clock::now();
+            const bool ok = isOurs ? ours() : peer();
+            (isOurs ? oursSeconds : peerSeconds) += Seconds(t0);
+            if (!ok) {
+                state.SkipWithError("a pass failed");
+                return;
+            }
+        }
+        oursFirst = !oursFirst;
+    }
+    const double n = double(state.iterations());
+    state.counters["px6_MP/s"] = oursSeconds > 0 ? kMegapixels * n / oursSeconds : 0;
+    state.counters["peer_MP/s"] = peerSeconds > 0 ? kMegapixels * n / peerSeconds : 0;
+    state.counters["ratio"] = oursSeconds > 0 ? peerSeconds / oursSeconds : 0;
+}
+
+void BM_ReadJPGVsDjpeg(benchmark::State& state) { Paired(state, Px6ReadWhole, DjpegDecode); }
+void BM_Rotate90VsJpegtran(benchmark::State& state) { Paired(state, Px6Rotate90, JpegtranRotate90); }
+
+BENCHMARK(BM_ReadJPGVsDjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+BENCHMARK(BM_Rotate90VsJpegtran)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (HaveTools() && !MakeFiles()) {
+        fprintf(stderr, "cannot make the test files\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    if (!g_dir.empty()) {
+        unlink(g_ppm.c_str());
+        unlink(g_jpeg.c_str());
+        rmdir(g_dir.c_str());
+    }
+    benchmark::Shutdown();
+    return 0;
+}
