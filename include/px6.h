@@ -24,5 +24,6 @@
 #include "px6/px6_tiff.h"
 #include "px6/px6_png.h"
 #include "px6/px6_exif.h"
+#include "px6/px6_colour.h"
 
 #endif
