@@ -198,14 +198,30 @@ public:
     double scale;
 };
 
+// The 256 linearised byte values are worked out once, at construction, by
+// the contained converter's own steps (divide by 255, linearise), so Convert
+// gives the contained converter's results without a power per sample.
 class Conv_RGB_u8_To_XYZ_dbl final : public CPXColorConverterT<uint8_t, double> {
 public:
     explicit Conv_RGB_u8_To_XYZ_dbl(const double* m = nullptr, int32_t mode = 0, double g = 0.0)
-        : inner(m, mode, g, 255.0) {}
+        : inner(m, mode, g, 255.0) {
+        for (int v = 0; v < 256; ++v) {
+            double c0 = v / inner.scale, c1 = c0, c2 = c0;
+            detail::Linearize(mode, g, &c0, &c1, &c2);
+            linear_[v] = c0;
+        }
+    }
     void Convert(uint8_t r, uint8_t g, uint8_t b, double* x, double* y, double* z) const override {
-        inner.Convert(r, g, b, x, y, z);
+        const double lr = linear_[r], lg = linear_[g], lb = linear_[b];
+        const double* mat = inner.matrix;
+        *x = detail::Clamp01(mat[0] * lr + mat[1] * lg + mat[2] * lb);
+        *y = detail::Clamp01(mat[3] * lr + mat[4] * lg + mat[5] * lb);
+        *z = detail::Clamp01(mat[6] * lr + mat[7] * lg + mat[8] * lb);
     }
     Conv_RGB_dbl_To_XYZ_dbl inner;
+
+private:
+    double linear_[256];
 };
 
 class Conv_RGB_u16_To_XYZ_dbl final : public CPXColorConverterT<uint16_t, double> {

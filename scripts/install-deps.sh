@@ -12,4 +12,5 @@ apt-get install -y --no-install-recommends \
   libfreetype-dev libfontconfig-dev fonts-dejavu-core \
   imagemagick libjpeg-turbo-progs libtiff-tools pngcheck libimage-exiftool-perl netpbm \
   clang libclang-rt-14-dev llvm \
-  libexiv2-dev
+  libexiv2-dev \
+  python3-numpy python3-opencv libopencv-core-dev libopencv-imgproc-dev

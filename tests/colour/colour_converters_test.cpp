@@ -177,6 +177,31 @@ TEST(ColourConverters, XyzOfWhiteAndClamping) {
     EXPECT_EQ(g8, 127);
 }
 
+// The byte form's table of linear values gives exactly the results of the
+// contained double converter, for every mode and every byte.
+TEST(ColourConverters, ByteToXyzMatchesTheDoubleConverterExactly) {
+    struct Mode {
+        int32_t companding;
+        double gamma;
+    };
+    const Mode modes[] = {{0, 0}, {1, 0}, {2, 0}, {3, 2.2}, {3, 0.45}, {3, -1}, {7, 1}};
+    const double custom[9] = {0.5, 0.2, 0.1, 0.3, 0.6, 0.1, 0.0, 0.1, 0.9};
+    for (const double* matrix : {static_cast<const double*>(nullptr), custom})
+        for (const Mode& m : modes) {
+            const Conv_RGB_u8_To_XYZ_dbl bytes(matrix, m.companding, m.gamma);
+            for (int v = 0; v < 256; ++v) {
+                const uint8_t r = static_cast<uint8_t>(v), g = static_cast<uint8_t>(255 - v),
+                              b = static_cast<uint8_t>(v * 7);
+                double x1, y1, z1, x2, y2, z2;
+                bytes.Convert(r, g, b, &x1, &y1, &z1);
+                bytes.inner.Convert(r, g, b, &x2, &y2, &z2);
+                ASSERT_EQ(x1, x2) << m.companding << " " << v;
+                ASSERT_EQ(y1, y2) << m.companding << " " << v;
+                ASSERT_EQ(z1, z2) << m.companding << " " << v;
+            }
+        }
+}
+
 TEST(ColourConverters, LabLuvLchWorkedValues) {
     double l, u, v, x, y, z;
     const Conv_XYZ_dbl_To_Luv_dbl toLuv(nullptr);
