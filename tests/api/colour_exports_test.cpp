@@ -120,6 +120,32 @@ TEST_F(ColourExports, XyzExportsChannelsAndTruncation) {
     EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_BADARG));
 }
 
+// Conversions whose only special sample type is 16-bit read flags 0, 0x400
+// and 0x600 all as bytes; YCbCr takes doubles for everything but 0x600.
+TEST_F(ColourExports, OtherSampleTypeFlagsMeanBytes) {
+    const uint8_t rgb[6] = {10, 200, 90, 255, 3, 128};
+    double ref[6], out[6];
+    ASSERT_TRUE(px6_RGBToLab(rgb, 2, 1, 6, ref, 6, nullptr, nullptr, 1, 0.0, 0));
+    uint8_t ref8[6], out8[6];
+    ASSERT_TRUE(px6_LabToRGB(ref, 2, 1, 6, ref8, 6, nullptr, nullptr, 1, 0.0, 0));
+    double xyzRef[6], xyz[6];
+    ASSERT_TRUE(px6_RGBToXYZ(rgb, 2, 1, 3, 6, xyzRef, 6, nullptr, 2, 0.0, 0));
+    double yccRef[6], ycc[6];
+    ASSERT_TRUE(px6_RGBToYCC(rgb, 2, 1, 6, yccRef, 6, 0));
+    for (DWORD flags : {0x400u, 0x600u, 0x100000u}) {
+        ASSERT_TRUE(px6_RGBToLab(rgb, 2, 1, 6, out, 6, nullptr, nullptr, 1, 0.0, flags));
+        EXPECT_EQ(std::memcmp(out, ref, sizeof ref), 0) << flags;
+        ASSERT_TRUE(px6_LabToRGB(ref, 2, 1, 6, out8, 6, nullptr, nullptr, 1, 0.0, flags));
+        EXPECT_EQ(std::memcmp(out8, ref8, sizeof ref8), 0) << flags;
+        ASSERT_TRUE(px6_RGBToXYZ(rgb, 2, 1, 3, 6, xyz, 6, nullptr, 2, 0.0, flags));
+        EXPECT_EQ(std::memcmp(xyz, xyzRef, sizeof xyz), 0) << flags;
+        if (flags != 0x600u) {
+            ASSERT_TRUE(px6_RGBToYCC(rgb, 2, 1, 6, ycc, 6, flags | 0x200u * (flags == 0x100000u)));
+            EXPECT_EQ(std::memcmp(ycc, yccRef, sizeof ycc), 0) << flags;
+        }
+    }
+}
+
 TEST_F(ColourExports, CieExportsRoundTrip) {
     const double xyz[6] = {0.2, 0.3, 0.4, 0.6, 0.5, 0.1};
     double mid[6], lch[6], mid2[6], back[6];
@@ -259,6 +285,34 @@ TEST_F(ColourExports, ColourDifference) {
     EXPECT_TRUE(px6_LabToLCH(std::vector<double>(3).data(), 1, 1, 3, std::vector<double>(3).data(), 3, 0));
     EXPECT_EQ(px6_CompareColorsDeltaE(1, 2, 3, 1, 2, 3, 4), 0.0);
     EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_BADARG));
+}
+
+}  // namespace
+
+namespace {
+
+class ColourExportsPool : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { px6_Initialize(nullptr); }
+};
+
+// Banded on the pool and on the calling thread (flag 0x100000): the same
+// bytes, and the fourth destination channel untouched in both.
+TEST_F(ColourExportsPool, PooledAndSingleThreadExportsAgree) {
+    const DWORD w = 33, h = 257;
+    std::vector<uint8_t> rgb(w * h * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 131 + i / 5);
+    std::vector<double> lchPool(rgb.size()), lchSingle(rgb.size());
+    ASSERT_TRUE(px6_RGBToLCH(rgb.data(), w, h, w * 3, lchPool.data(), w * 3, nullptr, nullptr, 1, 0.0, 1));
+    ASSERT_TRUE(px6_RGBToLCH(rgb.data(), w, h, w * 3, lchSingle.data(), w * 3, nullptr, nullptr, 1, 0.0, 0x100001));
+    EXPECT_EQ(std::memcmp(lchPool.data(), lchSingle.data(), lchPool.size() * sizeof(double)), 0);
+    std::vector<uint16_t> rgbaPool(w * h * 4, 777), rgbaSingle(w * h * 4, 777);
+    std::vector<double> xyz(rgb.size());
+    ASSERT_TRUE(px6_RGBToXYZ(rgb.data(), w, h, 3, w * 3, xyz.data(), w * 3, nullptr, 1, 0.0, 0));
+    ASSERT_TRUE(px6_XYZToRGB(xyz.data(), w, h, w * 3, rgbaPool.data(), 4, w * 4, nullptr, 1, 0.0, 0x200));
+    ASSERT_TRUE(px6_XYZToRGB(xyz.data(), w, h, w * 3, rgbaSingle.data(), 4, w * 4, nullptr, 1, 0.0, 0x100200));
+    EXPECT_EQ(rgbaPool, rgbaSingle);
+    for (size_t i = 3; i < rgbaPool.size(); i += 4) ASSERT_EQ(rgbaPool[i], 777) << i;
 }
 
 }  // namespace
