@@ -98,8 +98,10 @@ inline void WhiteChromaticity(const double* w, double* un, double* vn) {
 
 class Conv_RGB_byte_To_HSL_dbl final : public CPXColorConverterT<uint8_t, double> {
 public:
+    // ConvertRgbToHsl with the division by 255 taken from a table.
     void Convert(uint8_t r, uint8_t g, uint8_t b, double* h, double* s, double* l) const override {
-        ConvertRgbToHsl(r, g, b, h, s, l);
+        const double* f = kByteFractions.value;
+        ConvertRgbFractionsToHsl(f[r], f[g], f[b], h, s, l);
     }
 };
 

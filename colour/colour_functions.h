@@ -26,12 +26,8 @@ inline void TruncateHue(double x, int* sextant, double* whole) {
     *whole = (x > -1e15 && x < 1e15) ? static_cast<double>(static_cast<int64_t>(x)) : x;
 }
 
-// r, g, b on the 0..255 scale. H in degrees in [0, 360), or -1 for a grey
-// pixel (max == min); S and L in 0..1.
-inline void ConvertRgbToHsl(double r, double g, double b, double* h, double* s, double* l) {
-    r /= 255.0;
-    g /= 255.0;
-    b /= 255.0;
+// HSL of r, g, b already divided by 255 (the steps after the division).
+inline void ConvertRgbFractionsToHsl(double r, double g, double b, double* h, double* s, double* l) {
     const double hi = r > g ? (r > b ? r : b) : (g > b ? g : b);
     const double lo = r < g ? (r < b ? r : b) : (g < b ? g : b);
     const double light = (hi + lo) / 2.0;
@@ -59,6 +55,21 @@ inline void ConvertRgbToHsl(double r, double g, double b, double* h, double* s, 
     if (hue < 0.0) hue += 360.0;
     *h = hue;
 }
+
+// r, g, b on the 0..255 scale. H in degrees in [0, 360), or -1 for a grey
+// pixel (max == min); S and L in 0..1.
+inline void ConvertRgbToHsl(double r, double g, double b, double* h, double* s, double* l) {
+    ConvertRgbFractionsToHsl(r / 255.0, g / 255.0, b / 255.0, h, s, l);
+}
+
+// v / 255.0 for every byte v: the same doubles as the division.
+struct ByteFractionTable {
+    constexpr ByteFractionTable() : value() {
+        for (int v = 0; v < 256; ++v) value[v] = v / 255.0;
+    }
+    double value[256];
+};
+inline constexpr ByteFractionTable kByteFractions{};
 
 // Results on the 0..255 scale. A negative hue is a grey of 255 * L (not
 // clamped); otherwise every channel is clamped to 0..255. A hue of 360 (or
