@@ -22,6 +22,8 @@
 #include "px6/px6_jpeg.h"
 #include "px6/px6_file_type.h"
 #include "px6/px6_tiff.h"
+#include "px6/px6_tiff_write.h"
+#include "px6/px6_geotiff.h"
 #include "px6/px6_png.h"
 #include "px6/px6_exif.h"
 #include "px6/px6_colour.h"

@@ -10,7 +10,7 @@ apt-get install -y --no-install-recommends \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgeotiff-dev libnetpbm-dev \
   libfreetype-dev libfontconfig-dev fonts-dejavu-core \
-  imagemagick libjpeg-turbo-progs libtiff-tools pngcheck libimage-exiftool-perl netpbm \
+  imagemagick libjpeg-turbo-progs libtiff-tools geotiff-bin pngcheck libimage-exiftool-perl netpbm \
   clang libclang-rt-14-dev llvm \
   libexiv2-dev \
   python3-numpy python3-opencv libopencv-core-dev libopencv-imgproc-dev

@@ -15,5 +15,6 @@
 #include "win32/dib.h"
 #include "win32/gdi.h"
 #include "win32/resource.h"
+#include "win32/oleaut.h"
 
 #endif
