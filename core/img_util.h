@@ -22,6 +22,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "core/img_buf.h"
 #include "core/sample_type.h"
 #include "core/thread_state.h"
 
@@ -44,6 +45,12 @@ public:
     // Copies one channel of an image into a plane.
     bool CopyImageChannel(const T* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride,
                           T* plane, uint32_t planeStride, uint32_t channelIndex);
+    // The same over views: the source's size, channels and stride, the
+    // plane's data and stride.
+    bool CopyImageChannel(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& plane, uint32_t channelIndex) {
+        return CopyImageChannel(src.ConstData(), src.width, src.height, src.channels, src.stride, plane.Data(),
+                                plane.stride, channelIndex);
+    }
     // Writes a plane into one channel of an image; other channels untouched.
     bool SetImageChannel(const T* plane, uint32_t width, uint32_t height, uint32_t planeStride, T* dst,
                          uint32_t channels, uint32_t dstStride, uint32_t channelIndex);

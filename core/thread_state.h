@@ -104,8 +104,8 @@ struct ZevThreadSettings {
     ZevInfoBlock output;
     std::string inputText1;
     std::string inputText2;
-    std::string outputText1;
-    std::string outputText2 = kLibraryVersionText;
+    std::string outputText1 = kLibraryVersionText;  // preset: the library's version text
+    std::string outputText2;
     PXPtrVector<CFileDataTag> inputTags;
     PXPtrVector<CFileDataTag> outputTags;
 };

@@ -27,5 +27,8 @@
 #include "px6/px6_png.h"
 #include "px6/px6_exif.h"
 #include "px6/px6_metadata.h"
+#include "px6/px6_filters.h"
+#include "px6/px6_formats.h"
+#include "px6/px6_colour.h"
 
 #endif

@@ -13,4 +13,4 @@ apt-get install -y --no-install-recommends \
   imagemagick libjpeg-turbo-progs libtiff-tools geotiff-bin pngcheck libimage-exiftool-perl netpbm \
   clang libclang-rt-14-dev llvm \
   libexiv2-dev exiv2 \
-  libopencv-core-dev libopencv-imgproc-dev
+  python3-numpy python3-scipy python3-opencv libopencv-dev

@@ -146,6 +146,41 @@ void Row32(const DibRowConverter&, const uint8_t* row, uint8_t* out, uint32_t wi
     });
 }
 
+// 32-bit pixels through three colour masks of any placement; each field's
+// top bit lands on bit 7. The fourth byte is the byte outside all three masks
+// when there is one (alphaShift_ < 32), else the constant alpha.
+template <uint32_t OutBytes, bool KeepBgr>
+void RowMasks32(const DibRowConverter& c, const uint8_t* row, uint8_t* out, uint32_t width) {
+    const uint32_t a = static_cast<uint32_t>(c.alpha_) << 24;
+    const uint32_t alphaShift = c.alphaShift_;
+    EmitRow<OutBytes>(out, width, [&](uint32_t x) {
+        const uint32_t v = Load32(row + 4 * static_cast<size_t>(x));
+        const uint32_t r = MaskField(v, c.masks_[0], c.shifts_[0]);
+        const uint32_t g = MaskField(v, c.masks_[1], c.shifts_[1]);
+        const uint32_t b = MaskField(v, c.masks_[2], c.shifts_[2]);
+        const uint32_t al = alphaShift < 32 ? ((v >> alphaShift) & 0xFFu) << 24 : a;
+        return (KeepBgr ? (b | (g << 8) | (r << 16)) : (r | (g << 8) | (b << 16))) | al;
+    });
+}
+
+// Shift records of full 32-bit masks, by the rule of AnalyzeBitfieldMasks.
+void AnalyzeMasks32(const uint32_t* masks, BitfieldShift* records) {
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t m = masks[c];
+        uint32_t end = 31;
+        if (m != 0) {
+            uint32_t start = 0;
+            while (!(m & (1u << start))) ++start;
+            end = start;
+            while (end < 31 && (m & (1u << (end + 1)))) ++end;
+        }
+        records[c].shift = end > 7 ? end - 7 : 7 - end;
+        records[c].direction = end > 7 ? 1 : -1;
+    }
+}
+
+bool IsDefaultMasks32(const uint32_t* m) { return m[0] == 0xFF0000u && m[1] == 0xFF00u && m[2] == 0xFFu; }
+
 template <uint32_t OutBytes>
 DibRowConverter::RowProc Select(uint32_t bitCount, bool masks, bool keepBgr) {
     switch (bitCount) {
@@ -180,6 +215,26 @@ uint32_t DibRowConverter::Init(uint32_t bitCount, const RGBQUAD* palette, uint32
         const uint32_t fill = n ? lut_[0] : a;
         for (uint32_t i = n; i < 256; ++i) lut_[i] = fill;
     }
+    bool masks32 = false;
+    if (bitCount == 32 && masks) {
+        uint32_t m[3];
+        std::memcpy(m, masks, sizeof m);
+        if (!IsDefaultMasks32(m)) {
+            masks32 = true;
+            for (int i = 0; i < 3; ++i) masks_[i] = m[i];
+            AnalyzeMasks32(m, shifts_);
+            const uint32_t rest = ~(m[0] | m[1] | m[2]);
+            alphaShift_ = 32;
+            if (addAlpha) {
+                for (uint32_t k = 0; k < 32; k += 8)
+                    if (rest == (0xFFu << k)) alphaShift_ = k;
+            }
+            if (addAlpha)
+                scalarProc_ = keepBgr ? RowMasks32<4, true> : RowMasks32<4, false>;
+            else
+                scalarProc_ = keepBgr ? RowMasks32<3, true> : RowMasks32<3, false>;
+        }
+    }
     if (bitCount == 16 && masks) {
         // The masks follow a header inside a caller's block and may sit at
         // any address.
@@ -189,7 +244,8 @@ uint32_t DibRowConverter::Init(uint32_t bitCount, const RGBQUAD* palette, uint32
         AnalyzeBitfieldMasks(m, shifts_);
     }
     proc_ = scalarProc_;
-    if (RowProc simd = SelectSimdDibRow(bitCount, outBytes_, keepBgr)) proc_ = simd;
+    if (!masks32)
+        if (RowProc simd = SelectSimdDibRow(bitCount, outBytes_, keepBgr)) proc_ = simd;
     return PX_ERR_OK;
 }
 

@@ -60,6 +60,7 @@ public:
     uint32_t masks_[3] = {};
     BitfieldShift shifts_[3];
     uint8_t alpha_ = 255;
+    uint32_t alphaShift_ = 32;  // 32-bit masks: where the fourth byte sits (32: none)
 
 private:
     RowProc proc_ = nullptr;

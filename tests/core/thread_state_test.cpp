@@ -30,8 +30,8 @@ TEST(ThreadState, NewStateHasItsDefaults) {
     EXPECT_EQ(ts->tiffWrite.jpegQuality, 75u);
     EXPECT_EQ(ts->tiffWrite.orientation, 1u);
     EXPECT_EQ(ts->tiffWrite.alphaMode, -1);
-    EXPECT_EQ(ts->zev.outputText2, "PX 6.0.1.10");
-    EXPECT_TRUE(ts->zev.outputText1.empty());
+    EXPECT_EQ(ts->zev.outputText1, "PX 6.0.1.10");
+    EXPECT_TRUE(ts->zev.outputText2.empty());
     EXPECT_EQ(ts->bitmapCreationMethod, 0u);
     EXPECT_DOUBLE_EQ(ts->textTransparency, 1.0);
     EXPECT_EQ(ts->metafileInfo[0], 0u);

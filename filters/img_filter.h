@@ -1,0 +1,119 @@
+// The filter operation objects. An export picks the sample type from its
+// flags (bits 0x600), makes the matching instance on its stack, calls one
+// member (a filter body) and records the object's error word.
+//
+// CPXImgFilterT<T> (T = unsigned char, unsigned short, float, double): the
+// window filters, convolution, blur and sharpen. Making it leaves the
+// thread's operation depth as it was, so its bodies report progress only
+// when they run inside an operation that holds the depth at 1 (an effect
+// calling a filter); the convolution alone raises the depth for its own
+// run and reports on a direct call.
+//
+// CPXImgMotionBlurT<T> (T = unsigned char, unsigned short): the object of
+// the directional blurs; it holds the depth raised for its lifetime.
+//
+// Flags word of the bodies: bits 0 to 7 select channels (bit c channel c),
+// 0x600 the sample type (read by the export), 0x100000 forbids the pool.
+// Every body returns true on success; on failure `error` holds
+// PX_ERR_BADARG, PX_ERR_OUTOFMEMORY or PX_ERR_CANCELLED.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <limits>
+
+#include "core/img_buf.h"
+#include "core/sample_type.h"
+#include "core/thread_state.h"
+
+// Kinds of CPXImgFilterT::Filter.
+enum FilterKind : uint32_t {
+    kFilterMean = 0,
+    kFilterGeometricMean = 1,
+    kFilterHarmonicMean = 2,
+    kFilterPowerMean = 3,
+    kFilterMidpoint = 4,
+    kFilterMax = 5,
+    kFilterMin = 6,
+    kFilterKindCount = 7,
+};
+
+// Combination of the convolution's weighted sum S with the source sample v.
+enum ConvolveMode : uint32_t {
+    kConvolvePlain = 0,     // f * S (also every unknown mode)
+    kConvolveBlend = 1,     // f * S + (1 - f) * v
+    kConvolveSubtract = 2,  // v - f * S
+};
+
+template <typename T>
+class CPXImgFilterT {
+public:
+    CPXImgFilterT();
+
+    // The body of `kind` (table above): the power mean takes `order`, the
+    // others ignore it. An unknown kind fails with PX_ERR_BADARG.
+    bool Filter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, int32_t order, uint32_t kind,
+                uint32_t flags);
+
+    // Window filters over the k x k window centred on each selected sample
+    // (edge samples repeated outside the image). dst has src's width, height
+    // and channels and its own stride; dst may be src, and then each window
+    // reads the rows above that were already replaced.
+    bool MeanFilter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, uint32_t flags);
+    bool GeometricMeanFilter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, uint32_t flags);
+    bool HarmonicMeanFilter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, uint32_t flags);
+    bool PowerMeanFilter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, int32_t order,
+                         uint32_t flags);
+    bool MidpointFilter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, uint32_t flags);
+    bool MaxFilter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, uint32_t flags);
+    bool MinFilter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, uint32_t flags);
+
+    // Correlation with a kernelWidth x kernelHeight kernel of doubles (row by
+    // row, both sizes odd), scaled by factor and combined by mode
+    // (ConvolveMode). src and dst must differ. Raises the operation depth for
+    // its run and reports progress after every row.
+    bool Convolve(const T* src, T* dst, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride,
+                  uint32_t dstStride, int32_t kernelWidth, int32_t kernelHeight, const double* kernel, double factor,
+                  uint32_t mode, uint32_t flags);
+
+    // Mixes each selected sample with the mean of its k x k box:
+    // trunc(a * mean + (1 - a) * v), a = strength clamped to [0, 1].
+    // Integer samples only.
+    bool Blur(const T* src, uint32_t width, uint32_t height, T* dst, uint32_t channels, uint32_t srcStride,
+              uint32_t dstStride, int32_t windowSize, double strength, uint32_t flags);
+    // Pushes each selected sample away from its box: trunc(v - s * (sum of
+    // the window - k^2 * v)), clamped to [0, sampleMax]. Integer samples only.
+    bool Sharpen(const T* src, uint32_t width, uint32_t height, T* dst, uint32_t channels, uint32_t srcStride,
+                 uint32_t dstStride, int32_t windowSize, double strength, uint32_t flags);
+
+    T sampleMax;
+    T sampleMin;  // numeric_limits<T>::min(): the smallest positive normal value for float and double
+    uint32_t error;
+
+private:
+    template <typename Stat, typename... Extra>
+    bool RunRingFilter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, uint32_t flags,
+                       bool announceResize, Extra... extra);
+    template <typename Finish>
+    bool RunBoxSweep(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k, uint32_t flags,
+                     bool announceResize, double strength);
+    template <typename Stat>
+    bool RunWindowArrayFilter(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, int32_t k,
+                              uint32_t flags, const Stat& stat);
+    bool Fail(uint32_t code) {
+        error = code;
+        return false;
+    }
+};
+
+template <typename T>
+class CPXImgMotionBlurT {
+public:
+    CPXImgMotionBlurT() : error(0), callbackSet(HasProgressCallback() ? 1 : 0) {}
+
+    uint32_t error;
+    uint8_t callbackSet;
+
+private:
+    OperationScope depth_;  // raised while the object lives
+};

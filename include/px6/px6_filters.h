@@ -1,0 +1,65 @@
+/* filter exports. */
+#ifndef PX6_FILTERS_H
+#define PX6_FILTERS_H
+
+#include "px6_base.h"
+
+PX6_BEGIN_DECLS
+
+/* Flags of the filter exports: bits 0 to 7 select channels (bit c for
+   channel c), bits 0x600 the sample type (the stride counts samples of it),
+   0x100000 forbids the worker pool. */
+#define PX6_FILTER_SAMPLE_U8     0x000u
+#define PX6_FILTER_SAMPLE_U16    0x200u
+#define PX6_FILTER_SAMPLE_DOUBLE 0x400u
+#define PX6_FILTER_SAMPLE_FLOAT  0x600u
+#define PX6_FILTER_NO_THREADS    0x100000u
+
+/* Kinds of px6_Filter. */
+#define PX6_FILTER_MEAN           0u
+#define PX6_FILTER_GEOMETRIC_MEAN 1u
+#define PX6_FILTER_HARMONIC_MEAN  2u
+#define PX6_FILTER_POWER_MEAN     3u
+#define PX6_FILTER_MIDPOINT       4u
+#define PX6_FILTER_MAXIMUM        5u
+#define PX6_FILTER_MINIMUM        6u
+
+/* Modes of px6_Convolve (S the weighted sum, f the factor, v the source
+   sample); any other mode is plain. */
+#define PX6_CONVOLVE_PLAIN    0u /* f * S */
+#define PX6_CONVOLVE_BLEND    1u /* f * S + (1 - f) * v */
+#define PX6_CONVOLVE_SUBTRACT 2u /* v - f * S */
+
+/* Replaces every selected sample by a statistic (kind) of the
+   windowSize x windowSize window around it; edge samples repeat outside the
+   image. An even window size is taken as the next odd one, 0 as 1. order is
+   the power mean's exponent (not 0). dst may be src: windows then read the
+   rows above that were already replaced. All four sample types. */
+PX6_API BOOL PX6_CALL px6_Filter(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                 void* dst, DWORD dstStride, INT windowSize, DWORD kind, INT order, DWORD flags);
+
+/* Correlates the selected channels with a kernelWidth x kernelHeight kernel
+   of doubles (row by row, both sizes odd), scales the sum by factor and
+   combines it by mode; results are clamped to the sample range (integers
+   truncated). src and dst must be different buffers. All four sample
+   types; reports progress per row. */
+PX6_API BOOL PX6_CALL px6_Convolve(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                   void* dst, DWORD dstStride, DWORD mode, double factor, const double* kernel,
+                                   INT kernelWidth, INT kernelHeight, DWORD flags);
+
+/* Mixes each selected sample with the mean of its box:
+   trunc(a * mean + (1 - a) * v), a = strength clamped to [0, 1].
+   8-bit samples, or 16-bit with flags 0x200 (other sample types are
+   processed as bytes). */
+PX6_API BOOL PX6_CALL px6_BlurImage(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                    void* dst, DWORD dstStride, INT windowSize, double strength, DWORD flags);
+
+/* Pushes each selected sample away from the mean of its box by strength:
+   v + strength * k^2 * (v - mean), clamped to the sample range. Sample
+   types as px6_BlurImage. */
+PX6_API BOOL PX6_CALL px6_SharpenImage(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                       void* dst, DWORD dstStride, INT windowSize, double strength, DWORD flags);
+
+PX6_END_DECLS
+
+#endif

@@ -1,0 +1,70 @@
+/* Other file formats over data sources and destinations (HPXIO): BMP.
+   Whole-image readers return a block (the HGLOBAL of zero-filled fixed
+   memory, or the pointer of the caller's file-read allocation callbacks when
+   they are set); line readers and writers return a handle that their
+   Destroy function frees. Errors: px6_GetLastError. */
+#ifndef PX6_FORMATS_H
+#define PX6_FORMATS_H
+
+#include <windows.h>
+
+#include "px6/px6_base.h"
+#include "px6/px6_io.h"
+#include "px6/px6_resolution.h"
+
+PX6_BEGIN_DECLS
+
+/* Flag bits shared by the format readers and writers. */
+#define PX6_FORMAT_DIB        0x02u /* reader: the file's own packed DIB; writer: pixels is a packed DIB */
+#define PX6_FORMAT_BOTTOM_UP  0x04u /* writer: the caller's first row is the bottom row */
+#define PX6_FORMAT_DIB_ROWS   0x08u /* reader: rows padded to 4 bytes, 24/32-bit files kept B, G, R;
+                                       writer: the caller's 24/32-bit pixels are B, G, R(, A) */
+/* BMP writer only. */
+#define PX6_BMP_RLE8          0x01u        /* 8-bit indices written run-length encoded (wins over PX6_FORMAT_DIB) */
+#define PX6_BMP_ROUND_ROWS    0x80000000u  /* rowBytes rounded up to a multiple of 4 */
+
+/* Line handles of the BMP reader and writer. */
+typedef struct PXBmpLineReader* HPXBMPREADLINES;
+typedef struct PXBmpLineWriter* HPXBMPWRITELINES;
+
+/* ---- BMP reading ---- */
+
+/* width, height (negative for a top-down file) and bit count of the file.
+   Resolution (40-byte headers only; NULL allowed): x and y in pixels per
+   metre as stored, unit code 2. flags: unused. */
+PX6_API BOOL PX6_CALL px6_GetBMPDims(HPXIO source, LONG* width, LONG* height, DWORD* bitsPerPixel,
+                                     ResolutionInfo* resolution, DWORD flags);
+/* The colour table (at most 256 entries) of a 1-, 4- or 8-bit file. */
+PX6_API BOOL PX6_CALL px6_GetBMPPalette(HPXIO source, DWORD* colourCount, RGBQUAD* palette, DWORD flags);
+/* bitsPerPixel 1 or 8 (palette required: receives the colour table; entries
+   the file lacks become copies of entry 0), 24 (R, G, B) or 32 (R, G, B, A);
+   top-down rows. flags: PX6_FORMAT_DIB, PX6_FORMAT_DIB_ROWS. */
+PX6_API HGLOBAL PX6_CALL px6_ReadBMP(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel, RGBQUAD* palette,
+                                     DWORD flags);
+/* Rows in file order: 8-bit indices when palette is given (1-, 4- and 8-bit
+   files only), else R, G, B bytes. */
+PX6_API HPXBMPREADLINES PX6_CALL px6_InitReadBMPLines(HPXIO source, DWORD* width, DWORD* height, RGBQUAD* palette);
+PX6_API BOOL PX6_CALL px6_ReadNextBMPLine(HPXBMPREADLINES handle, BYTE* row, DWORD* linesLeft);
+PX6_API BOOL PX6_CALL px6_DestroyReadBMPLines(HPXBMPREADLINES handle);
+
+/* ---- BMP writing ---- */
+
+/* The destination's size after writing, or 0. bitsPerPixel 1, 4, 8, 16, 24,
+   32 (palette of paletteCount <= 256 entries required up to 8 bits).
+   Resolution: pixels per metre, written truncated (NULL: 0). flags:
+   PX6_BMP_RLE8, PX6_FORMAT_DIB, PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS,
+   PX6_BMP_ROUND_ROWS. */
+PX6_API DWORD PX6_CALL px6_WriteBMP(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowBytes, DWORD paletteCount, const RGBQUAD* palette,
+                                    const ResolutionInfo* resolution, DWORD flags);
+/* The first row given is the bottom row of the picture. Rows are packed:
+   (width * bits + 7) / 8 bytes. */
+PX6_API HPXBMPWRITELINES PX6_CALL px6_InitWriteBMPLines(HPXIO dest, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                                        DWORD paletteCount, const RGBQUAD* palette,
+                                                        const ResolutionInfo* resolution, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextBMPLine(HPXBMPWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWriteBMPLines(HPXBMPWRITELINES handle);
+
+PX6_END_DECLS
+
+#endif
