@@ -1,7 +1,7 @@
 // Colour overlays: the bottom image keeps its own colour except for the HSL
 // component(s) named by the mode, which it takes from the top image (hue,
 // saturation, both, or lightness).
-#include "colour/hsl_convert.h"
+#include "colour/colour_converters.h"
 #include "compose/overlay_engine.h"
 #include "compose/overlay_rows.h"
 #include "core/thread_state.h"
@@ -13,14 +13,16 @@ enum ColourMode : uint32_t { kHue = 0, kSaturation = 1, kColour = 2, kLuminosity
 
 template <uint32_t Mode>
 void ColourRow(uint8_t* dst, const uint8_t* src, uint32_t count, uint32_t step) {
+    const CPXColorConversion::Conv_RGB_byte_To_HSL_dbl toHsl;
+    const CPXColorConversion::Conv_HSL_dbl_To_RGB_byte toRgb;
     for (uint32_t i = 0; i < count; ++i, dst += step, src += step) {
         double bh, bs, bl, th, ts, tl;
-        px::RgbToHsl(dst[0], dst[1], dst[2], &bh, &bs, &bl);
-        px::RgbToHsl(src[0], src[1], src[2], &th, &ts, &tl);
+        toHsl.Convert(dst[0], dst[1], dst[2], &bh, &bs, &bl);
+        toHsl.Convert(src[0], src[1], src[2], &th, &ts, &tl);
         if (Mode == kHue || Mode == kColour) bh = th;
         if (Mode == kSaturation || Mode == kColour) bs = ts;
         if (Mode == kLuminosity) bl = tl;
-        px::HslToRgb(bh, bs, bl, &dst[0], &dst[1], &dst[2]);
+        toRgb.Convert(bh, bs, bl, &dst[0], &dst[1], &dst[2]);
     }
 }
 

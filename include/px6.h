@@ -29,5 +29,6 @@
 #include "px6/px6_metadata.h"
 #include "px6/px6_filters.h"
 #include "px6/px6_formats.h"
+#include "px6/px6_colour.h"
 
 #endif

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "colour/hsl_convert.h"
+#include "colour/colour_converters.h"
+
+using namespace CPXColorConversion;
 
 namespace {
 
@@ -58,14 +60,30 @@ TEST(HslConvert, BackToBytesAddsFiveHundredthsAndTruncates) {
     }
 }
 
+// The byte converter gives exactly the doubles of the plain function.
+TEST(HslConvert, ByteConverterMatchesThePlainFunction) {
+    const Conv_RGB_byte_To_HSL_dbl toHsl;
+    for (uint32_t v = 0; v < (1u << 24); v += 7) {
+        const uint8_t r = static_cast<uint8_t>(v), g = static_cast<uint8_t>(v >> 8), b = static_cast<uint8_t>(v >> 16);
+        double h, s, l, h2, s2, l2;
+        toHsl.Convert(r, g, b, &h, &s, &l);
+        ConvertRgbToHsl(r, g, b, &h2, &s2, &l2);
+        ASSERT_EQ(h, h2) << v;
+        ASSERT_EQ(s, s2) << v;
+        ASSERT_EQ(l, l2) << v;
+    }
+}
+
 TEST(HslConvert, EveryColourSurvivesTheRoundTrip) {
+    const Conv_RGB_byte_To_HSL_dbl toHsl;
+    const Conv_HSL_dbl_To_RGB_byte toRgb;
     uint32_t failures = 0, first = 0;
     for (uint32_t v = 0; v < (1u << 24); ++v) {
         const uint8_t r = static_cast<uint8_t>(v), g = static_cast<uint8_t>(v >> 8), b = static_cast<uint8_t>(v >> 16);
         double h, s, l;
-        px::RgbToHsl(r, g, b, &h, &s, &l);
+        toHsl.Convert(r, g, b, &h, &s, &l);
         uint8_t r2, g2, b2;
-        px::HslToRgb(h, s, l, &r2, &g2, &b2);
+        toRgb.Convert(h, s, l, &r2, &g2, &b2);
         if (r2 != r || g2 != g || b2 != b) {
             if (failures++ == 0) first = v;
         }

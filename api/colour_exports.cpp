@@ -1,0 +1,142 @@
+// Colour-space exports and the colour difference. Each conversion is
+// argument plumbing plus one call into colour/; the conversions leave the
+// operation depth as it is (they report no progress of their own).
+#include "api/export_path.h"
+#include "colour/colour_difference.h"
+#include "colour/colour_space_images.h"
+#include "core/thread_state.h"
+#include "px6.h"
+
+namespace {
+
+template <typename Body>
+BOOL RunConversion(const char* name, Body&& body) {
+    return px::RunExport<BOOL>(name, FALSE, px::Depth::Body,
+                               [&](OperationStatus& st) -> BOOL { return body(st) ? TRUE : FALSE; });
+}
+
+}  // namespace
+
+PX6_EXPORT BOOL PX6_CALL px6_RGBToHSL(const void* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
+                                      DWORD dstStride, DWORD flags) {
+    return RunConversion(__func__, [&](OperationStatus& st) {
+        return px::RgbToHslImage(src, width, height, srcStride, dst, dstStride, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_HSLToRGB(const void* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                      DWORD dstStride, DWORD flags) {
+    return RunConversion(__func__, [&](OperationStatus& st) {
+        return px::HslToRgbImage(src, width, height, srcStride, dst, dstStride, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_RGBToYCC(const void* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
+                                      DWORD dstStride, DWORD flags) {
+    return RunConversion(__func__, [&](OperationStatus& st) {
+        return px::RgbToYccImage(src, width, height, srcStride, dst, dstStride, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_YCCToRGB(const void* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                      DWORD dstStride, DWORD flags) {
+    return RunConversion(__func__, [&](OperationStatus& st) {
+        return px::YccToRgbImage(src, width, height, srcStride, dst, dstStride, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_RGBToXYZ(const void* src, DWORD width, DWORD height, DWORD srcChannels,
+                                      DWORD srcStride, double* dst, DWORD dstStride, const double* matrix,
+                                      INT companding, double gamma, DWORD flags) {
+    return RunConversion(__func__, [&](OperationStatus& st) {
+        return px::RgbToXyzImage(src, width, height, srcChannels, srcStride, dst, dstStride, matrix, companding,
+                                 gamma, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_XYZToRGB(const double* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
+                                      DWORD dstChannels, DWORD dstStride, const double* matrix, INT companding,
+                                      double gamma, DWORD flags) {
+    return RunConversion(__func__, [&](OperationStatus& st) {
+        return px::XyzToRgbImage(src, width, height, srcStride, dst, dstChannels, dstStride, matrix, companding,
+                                 gamma, flags, st);
+    });
+}
+
+#define PX6_XYZ_CIE_EXPORT(Name, Body, Space)                                                                   \
+    PX6_EXPORT BOOL PX6_CALL Name(const double* src, DWORD width, DWORD height, DWORD srcStride, double* dst,  \
+                                  DWORD dstStride, const double* whitePoint, DWORD flags) {                    \
+        return RunConversion(__func__, [&](OperationStatus& st) {                                              \
+            return px::Body(px::CieSpace::Space, src, width, height, srcStride, dst, dstStride, whitePoint,    \
+                            flags, st);                                                                        \
+        });                                                                                                    \
+    }
+PX6_XYZ_CIE_EXPORT(px6_XYZToLab, XyzToCieImage, Lab)
+PX6_XYZ_CIE_EXPORT(px6_XYZToLuv, XyzToCieImage, Luv)
+PX6_XYZ_CIE_EXPORT(px6_LabToXYZ, CieToXyzImage, Lab)
+PX6_XYZ_CIE_EXPORT(px6_LuvToXYZ, CieToXyzImage, Luv)
+#undef PX6_XYZ_CIE_EXPORT
+
+#define PX6_LCH_EXPORT(Name, ToPolar)                                                                          \
+    PX6_EXPORT BOOL PX6_CALL Name(const double* src, DWORD width, DWORD height, DWORD srcStride, double* dst,  \
+                                  DWORD dstStride, DWORD flags) {                                              \
+        return RunConversion(__func__, [&](OperationStatus& st) {                                              \
+            return px::LchImage(ToPolar, src, width, height, srcStride, dst, dstStride, flags, st);            \
+        });                                                                                                    \
+    }
+PX6_LCH_EXPORT(px6_LabToLCH, true)
+PX6_LCH_EXPORT(px6_LuvToLCH, true)
+PX6_LCH_EXPORT(px6_LCHToLab, false)
+PX6_LCH_EXPORT(px6_LCHToLuv, false)
+#undef PX6_LCH_EXPORT
+
+#define PX6_RGB_TO_CIE_EXPORT(Name, Target)                                                                     \
+    PX6_EXPORT BOOL PX6_CALL Name(const void* src, DWORD width, DWORD height, DWORD srcStride, double* dst,     \
+                                  DWORD dstStride, const double* whitePoint, const double* matrix,             \
+                                  INT companding, double gamma, DWORD flags) {                                 \
+        return RunConversion(__func__, [&](OperationStatus& st) {                                              \
+            return px::RgbToCieImage(px::RgbCieTarget::Target, src, width, height, srcStride, dst, dstStride,  \
+                                     whitePoint, matrix, companding, gamma, flags, st);                        \
+        });                                                                                                    \
+    }
+PX6_RGB_TO_CIE_EXPORT(px6_RGBToLab, Lab)
+PX6_RGB_TO_CIE_EXPORT(px6_RGBToLuv, Luv)
+PX6_RGB_TO_CIE_EXPORT(px6_RGBToLCH, Lch)
+#undef PX6_RGB_TO_CIE_EXPORT
+
+#define PX6_CIE_TO_RGB_EXPORT(Name, Source)                                                                     \
+    PX6_EXPORT BOOL PX6_CALL Name(const double* src, DWORD width, DWORD height, DWORD srcStride, void* dst,     \
+                                  DWORD dstStride, const double* whitePoint, const double* matrix,             \
+                                  INT companding, double gamma, DWORD flags) {                                 \
+        return RunConversion(__func__, [&](OperationStatus& st) {                                              \
+            return px::CieToRgbImage(px::RgbCieTarget::Source, src, width, height, srcStride, dst, dstStride,  \
+                                     whitePoint, matrix, companding, gamma, flags, st);                        \
+        });                                                                                                    \
+    }
+PX6_CIE_TO_RGB_EXPORT(px6_LabToRGB, Lab)
+PX6_CIE_TO_RGB_EXPORT(px6_LuvToRGB, Luv)
+PX6_CIE_TO_RGB_EXPORT(px6_LCHToRGB, Lch)
+#undef PX6_CIE_TO_RGB_EXPORT
+
+// Identical colours in a known space give 0.0 and record nothing; an unknown
+// space is an error whatever the colours.
+PX6_EXPORT double PX6_CALL px6_CompareColorsDeltaE(double a1, double b1, double c1, double a2, double b2, double c2,
+                                                   DWORD colorSpace) {
+    if (colorSpace <= 3 && a1 == a2 && b1 == b2 && c1 == c2)
+        return px::WithThreadState(0.0, [](ThreadState&) { return 0.0; });
+    return px::RunExport<double>(__func__, 0.0, [&](OperationStatus& st) -> double {
+        switch (colorSpace) {
+            case 0: {
+                const uint32_t colour1 = px::DeltaEComponentByte(a1) | (px::DeltaEComponentByte(b1) << 8) |
+                                         (px::DeltaEComponentByte(c1) << 16);
+                const uint32_t colour2 = px::DeltaEComponentByte(a2) | (px::DeltaEComponentByte(b2) << 8) |
+                                         (px::DeltaEComponentByte(c2) << 16);
+                return px::DeltaEFromRGB(colour1, colour2);
+            }
+            case 1: return px::DeltaEFromXYZ(a1, b1, c1, a2, b2, c2);
+            case 2: return px::DeltaEFromLab(a1, b1, c1, a2, b2, c2);
+            case 3: return px::DeltaEFromLCH(a1, b1, c1, a2, b2, c2);
+            default: px::SetError(st, PX_ERR_BADARG); return 0.0;
+        }
+    });
+}

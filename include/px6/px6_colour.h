@@ -1,0 +1,89 @@
+/* Colour-space exports and the colour difference. */
+#ifndef PX6_COLOUR_H
+#define PX6_COLOUR_H
+
+#include "px6_base.h"
+
+PX6_BEGIN_DECLS
+
+/* Whole-image colour-space conversions. Source and destination share width
+   and height and have three samples per pixel (px6_RGBToXYZ takes the
+   source's channel count, px6_XYZToRGB the destination's, at least 3; only
+   the first three samples are read and written). Strides count samples of
+   the buffer's own type. Flags: bits 0x600 the sample type of the side that
+   has a choice (0 unsigned 8-bit, 0x200 unsigned 16-bit, 0x400 double, 0x600
+   float; conversions whose only choice is 16-bit read 0, 0x400 and 0x600 as
+   8-bit); 0x100000 keeps the work on the calling thread; bit 0 selects HSV
+   in px6_RGBToHSL / px6_HSLToRGB and Luv in px6_RGBToLCH / px6_LCHToRGB.
+
+   HSL and HSV as doubles or floats: H in degrees (HSL gives -1 for a grey),
+   S and L in 0..1, V 0..255. As 16-bit: H in hundredths of a degree, S and L
+   in ten-thousandths, V times 257. LCH: H in radians.
+
+   whitePoint: 3 doubles (Xw, Yw, Zw) or NULL for the D65 white; matrix: 9
+   doubles row-major (RGB to XYZ from RGB, XYZ to RGB to RGB) or NULL for the
+   built-in sRGB matrices adapted to D50; companding: 1 sRGB, 2 L*, 3 gamma
+   (gamma is the exponent), other values none. With the defaults RGB white
+   does not map to Lab (100, 0, 0). Integer outputs are truncated, never
+   rounded, and clamped to their range. */
+PX6_API BOOL PX6_CALL px6_RGBToHSL(const void* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
+                                   DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_HSLToRGB(const void* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                   DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBToYCC(const void* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
+                                   DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_YCCToRGB(const void* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                   DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBToXYZ(const void* src, DWORD width, DWORD height, DWORD srcChannels, DWORD srcStride,
+                                   double* dst, DWORD dstStride, const double* matrix, INT companding, double gamma,
+                                   DWORD flags);
+PX6_API BOOL PX6_CALL px6_XYZToRGB(const double* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
+                                   DWORD dstChannels, DWORD dstStride, const double* matrix, INT companding,
+                                   double gamma, DWORD flags);
+PX6_API BOOL PX6_CALL px6_XYZToLab(const double* src, DWORD width, DWORD height, DWORD srcStride, double* dst,
+                                   DWORD dstStride, const double* whitePoint, DWORD flags);
+PX6_API BOOL PX6_CALL px6_XYZToLuv(const double* src, DWORD width, DWORD height, DWORD srcStride, double* dst,
+                                   DWORD dstStride, const double* whitePoint, DWORD flags);
+PX6_API BOOL PX6_CALL px6_LabToXYZ(const double* src, DWORD width, DWORD height, DWORD srcStride, double* dst,
+                                   DWORD dstStride, const double* whitePoint, DWORD flags);
+PX6_API BOOL PX6_CALL px6_LuvToXYZ(const double* src, DWORD width, DWORD height, DWORD srcStride, double* dst,
+                                   DWORD dstStride, const double* whitePoint, DWORD flags);
+PX6_API BOOL PX6_CALL px6_LabToLCH(const double* src, DWORD width, DWORD height, DWORD srcStride, double* dst,
+                                   DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_LuvToLCH(const double* src, DWORD width, DWORD height, DWORD srcStride, double* dst,
+                                   DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_LCHToLab(const double* src, DWORD width, DWORD height, DWORD srcStride, double* dst,
+                                   DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_LCHToLuv(const double* src, DWORD width, DWORD height, DWORD srcStride, double* dst,
+                                   DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBToLab(const void* src, DWORD width, DWORD height, DWORD srcStride, double* dst,
+                                   DWORD dstStride, const double* whitePoint, const double* matrix, INT companding,
+                                   double gamma, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBToLuv(const void* src, DWORD width, DWORD height, DWORD srcStride, double* dst,
+                                   DWORD dstStride, const double* whitePoint, const double* matrix, INT companding,
+                                   double gamma, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBToLCH(const void* src, DWORD width, DWORD height, DWORD srcStride, double* dst,
+                                   DWORD dstStride, const double* whitePoint, const double* matrix, INT companding,
+                                   double gamma, DWORD flags);
+PX6_API BOOL PX6_CALL px6_LabToRGB(const double* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
+                                   DWORD dstStride, const double* whitePoint, const double* matrix, INT companding,
+                                   double gamma, DWORD flags);
+PX6_API BOOL PX6_CALL px6_LuvToRGB(const double* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
+                                   DWORD dstStride, const double* whitePoint, const double* matrix, INT companding,
+                                   double gamma, DWORD flags);
+PX6_API BOOL PX6_CALL px6_LCHToRGB(const double* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
+                                   DWORD dstStride, const double* whitePoint, const double* matrix, INT companding,
+                                   double gamma, DWORD flags);
+
+/* Perceptual difference of two colours in colorSpace 0 RGB (components
+   0..255, clamped and truncated to bytes, taken as linear), 1 XYZ, 2 Lab,
+   3 LCH (H in radians), computed with the CIEDE2000 terms on the plain
+   chroma and hue (without CIEDE2000's a* rescaling, so values differ from
+   published CIEDE2000 tables). Identical colours give 0.0 and record
+   nothing; an unknown colorSpace gives 0.0 and PX_ERR_BADARG. */
+PX6_API double PX6_CALL px6_CompareColorsDeltaE(double a1, double b1, double c1, double a2, double b2, double c2,
+                                                DWORD colorSpace);
+
+PX6_END_DECLS
+
+#endif
