@@ -220,7 +220,7 @@ TEST(WorkerPoolShutdown, WorkerStillRunningIsNotFreedUnderIt) {
     px6_Initialize(nullptr);
     JobSet set(1, 2600);  // outlives the 2000 ms shutdown wait
     std::thread caller([&] { EXPECT_EQ(set.Run(), 0u); });
-    Sleep(50);
+    Sleep(300);  // the job is queued and running (it still has 2300 ms to go)
     px6_Exit();  // returns after waiting 2000 ms for the busy worker
     EXPECT_FALSE(GetWorkerPool().IsReady());
     caller.join();  // the job finishes and the worker ends on its own

@@ -100,11 +100,13 @@ TEST(Wait, AllOver64EventsConsumesOnlyWhenAllAreSet) {
         EXPECT_EQ(WaitForSingleObject(e[i], 0), WAIT_OBJECT_0) << "event " << i << " was consumed";
     for (HANDLE h : e) SetEvent(h);
 
+    // Reset before the setter starts: were it after, a setter that ran first
+    // (a slow start of this thread) would leave the event cleared for good.
+    ResetEvent(e[63]);
     std::thread late([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         SetEvent(e[63]);
     });
-    ResetEvent(e[63]);
     EXPECT_EQ(WaitForMultipleObjects(64, e.data(), TRUE, 5000), WAIT_OBJECT_0);
     late.join();
     for (size_t i = 0; i < e.size(); ++i)
