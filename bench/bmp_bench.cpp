@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "px6.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ constexpr double kPixels = double(kSide) * kSide;
 const char* const kKinds[] = {"24", "8", "rle8"};
 
 const std::string& Dir() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/px6bmpbench.XXXXXX";
-        const char* p = mkdtemp(pattern);
-        return std::string(p ? p : "/tmp");
-    }();
+    static const std::string dir = px_bench::MakeTempDir("px6bmpbench");
     return dir;
 }
 

@@ -8,11 +8,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "paired_timing.h"
 #include "px6.h"
 
 namespace {
@@ -58,10 +58,6 @@ bool MakeFiles() {
     return std::system(cmd.c_str()) == 0;
 }
 
-double Seconds(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 bool Px6ReadWhole() {
     HPXIO src = px6_OpenFileSource(g_jpeg.c_str());
     DWORD w = 0, h = 0;
@@ -98,25 +94,7 @@ void Paired(benchmark::State& state, Ours&& ours, Peer&& peer) {
         state.SkipWithError("djpeg/cjpeg/jpegtran are not installed");
         return;
     }
-    double oursSeconds = 0, peerSeconds = 0;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            const bool isOurs = (k == 0) == oursFirst;
-            auto t0 = std::chrono::steady_clock::now();
-            const bool ok = isOurs ? ours() : peer();
-            (isOurs ? oursSeconds : peerSeconds) += Seconds(t0);
-            if (!ok) {
-                state.SkipWithError("a pass failed");
-                return;
-            }
-        }
-        oursFirst = !oursFirst;
-    }
-    const double n = double(state.iterations());
-    state.counters["px6_MP/s"] = oursSeconds > 0 ? kMegapixels * n / oursSeconds : 0;
-    state.counters["peer_MP/s"] = peerSeconds > 0 ? kMegapixels * n / peerSeconds : 0;
-    state.counters["ratio"] = oursSeconds > 0 ? peerSeconds / oursSeconds : 0;
+    px_bench::RunPaired(state, kMegapixels, ours, peer);
 }
 
 void BM_ReadJPGVsDjpeg(benchmark::State& state) { Paired(state, Px6ReadWhole, DjpegDecode); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "px6.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ constexpr uint32_t kSide = 5000;
 constexpr double kPixels = double(kSide) * kSide;
 
 const std::string& Dir() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/px6tiffbench.XXXXXX";
-        const char* p = mkdtemp(pattern);
-        return std::string(p ? p : "/tmp");
-    }();
+    static const std::string dir = px_bench::MakeTempDir("px6tiffbench");
     return dir;
 }
 
