@@ -140,3 +140,59 @@ PX6_EXPORT double PX6_CALL px6_CompareColorsDeltaE(double a1, double b1, double 
         }
     });
 }
+
+// ---- Grayscale conversion: flags & 0x600 == 0x200 selects 16-bit samples,
+// every other value 8-bit.
+#include <type_traits>
+
+#include "colour/grayscale.h"
+
+namespace {
+
+template <typename Body>
+BOOL RunGray(const char* name, DWORD flags, Body&& body) {
+    return px::RunExport<BOOL>(name, FALSE, [&](OperationStatus& st) -> BOOL {
+        const bool ok = (flags & 0x600u) == 0x200u ? body(static_cast<unsigned short*>(nullptr), st)
+                                                   : body(static_cast<unsigned char*>(nullptr), st);
+        return ok ? TRUE : FALSE;
+    });
+}
+
+}  // namespace
+
+PX6_EXPORT BOOL PX6_CALL px6_ImageToGrayScale(void* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                              DWORD flags) {
+    return RunGray(__func__, flags, [&](auto tag, OperationStatus& st) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        return px::ImageToGrayScale(static_cast<T*>(pixels), width, height, channels, stride, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_ImageToGrayScaleWeighted(void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                      DWORD stride, double wR, double wG, double wB, DWORD flags) {
+    return RunGray(__func__, flags, [&](auto tag, OperationStatus& st) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        return px::ImageToGrayScaleWeighted(static_cast<T*>(pixels), width, height, channels, stride, wR, wG, wB,
+                                            flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_ImageToGrayScaleSingle(const void* src, DWORD width, DWORD height, DWORD channels,
+                                                    DWORD srcStride, void* dst, DWORD dstStride, DWORD flags) {
+    return RunGray(__func__, flags, [&](auto tag, OperationStatus& st) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        return px::ImageToGrayScaleSingle(static_cast<const T*>(src), width, height, channels, srcStride,
+                                          static_cast<T*>(dst), dstStride, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_ImageToGrayScaleSingleWeighted(const void* src, DWORD width, DWORD height,
+                                                            DWORD channels, DWORD srcStride, void* dst,
+                                                            DWORD dstStride, double wR, double wG, double wB,
+                                                            DWORD flags) {
+    return RunGray(__func__, flags, [&](auto tag, OperationStatus& st) {
+        using T = std::remove_pointer_t<decltype(tag)>;
+        return px::ImageToGrayScaleSingleWeighted(static_cast<const T*>(src), width, height, channels, srcStride,
+                                                  static_cast<T*>(dst), dstStride, wR, wG, wB, flags, st);
+    });
+}

@@ -84,6 +84,25 @@ PX6_API BOOL PX6_CALL px6_LCHToRGB(const double* src, DWORD width, DWORD height,
 PX6_API double PX6_CALL px6_CompareColorsDeltaE(double a1, double b1, double c1, double a2, double b2, double c2,
                                                 DWORD colorSpace);
 
+/* Grayscale conversion of RGB (channels 3) or RGBA (4) images; flags bit 0:
+   samples in B, G, R order; flags & 0x600 == 0x200: 16-bit samples, else
+   8-bit. Strides count samples. In place the three colour samples take the
+   gray (0.299 R + 0.587 G + 0.114 B truncated); the one-channel form uses
+   (306 R + 601 G + 117 B) >> 10 and may run on the worker pool (flags
+   0x100000 forbids it). The weighted forms take trunc(w * 1024) weights and
+   clamp the result to the sample range. PX_ERR_BADARG on NULL images, other
+   channel counts or short strides. */
+PX6_API BOOL PX6_CALL px6_ImageToGrayScale(void* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                           DWORD flags);
+PX6_API BOOL PX6_CALL px6_ImageToGrayScaleWeighted(void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                   DWORD stride, double wR, double wG, double wB, DWORD flags);
+PX6_API BOOL PX6_CALL px6_ImageToGrayScaleSingle(const void* src, DWORD width, DWORD height, DWORD channels,
+                                                 DWORD srcStride, void* dst, DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_ImageToGrayScaleSingleWeighted(const void* src, DWORD width, DWORD height,
+                                                         DWORD channels, DWORD srcStride, void* dst,
+                                                         DWORD dstStride, double wR, double wG, double wB,
+                                                         DWORD flags);
+
 PX6_END_DECLS
 
 #endif

@@ -316,3 +316,26 @@ TEST_F(ColourExportsPool, PooledAndSingleThreadExportsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GrayExports, SampleTypeFlagAndErrorRecording) {
+    px6_Initialize(nullptr);
+    uint16_t px16[3] = {65535, 65535, 65535};
+    uint16_t g16 = 0;
+    ASSERT_TRUE(px6_ImageToGrayScaleSingle(px16, 1, 1, 3, 3, &g16, 1, 0x200));
+    EXPECT_EQ(g16, 65535);
+    uint8_t px8[3] = {128, 128, 128};
+    ASSERT_TRUE(px6_ImageToGrayScale(px8, 1, 1, 3, 3, 0));
+    EXPECT_EQ(px8[0], 127);
+    uint8_t w8[3] = {10, 20, 30};
+    ASSERT_TRUE(px6_ImageToGrayScaleWeighted(w8, 1, 1, 3, 3, 0.0, 1.0, 0.0, 0));
+    EXPECT_EQ(w8[2], 20);
+    uint8_t one = 0;
+    ASSERT_TRUE(px6_ImageToGrayScaleSingleWeighted(w8, 1, 1, 3, 3, &one, 1, 1.0, 0.0, 0.0, 0x400));
+    EXPECT_EQ(one, 20);
+    EXPECT_FALSE(px6_ImageToGrayScaleSingle(px8, 1, 1, 2, 3, &one, 1, 0));
+    EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_BADARG));
+}
+
+}  // namespace
