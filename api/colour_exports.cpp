@@ -196,3 +196,57 @@ PX6_EXPORT BOOL PX6_CALL px6_ImageToGrayScaleSingleWeighted(const void* src, DWO
                                                   static_cast<T*>(dst), dstStride, wR, wG, wB, flags, st);
     });
 }
+
+// ---- Histograms.
+#include "colour/histogram.h"
+
+namespace {
+
+template <typename Body>
+BOOL RunHistogram(const char* name, DWORD flags, Body&& body) {
+    return px::RunExport<BOOL>(name, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        if ((flags & 0x600u) == 0x200u) return px::RunMember<CPXImgHistogramT<unsigned short>>(st, body);
+        return px::RunMember<CPXImgHistogramT<unsigned char>>(st, body);
+    });
+}
+
+}  // namespace
+
+PX6_EXPORT BOOL PX6_CALL px6_GetBrightnessHistogram(const void* pixels, DWORD width, DWORD height, DWORD ignored,
+                                                    DWORD stride, DWORD* counts, DWORD flags) {
+    return RunHistogram(__func__, flags, [&](auto& h) {
+        using T = std::remove_reference_t<decltype(h.sampleMax)>;
+        return h.GetBrightnessHistogramT(static_cast<const T*>(pixels), width, height, ignored, stride, flags,
+                                         reinterpret_cast<uint32_t*>(counts));
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_GetImageChannelHistograms(const void* pixels, DWORD width, DWORD height,
+                                                       DWORD channels, DWORD stride, DWORD** counts, DWORD flags) {
+    return RunHistogram(__func__, flags, [&](auto& h) {
+        using T = std::remove_reference_t<decltype(h.sampleMax)>;
+        return h.GetChannelHistograms(static_cast<const T*>(pixels), width, height, channels, stride,
+                                      reinterpret_cast<uint32_t**>(counts));
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_GetImageChannelHistogramsDouble(const double* pixels, DWORD width, DWORD height,
+                                                             DWORD channels, DWORD stride, DWORD bins,
+                                                             DWORD** counts, double* minimums, double* maximums,
+                                                             DWORD mode) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return px::GetChannelHistogramsDouble(st, pixels, width, height, channels, stride,
+                                              reinterpret_cast<uint32_t**>(counts), minimums, maximums, bins,
+                                              mode)
+                   ? TRUE
+                   : FALSE;
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_GetOneBitHistogram(const BYTE* bits, DWORD width, DWORD height, DWORD stride,
+                                                DWORD* counts, DWORD /*flags*/) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return px::CountOneBitPixels(st, bits, width, height, stride, reinterpret_cast<uint32_t*>(counts)) ? TRUE
+                                                                                                         : FALSE;
+    });
+}

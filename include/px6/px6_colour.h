@@ -103,6 +103,25 @@ PX6_API BOOL PX6_CALL px6_ImageToGrayScaleSingleWeighted(const void* src, DWORD 
                                                          DWORD dstStride, double wR, double wG, double wB,
                                                          DWORD flags);
 
+/* Histograms. Counts of 8-bit (16-bit: flags & 0x600 == 0x200) samples hold
+   256 (65536) entries. Brightness: flags 0x2 four-sample pixels, 0x1 B, G, R
+   order; the fourth argument is unused. Channel histograms: counts[c] per
+   channel, NULL entries skipped. Double histograms: mode & 3 0/2 scan the
+   range into minimums/maximums, 1 clamp into the given range, 3 skip samples
+   outside it; bin = trunc((v - min) / (max - min) * (bins - 1)), a zero range
+   counts in bin 0, NaN samples are not counted. One-bit: counts[0] zeros,
+   counts[1] ones. PX_ERR_BADARG on NULL arguments, short strides, bins 0 or
+   a given minimum above its maximum. */
+PX6_API BOOL PX6_CALL px6_GetBrightnessHistogram(const void* pixels, DWORD width, DWORD height, DWORD ignored,
+                                                 DWORD stride, DWORD* counts, DWORD flags);
+PX6_API BOOL PX6_CALL px6_GetImageChannelHistograms(const void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                    DWORD stride, DWORD** counts, DWORD flags);
+PX6_API BOOL PX6_CALL px6_GetImageChannelHistogramsDouble(const double* pixels, DWORD width, DWORD height,
+                                                          DWORD channels, DWORD stride, DWORD bins, DWORD** counts,
+                                                          double* minimums, double* maximums, DWORD mode);
+PX6_API BOOL PX6_CALL px6_GetOneBitHistogram(const BYTE* bits, DWORD width, DWORD height, DWORD stride,
+                                             DWORD* counts, DWORD flags);
+
 PX6_END_DECLS
 
 #endif

@@ -339,3 +339,38 @@ TEST(GrayExports, SampleTypeFlagAndErrorRecording) {
 }
 
 }  // namespace
+
+namespace {
+
+INT PX6_CALL CancelAtOnce(DWORD, DWORD, UINT_PTR) { return 0; }
+
+TEST(HistogramExports, ProgressCancelAndSampleTypes) {
+    px6_Initialize(nullptr);
+    const uint16_t px16[3] = {0, 65535, 0};
+    std::vector<DWORD> big(65536);
+    ASSERT_TRUE(px6_GetBrightnessHistogram(px16, 1, 1, 99, 3, big.data(), 0x200));
+    EXPECT_EQ(big[38469], 1u);  // trunc(65535 * 0.587): 16-bit bins
+    const uint8_t px8[6] = {1, 2, 3, 4, 5, 6};
+    std::vector<DWORD> c0(256), c1(256);
+    DWORD* list[2] = {c0.data(), c1.data()};
+    ASSERT_TRUE(px6_GetImageChannelHistograms(px8, 3, 1, 2, 6, list, 0));
+    EXPECT_EQ(c1[4], 1u);
+    px6_SetCallback(CancelAtOnce, 0);
+    EXPECT_FALSE(px6_GetImageChannelHistograms(px8, 3, 1, 2, 6, list, 0));
+    EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_CANCELLED));
+    px6_SetCallback(nullptr, 0);
+    const double d[2] = {0, 1};
+    std::vector<DWORD> bins(10);
+    DWORD* dl[1] = {bins.data()};
+    double lo, hi;
+    ASSERT_TRUE(px6_GetImageChannelHistogramsDouble(d, 2, 1, 1, 2, 10, dl, &lo, &hi, 0));
+    EXPECT_EQ(bins[9], 1u);
+    DWORD counts[2];
+    const BYTE bits[2] = {0xFF, 0xC0};
+    ASSERT_TRUE(px6_GetOneBitHistogram(bits, 10, 1, 2, counts, 0));
+    EXPECT_EQ(counts[1], 10u);
+    EXPECT_FALSE(px6_GetOneBitHistogram(nullptr, 10, 1, 2, counts, 0));
+    EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_BADARG));
+}
+
+}  // namespace
