@@ -250,3 +250,33 @@ PX6_EXPORT BOOL PX6_CALL px6_GetOneBitHistogram(const BYTE* bits, DWORD width, D
                                                                                                          : FALSE;
     });
 }
+
+// ---- Lookup tables.
+#include "colour/lut.h"
+
+PX6_EXPORT BOOL PX6_CALL px6_ApplyBrightnessLUT(BYTE* pixels, DWORD width, DWORD height, DWORD channels,
+                                                DWORD stride, const BYTE* table) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return px::ApplyMeanBrightnessLut(pixels, width, height, channels, stride, table, st) ? TRUE : FALSE;
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_ApplyLUTsToImage(void* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                              void** tables, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        const bool ok = (flags & 0x600u) == 0x200u
+                            ? px::ApplyChannelLuts<uint16_t>(static_cast<uint16_t*>(pixels), width, height,
+                                                             channels, stride,
+                                                             reinterpret_cast<uint16_t* const*>(tables), st)
+                            : px::ApplyChannelLuts<uint8_t>(static_cast<uint8_t*>(pixels), width, height, channels,
+                                                            stride, reinterpret_cast<uint8_t* const*>(tables), st);
+        return ok ? TRUE : FALSE;
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_ApplyLUTAndCrossoverMatrixToRGB(BYTE* pixels, DWORD width, DWORD height, DWORD stride,
+                                                             const BYTE* tables, const double* matrix) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return px::ApplyLutAndCrossoverMatrix(pixels, width, height, stride, tables, matrix, st) ? TRUE : FALSE;
+    });
+}

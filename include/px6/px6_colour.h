@@ -122,6 +122,20 @@ PX6_API BOOL PX6_CALL px6_GetImageChannelHistogramsDouble(const double* pixels, 
 PX6_API BOOL PX6_CALL px6_GetOneBitHistogram(const BYTE* bits, DWORD width, DWORD height, DWORD stride,
                                              DWORD* counts, DWORD flags);
 
+/* Lookup tables, in place. Brightness: 3 or 4 channels, m = (s0+s1+s2)/3,
+   each colour sample moves by table[m] - m, clamped. LUTsToImage: tables[c]
+   per channel (NULL = unchanged), 256-byte tables, or 65536-entry 16-bit
+   tables with 16-bit samples when flags & 0x600 == 0x200. Crossover: 3-byte
+   pixels through three 256-byte tables (NULL = identity), then the 3 x 4
+   row-major matrix, clamped to 0..255 and truncated. PX_ERR_BADARG on NULL
+   pixels, table list, table or matrix, or a short stride. */
+PX6_API BOOL PX6_CALL px6_ApplyBrightnessLUT(BYTE* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                             const BYTE* table);
+PX6_API BOOL PX6_CALL px6_ApplyLUTsToImage(void* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                           void** tables, DWORD flags);
+PX6_API BOOL PX6_CALL px6_ApplyLUTAndCrossoverMatrixToRGB(BYTE* pixels, DWORD width, DWORD height, DWORD stride,
+                                                          const BYTE* tables, const double* matrix);
+
 PX6_END_DECLS
 
 #endif

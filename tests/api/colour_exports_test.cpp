@@ -374,3 +374,32 @@ TEST(HistogramExports, ProgressCancelAndSampleTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LutExports, TableWidthFollowsTheFlags) {
+    px6_Initialize(nullptr);
+    std::vector<uint16_t> t16(65536);
+    for (uint32_t i = 0; i < 65536; ++i) t16[i] = static_cast<uint16_t>(i / 2);
+    uint16_t px16[2] = {60000, 2};
+    void* l16[1] = {t16.data()};
+    ASSERT_TRUE(px6_ApplyLUTsToImage(px16, 2, 1, 1, 2, l16, 0x200));
+    EXPECT_EQ(px16[0], 30000);
+    std::vector<uint8_t> t8(256, 9);
+    uint8_t px8[2] = {1, 2};
+    void* l8[1] = {t8.data()};
+    ASSERT_TRUE(px6_ApplyLUTsToImage(px8, 2, 1, 1, 2, l8, 0x400));
+    EXPECT_EQ(px8[1], 9);
+    uint8_t rgb[3] = {1, 2, 3};
+    const double m[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    ASSERT_TRUE(px6_ApplyLUTAndCrossoverMatrixToRGB(rgb, 1, 1, 3, nullptr, m));
+    EXPECT_EQ(rgb[2], 3);
+    const std::vector<uint8_t> full(256, 255);
+    uint8_t px[3] = {10, 20, 30};
+    ASSERT_TRUE(px6_ApplyBrightnessLUT(px, 1, 1, 3, 3, full.data()));
+    EXPECT_EQ(px[0], 245);
+    EXPECT_FALSE(px6_ApplyLUTAndCrossoverMatrixToRGB(rgb, 1, 1, 3, nullptr, nullptr));
+    EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_BADARG));
+}
+
+}  // namespace
