@@ -280,3 +280,28 @@ PX6_EXPORT BOOL PX6_CALL px6_ApplyLUTAndCrossoverMatrixToRGB(BYTE* pixels, DWORD
         return px::ApplyLutAndCrossoverMatrix(pixels, width, height, stride, tables, matrix, st) ? TRUE : FALSE;
     });
 }
+
+// ---- Grayscale to 1-bit.
+#include "colour/threshold_1bit.h"
+
+PX6_EXPORT BOOL PX6_CALL px6_GrayscaleTo1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                             DWORD dstStride, DWORD method, DWORD threshold, DWORD extra) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return px::ThresholdGrayscaleTo1Bit(src, dst, width, height, srcStride, dstStride, method, threshold, extra,
+                                            false, nullptr, st)
+                   ? TRUE
+                   : FALSE;
+    });
+}
+
+PX6_EXPORT DWORD PX6_CALL px6_GetGrayscaleTo1BitThreshold(const BYTE* src, DWORD width, DWORD height,
+                                                          DWORD srcStride, DWORD method, DWORD threshold,
+                                                          DWORD extra) {
+    return px::RunExport<DWORD>(__func__, 0, px::Depth::Body, [&](OperationStatus& st) -> DWORD {
+        uint8_t t = 0;
+        if (!px::ThresholdGrayscaleTo1Bit(src, nullptr, width, height, srcStride, 0, method, threshold, extra, true,
+                                          &t, st))
+            return 0;
+        return t;
+    });
+}

@@ -136,6 +136,18 @@ PX6_API BOOL PX6_CALL px6_ApplyLUTsToImage(void* pixels, DWORD width, DWORD heig
 PX6_API BOOL PX6_CALL px6_ApplyLUTAndCrossoverMatrixToRGB(BYTE* pixels, DWORD width, DWORD height, DWORD stride,
                                                           const BYTE* tables, const double* matrix);
 
+/* 8-bit gray to 1-bit (most significant bit first, bit 1 where the pixel
+   is at or above the threshold) with a global threshold chosen by method
+   0..13; threshold is method 0's level and the percentage of methods 6 and
+   8 in hundredths of a percent; extra is not read. The second export
+   returns the threshold (0..255) without converting (0 on failure; method
+   8 is refused). PX_ERR_BADARG on NULL images, an empty image, a method
+   above 13 or short strides. */
+PX6_API BOOL PX6_CALL px6_GrayscaleTo1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                          DWORD dstStride, DWORD method, DWORD threshold, DWORD extra);
+PX6_API DWORD PX6_CALL px6_GetGrayscaleTo1BitThreshold(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                                       DWORD method, DWORD threshold, DWORD extra);
+
 PX6_END_DECLS
 
 #endif
