@@ -172,7 +172,10 @@ PX6_EXPORT void PX6_CALL px6_GetPixmoraVersion(char* buffer) {
 }
 
 PX6_EXPORT void PX6_CALL px6_SwapLong(DWORD* value) {
-    if (value) SwapLong(value);
+    if (!value) return;
+    uint32_t v = static_cast<uint32_t>(*value);
+    SwapLong(&v);
+    *value = v;
 }
 
 PX6_EXPORT void PX6_CALL px6_SwapShort(WORD* value) {

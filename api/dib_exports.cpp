@@ -96,7 +96,9 @@ PX6_EXPORT RGBQUAD* PX6_CALL px6_GetDIBPalette(const void* dib, DWORD* count) {
     return px::WithThreadState(static_cast<RGBQUAD*>(nullptr), [&](ThreadState&) -> RGBQUAD* {
         OperationStatus st;
         RGBQUAD* table = nullptr;
-        table = GetDIBColorTable(st, dib, count);
+        uint32_t entries = count ? static_cast<uint32_t>(*count) : 0;  // DWORD is not uint32_t everywhere
+        table = GetDIBColorTable(st, dib, count ? &entries : nullptr);
+        if (count) *count = entries;
         if (st.error) RecordError(st.error, name, nullptr);
         return table;
     });
@@ -132,6 +134,9 @@ PX6_EXPORT BOOL PX6_CALL px6_DIBToRGBA(const void* dib, DWORD alpha, BYTE* out) 
 PX6_EXPORT BOOL PX6_CALL px6_DIBToColormapped(const void* dib, DWORD outBits, DWORD* count, RGBQUAD* palette,
                                               BYTE* out) {
     return px::RunExport(__func__, FALSE, [&](OperationStatus& st) {
-        return DIBToColormapped(st, dib, outBits, count, palette, out);
+        uint32_t entries = count ? static_cast<uint32_t>(*count) : 0;
+        BOOL ok = DIBToColormapped(st, dib, outBits, count ? &entries : nullptr, palette, out);
+        if (count) *count = entries;
+        return ok;
     });
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/fpu_control.h"
 #include "core/thread_state.h"
 #include "px6/px6_base.h"
 
@@ -43,6 +44,7 @@ template <typename R, typename Body>
 R RunExport(const char* name, R failValue, Depth depth, Body&& body) {
     ThreadState* ts = GetThreadState();
     if (!ts) return failValue;
+    X87ControlScope x87;
     RecordError(0, name, nullptr);
     const bool raise = depth == Depth::Export;
     if (raise) ++ts->operationDepth;

@@ -210,7 +210,10 @@ PX6_EXPORT BOOL PX6_CALL px6_GetPos(HPXIO io, DWORD* position) {
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        return io->GetPos(position) ? TRUE : FALSE;
+        uint32_t pos = 0;
+        BOOL ok = io->GetPos(&pos) ? TRUE : FALSE;
+        *position = pos;
+        return ok;
     });
 }
 
@@ -220,7 +223,10 @@ PX6_EXPORT BOOL PX6_CALL px6_GetSize(HPXIO io, DWORD* size) {
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        return io->GetSize(size) ? TRUE : FALSE;
+        uint32_t n = 0;
+        BOOL ok = io->GetSize(&n) ? TRUE : FALSE;
+        *size = n;
+        return ok;
     });
 }
 

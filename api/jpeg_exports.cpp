@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/export_path.h"
+#include "core/dword_out.h"
 #include "codecs/jpeg/jpeg_icc_chunks.h"
 #include "codecs/jpeg/jpeg_markers.h"
 #include "codecs/jpeg/jpeg_reader.h"
@@ -91,7 +92,8 @@ PX6_EXPORT BOOL PX6_CALL px6_GetJPGDims(HPXIO source, DWORD* width, DWORD* heigh
             return FALSE;
         }
         if (!CheckIO(source, st)) return FALSE;
-        return px::GetJpegDims(source, width, height, bitsPerPixel, colorSpace, coding, resolution, st);
+        return px::GetJpegDims(source, px::DwordOut(width), px::DwordOut(height), px::DwordOut(bitsPerPixel),
+                               px::DwordOut(colorSpace), px::DwordOut(coding), resolution, st);
     });
 }
 
@@ -106,7 +108,7 @@ PX6_EXPORT JpegReadHandle* PX6_CALL px6_InitReadJPGLines(HPXIO source, DWORD* wi
         // The depth-from-file choice belongs to the whole-image reader, and
         // only it runs the passes of progressive display.
         const DWORD lineFlags = flags & ~(kJpegReadFileDepth | kJpegReadBuffered);
-        return px::InitReadJpegLines(source, width, height, bitsPerPixel, lineFlags, st);
+        return px::InitReadJpegLines(source, px::DwordOut(width), px::DwordOut(height), bitsPerPixel, lineFlags, st);
     });
 }
 
@@ -116,7 +118,7 @@ PX6_EXPORT BOOL PX6_CALL px6_ReadNextJPGLine(JpegReadHandle* handle, BYTE* row, 
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        return px::ReadNextJpegLine(handle, row, rowIndex, st);
+        return px::ReadNextJpegLine(handle, row, px::DwordOut(rowIndex), st);
     });
 }
 
@@ -201,7 +203,8 @@ PX6_EXPORT BOOL PX6_CALL px6_GetJPGInputMarkerInfo(DWORD index, DWORD* length, D
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        return px::GetJpegMarkerInfo(GetThreadState()->jpeg.inputMarkers, index, length, markerCode, st);
+        return px::GetJpegMarkerInfo(GetThreadState()->jpeg.inputMarkers, index, px::DwordOut(length),
+                                     px::DwordOut(markerCode), st);
     });
 }
 
@@ -217,7 +220,8 @@ BOOL GetMarkerExport(const char* name, bool input, DWORD index, HGLOBAL* block, 
             return FALSE;
         }
         JpegThreadSettings& g = GetThreadState()->jpeg;
-        return px::GetJpegMarkerCopy(input ? g.inputMarkers : g.outputMarkers, index, block, length, markerCode, st);
+        return px::GetJpegMarkerCopy(input ? g.inputMarkers : g.outputMarkers, index, block, px::DwordOut(length),
+                                     px::DwordOut(markerCode), st);
     });
 }
 
@@ -325,7 +329,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadJPG(HPXIO source, DWORD* width, DWORD* heigh
             return nullptr;
         }
         if (!CheckIO(source, st)) return nullptr;
-        return px::ReadJpegImage(source, width, height, bitsPerPixel, flags, st);
+        return px::ReadJpegImage(source, px::DwordOut(width), px::DwordOut(height), bitsPerPixel, flags, st);
     });
 }
 
@@ -358,7 +362,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetJPGMCUSize(HPXIO source, DWORD* mcuWidth, DWORD*
         *mcuHeight = 0;
         if (!CheckIO(source, st)) return FALSE;
         uint32_t w = 0, h = 0;
-        return px::GetJpegMcuSize(source, &w, &h, mcuWidth, mcuHeight, st);
+        return px::GetJpegMcuSize(source, &w, &h, px::DwordOut(mcuWidth), px::DwordOut(mcuHeight), st);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "api/export_path.h"
+#include "core/dword_out.h"
 #include "codecs/metadata/icc_profile.h"
 #include "codecs/metadata/iptc.h"
 #include "codecs/metadata/photoshop_resources.h"
@@ -177,7 +178,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetPSDResource(HPXPSDRESOURCES manager, DWORD id, H
     return px::RunExport(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         CPXPSDResourceManager* m = ManagerOf(manager);
         if (!m) return px::SetError(st, PX_ERR_BADARG);
-        const bool ok = m->GetResource(static_cast<uint16_t>(id), data, size, name, nameSize);
+        const bool ok = m->GetResource(static_cast<uint16_t>(id), data, px::DwordOut(size), name, px::DwordOut(nameSize));
         st.error = m->error;
         return ok;
     });
@@ -189,7 +190,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetPSDResourceList(HPXPSDRESOURCES manager, HGLOBAL
     return px::RunExport(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         CPXPSDResourceManager* m = ManagerOf(manager);
         if (!m) return px::SetError(st, PX_ERR_BADARG);
-        const bool ok = m->GetResourceList(ids, count);
+        const bool ok = m->GetResourceList(ids, px::DwordOut(count));
         st.error = m->error;
         return ok;
     });
@@ -295,7 +296,7 @@ PX6_EXPORT BOOL PX6_CALL px6_IPTCGetTag(HPXIPTC iptc, DWORD record, DWORD datase
     return px::RunExport(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         CPXIPTCMain* m = IptcOf(iptc);
         if (!m || !value || !size) return px::SetError(st, PX_ERR_BADARG);
-        const bool ok = m->GetTag(record, dataset, index, value, size);
+        const bool ok = m->GetTag(record, dataset, index, value, px::DwordOut(size));
         st.error = m->error;
         return ok;
     });
@@ -371,7 +372,7 @@ PX6_EXPORT BOOL PX6_CALL px6_IPTCExport(HGLOBAL writer, HGLOBAL* block, DWORD* s
     return px::RunExport(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         IptcWriter* w = WriterOf(writer);
         if (!w || !block || !size) return px::SetError(st, PX_ERR_BADARG);
-        const bool ok = w->Export(block, size, flags);
+        const bool ok = w->Export(block, px::DwordOut(size), flags);
         st.error = w->error;
         return ok;
     });
@@ -387,7 +388,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetICCProfile(HPXIO source, DWORD page, HGLOBAL* pr
         if (!io) return FALSE;
         if (!profile || !size) return px::SetError(st, PX_ERR_BADARG);
         CPXICCProfileMain extractor;
-        const bool ok = extractor.Extract(*io, page, profile, size);
+        const bool ok = extractor.Extract(*io, page, profile, px::DwordOut(size));
         st.error = extractor.error;
         return ok;
     });

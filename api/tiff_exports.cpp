@@ -1,6 +1,7 @@
 // Exports of TIFF reading: reader objects, pages, dimensions, whole images
 // and single tiles or strips.
 #include "api/export_path.h"
+#include "core/dword_out.h"
 #include "codecs/tiff/tiff_reader.h"
 #include "core/io/cpxio.h"
 #include "core/io/io_registry.h"
@@ -99,7 +100,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetTIFFDims(HPXIO source, DWORD page, DWORD* width,
         if (!CheckSource(source, st)) return FALSE;
         ScopedReader r(st, source, page);
         if (!r.reader) return FALSE;
-        return GetTiffDims(st, r.reader, width, height, bitsPerPixel, resolution);
+        return GetTiffDims(st, r.reader, px::DwordOut(width), px::DwordOut(height), px::DwordOut(bitsPerPixel), resolution);
     });
 }
 
@@ -115,7 +116,8 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadTIFF(HPXIO source, DWORD* width, DWORD* heig
         if (!CheckSource(source, st)) return nullptr;
         ScopedReader r(st, source, page);
         if (!r.reader) return nullptr;
-        return ReadTiffImage(st, r.reader, width, height, bitsPerPixel, palette, flags);
+        return ReadTiffImage(st, r.reader, px::DwordOut(width), px::DwordOut(height), bitsPerPixel, palette,
+                             flags);
     });
 }
 
@@ -129,7 +131,8 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadTIFF_TR(HPXTIFFREADER reader, DWORD* width, 
             return nullptr;
         }
         if (!CheckReader(reader, st)) return nullptr;
-        return ReadTiffImage(st, reader, width, height, bitsPerPixel, palette, flags);
+        return ReadTiffImage(st, reader, px::DwordOut(width), px::DwordOut(height), bitsPerPixel, palette,
+                             flags);
     });
 }
 
@@ -142,6 +145,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadTIFFTileOrStrip_TR(HPXTIFFREADER reader, DWO
             return nullptr;
         }
         if (!CheckReader(reader, st)) return nullptr;
-        return ReadTiffTileOrStrip(st, reader, width, height, bitsPerPixel, palette, xOrStrip, y, flags);
+        return ReadTiffTileOrStrip(st, reader, px::DwordOut(width), px::DwordOut(height), bitsPerPixel,
+                                   palette, xOrStrip, y, flags);
     });
 }

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "compose/overlay_typed_blend.h"
+#include "compose/simd_blend.h"
 #include "compose/text_mask_entry.h"
 #include "core/img_buf.h"
 
@@ -143,6 +144,50 @@ public:
     BOOL OverlayTextMaskAlpha(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride, const uint8_t* mask,
                               uint32_t maskWidth, uint32_t maskHeight, uint32_t maskStride, uint32_t colour,
                               int32_t x, int32_t y, uint32_t flags);
+
+    // ---- the SIMD overlay path (overlay_simd_path.cpp) ----
+    // Drivers: the overlap on the calling thread or in bands on the pool,
+    // each row through the blend object's operation for the mode. Flags:
+    // 0x100000 (no worker threads) and bit 2 (top rows stored bottom-up).
+    BOOL OverlaySimd8Bit(CPXImgBufExtern<unsigned char>* destination,
+                         const CPXImgBufExternConst<unsigned char>* source, int32_t x, int32_t y,
+                         CPXSIMDLogicalBufBlend* object, double opacity, uint32_t mode, uint32_t flags);
+    BOOL OverlaySimdFloat(CPXImgBufExtern<float>* destination, const CPXImgBufExternConst<float>* source, int32_t x,
+                          int32_t y, CPXSIMDLogicalBufBlend* object, double opacity, double parameter, uint32_t mode,
+                          uint32_t flags);
+    // The row loops over the overlap (band NULL) or one band of it.
+    BOOL OverlaySimdRows8Bit(CPXImgBufExtern<unsigned char>* destination,
+                             const CPXImgBufExternConst<unsigned char>* source, int32_t x, int32_t y,
+                             CPXSIMDLogicalBufBlend* object, double opacity, uint32_t mode, uint32_t flags,
+                             const RECT* band);
+    BOOL OverlaySimdRowsFloat(CPXImgBufExtern<float>* destination, const CPXImgBufExternConst<float>* source,
+                              int32_t x, int32_t y, CPXSIMDLogicalBufBlend* object, double opacity, double parameter,
+                              uint32_t mode, uint32_t flags, const RECT* band);
+
+    // ---- RGBA alpha blending (alpha_blend_rgba.cpp) ----
+    // An RGBA source blended by its own alpha (times the opacity) onto a 3-
+    // or 4-channel destination; alphaMode says what a 4-channel
+    // destination's alpha becomes. Flags: only 0x100000 is read.
+    BOOL AlphaBlendRGBA(CPXImgBufExtern<unsigned char>* destination, const CPXImgBufExternConst<unsigned char>* source,
+                        int32_t x, int32_t y, double opacity, uint32_t alphaMode, uint32_t flags);
+    BOOL AlphaBlendRGBARows(CPXImgBufExtern<unsigned char>* destination,
+                            const CPXImgBufExternConst<unsigned char>* source, int32_t x, int32_t y, double opacity,
+                            uint32_t alphaMode, uint32_t flags, const RECT* band);
+
+    // ---- blends through masks and alpha bytes (alpha_blend_mask.cpp) ----
+    // Strides in bytes; the mask, overlay or source is placed at (x, y).
+    BOOL AlphaBlendColor(uint8_t* image, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t stride,
+                         const uint8_t* mask, uint32_t maskWidth, uint32_t maskHeight, uint32_t maskStride,
+                         uint32_t colour, int32_t x, int32_t y, uint32_t flags);
+    BOOL AlphaBlend8BitGray(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride, const uint8_t* overlay,
+                            uint32_t overlayWidth, uint32_t overlayHeight, uint32_t overlayStride, int32_t x,
+                            int32_t y, uint32_t flags);
+    // The mask holds one byte per source pixel, rows sourceWidth bytes apart.
+    BOOL AlphaBlendRGB(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride, const uint8_t* source,
+                       uint32_t sourceWidth, uint32_t sourceHeight, uint32_t sourceStride, const uint8_t* mask,
+                       int32_t x, int32_t y, double opacity);
+    BOOL AlphaBlendSolidColor(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride, uint32_t colour,
+                              uint32_t flags);
 
     uint32_t error;
     uint8_t lowMasks[8];          // 0xFF >> i

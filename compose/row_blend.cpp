@@ -280,6 +280,7 @@ template <typename T>
 void BuildOpacityTables(double a, double* forwardReal, double* inverseReal, T* forwardSample, T* inverseSample,
                         uint32_t n) {
     if (!forwardReal || !inverseReal) return;
+    a = ClampUnitOpacity(a);
     const double b = 1.0 - a;
     for (uint32_t i = 0; i < n; ++i) {
         forwardReal[i] = static_cast<double>(i) * a;
@@ -294,6 +295,7 @@ void BuildOpacityTables(double a, double* forwardReal, double* inverseReal, T* f
 
 template <typename T>
 void BuildOpacitySampleTables(double a, T* forwardSample, T* inverseSample, uint32_t n) {
+    a = ClampUnitOpacity(a);
     const double b = 1.0 - a;
     for (uint32_t i = 0; i < n; ++i) {
         forwardSample[i] = TruncateToSample<T>(static_cast<double>(i) * a);

@@ -51,7 +51,14 @@ RealRowFn<T> SelectRealRowBlend(uint32_t mode, bool weighted);
 // True when the real-valued instances support the mode (40 included).
 bool IsRealOverlayMode(uint32_t mode);
 
-// Opacity tables for an opacity a, n entries: forwardReal[i] = i*a and
+// The opacity the tables are built for: a clamped to [0, 1] (not a number
+// gives 0), so that no entry leaves the sample range.
+inline double ClampUnitOpacity(double a) {
+    if (!(a > 0.0)) return 0.0;
+    return a >= 1.0 ? 1.0 : a;
+}
+
+// Opacity tables for an opacity a (clamped as above), n entries: forwardReal[i] = i*a and
 // inverseReal[i] = i*(1 - a) as doubles, forwardSample and inverseSample the
 // same values truncated toward zero to T. Outputs given as NULL are skipped:
 // both real tables must be present for anything to be written, and both

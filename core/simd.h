@@ -38,6 +38,7 @@ enum class SimdKind : uint32_t {
     kSse2 = 0x100,
     kSsse3,
     kAvx2,
+    kAvx,
 };
 
 // True when the kernels of `kind` may run now.
@@ -46,6 +47,7 @@ inline bool SimdAvailable(SimdKind kind) {
         case SimdKind::kSse2: return HasCpuFeature(kCpuSse2);
         case SimdKind::kSsse3: return HasCpuFeature(kCpuSsse3);
         case SimdKind::kAvx2: return HasCpuFeature(kCpuAvx2);
+        case SimdKind::kAvx: return HasCpuFeature(kCpuAvx);
         default: return IsSimdPathAvailable(static_cast<uint32_t>(kind));
     }
 }

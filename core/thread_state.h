@@ -185,5 +185,6 @@ private:
     bool active_;
 };
 
-// The library's entry point for process and thread notifications.
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
+// The library's entry point for process and thread notifications (C linkage:
+// the Windows loader calls it by that name in px6.dll).
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);

@@ -1,10 +1,15 @@
 #include "core/worker_pool.h"
 
+#if defined(_WIN32) && !defined(PX6_WIN32_STANDIN)
+#include <process.h>  // _beginthreadex
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <new>
 
 #include "core/errors.h"
+#include "core/fpu_control.h"
 #include "core/progress.h"
 #include "core/settings.h"
 #include "core/thread_state.h"
@@ -119,6 +124,7 @@ bool CPXWorkerPool::TakeJob(QueuedJob* job) {
 
 unsigned WINAPI CPXWorkerPool::WorkerMain(void* argument) {
     auto* w = static_cast<CPXWorkerThreadExtra*>(argument);
+    px::X87ControlScope x87;  // Windows starts threads with 53-bit x87 precision
     HANDLE waits[2] = {w->quitEvent, w->workEvent};
     for (;;) {
         SetEvent(w->idleEvent);

@@ -4,6 +4,25 @@
 # runtimes builds the harnesses; llvm brings the symbolizer for their reports.
 set -e
 export DEBIAN_FRONTEND=noninteractive
+# Windows build: 32-bit Wine runs its tests, and the codec libraries are
+# cross-built from Debian's source packages (scripts/build-windows-deps.sh).
+dpkg --add-architecture i386
+if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  cat > /etc/apt/sources.list.d/px6-deb-src.sources <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $codename-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+fi
 apt-get update
 apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
@@ -14,3 +33,6 @@ apt-get install -y --no-install-recommends \
   clang libclang-rt-14-dev llvm \
   libexiv2-dev exiv2 \
   python3-numpy python3-scipy python3-opencv libopencv-dev
+apt-get install -y --no-install-recommends \
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev \
+  nasm dpkg-dev wine wine32:i386 wine64

@@ -1,11 +1,14 @@
 #!/bin/sh
-# The whole check, in four runs:
+# The whole check, in the runs below:
 #   1. a Release build with warnings as errors (PX6_WERROR) and every test;
 #   2. an ASan+UBSan build and every test;
 #   3. a TSan build and the tests labelled "threaded" (tests/CMakeLists.txt
 #      says which those are and how a pooled operation's tests join them);
 #   4. the fuzz smoke run: every libFuzzer harness for a few seconds
-#      (scripts/run-fuzz.sh).
+#      (scripts/run-fuzz.sh);
+#   5. the example built from a staged install (scripts/test-install.sh);
+#   6. the Windows build (px6.dll, scripts/build-windows.sh) and its tests
+#      under Wine with the GDI comparison (scripts/test-windows.sh).
 # Every run goes ahead even when an earlier one failed; the script ends with
 # one summary line per run and fails when any run failed.
 # PX6_JOBS sets the parallelism (default: all cores).
@@ -51,6 +54,11 @@ run "build TSan" build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPX6_SANITI
   run "threaded tests TSan" env TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --test-dir build-tsan -L threaded --output-on-failure -j "$jobs" || failed=1
 
 run "fuzz smoke run" env PX6_JOBS="$jobs" sh scripts/run-fuzz.sh || failed=1
+
+run "install and example" sh scripts/test-install.sh build || failed=1
+
+run "build Windows" env PX6_JOBS="$jobs" sh scripts/build-windows.sh build-win &&
+  run "tests Windows (Wine)" env PX6_JOBS="$jobs" sh scripts/test-windows.sh build-win build || failed=1
 
 echo "==== summary"
 cat "$summary"

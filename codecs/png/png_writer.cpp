@@ -108,7 +108,11 @@ void WriteHeaderChunks(png_structp png, png_infop info, CPXIO* destination, cons
     if (!(r.flags & kFlagNoTime)) {
         const time_t now = time(nullptr);
         struct tm utc;
+#ifdef _WIN32
+        if (gmtime_s(&utc, &now) == 0) {  // the C runtime's thread-safe form
+#else
         if (gmtime_r(&now, &utc)) {
+#endif
             png_time t;
             png_convert_from_struct_tm(&t, &utc);
             png_set_tIME(png, info, &t);

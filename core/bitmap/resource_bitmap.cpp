@@ -75,7 +75,7 @@ HBITMAP LoadResourceBitmap(OperationStatus& st, HMODULE module, const WCHAR* nam
         st.error = PX_ERR_BADARG;
         return nullptr;
     }
-    HRSRC r = FindResourceW(module, name, RT_BITMAPW);
+    HRSRC r = FindResourceW(module, name, MAKEINTRESOURCEW(2))  /* RT_BITMAP */;
     if (!r) {
         st.error = PX_ERR_NORESOURCE;
         return nullptr;

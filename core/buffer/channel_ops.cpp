@@ -139,11 +139,14 @@ bool CPXImgUtilT<T>::SplitImage(const T* src, uint32_t width, uint32_t height, u
     if (!px::StrideCovers(srcStride, width, n) || !px::StrideCovers(planeStride, width, 1)) return Fail(PX_ERR_BADARG);
     if constexpr (sizeof(T) == 1) {
         if (n == 4) {
-            // RGBA bytes: a row kernel (SSSE3 when the path is available;
-            // large planes that share their alignment bypass the caches).
+            // RGBA bytes: a row kernel (AVX2, else SSSE3 when its path is
+            // available; with SSSE3, large planes that share their
+            // alignment bypass the caches).
             void (*row)(const uint8_t*, uint8_t* const*, uint32_t) = px::SplitRGBAToPlanesRowScalar;
             bool streaming = false;
-            if (px::SimdAvailable(px::SimdKind::kSplitRgba)) {
+            if (px::SimdAvailable(px::SimdKind::kAvx2)) {
+                row = px::SplitRGBAToPlanesRowAvx2;
+            } else if (px::SimdAvailable(px::SimdKind::kSplitRgba)) {
                 streaming = SharePlaneAlignment(planes, planeStride) &&
                             static_cast<uint64_t>(width) * height * 4 >= px::kStreamingStoreBytes;
                 row = streaming ? px::SplitRGBAToPlanesRowSsse3Streaming : px::SplitRGBAToPlanesRowSsse3;
@@ -322,12 +325,22 @@ bool CPXImgUtilT<T>::HorizontalFlipImage(T* buf, uint32_t width, uint32_t height
     // A stride of 0 asks for an empty scratch row, which cannot be had.
     if (stride == 0) return Fail(PX_ERR_OUTOFMEMORY);
     if (!px::StrideCovers(stride, width, channels)) return Fail(PX_ERR_BADARG);
+    OperationStatus st;
+    if (static_cast<size_t>(channels) * sizeof(T) == 4) {
+        // 4-byte pixels (RGBA bytes, 16-bit pairs, floats): reversed in place.
+        const auto reverse4 = px::PickRowFn(
+            px::SimdKind::kAvx2, px::ReversePixels32InPlaceAvx2,
+            px::PickRowFn(px::SimdKind::kSse2, px::ReversePixels32InPlaceSse2, px::ReversePixels32InPlaceScalar));
+        const bool done = px::ForEachRow(height, st, [&](uint32_t y) {
+            reverse4(reinterpret_cast<uint8_t*>(px::RowAt(buf, stride, y)), width);
+        });
+        return done || Fail(st.error);
+    }
     PXArray<T> scratch;
     if (!scratch.Resize(stride)) return Fail(PX_ERR_OUTOFMEMORY);
     T* tmp = scratch.Data();
     const ReverseRowFn<T> reverse = PickReverse<T>(channels);
     const size_t usedBytes = static_cast<size_t>(width) * channels * sizeof(T);
-    OperationStatus st;
     const bool done = px::ForEachRow(height, st, [&](uint32_t y) {
         T* row = px::RowAt(buf, stride, y);
         std::memcpy(tmp, row, usedBytes);

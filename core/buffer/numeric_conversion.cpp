@@ -6,6 +6,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "core/buffer/row_kernels.h"
 #include "core/checked_size.h"
 #include "core/progress.h"
 #include "core/row_loop.h"
@@ -57,9 +58,14 @@ bool IntegerToFloatingPoint(CPXImgUtilT<TI>& util, const TI* src, uint32_t width
     }
     const TF s = static_cast<TF>(scale);
     if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
-        const auto row =
-            px::PickRowFn(px::SimdKind::kSse2Rows, px::ConvertBytesToFloatRowSse2, px::ConvertBytesToFloatRow);
+        // Outputs larger than the caches are written with streaming stores.
+        const bool streaming = px::SimdAvailable(px::SimdKind::kSse2Rows) &&
+                               uint64_t{count} * height * sizeof(float) >= px::kStreamingStoreBytes;
+        const auto row = streaming ? px::ConvertBytesToFloatRowSse2Streaming
+                                   : px::PickRowFn(px::SimdKind::kSse2Rows, px::ConvertBytesToFloatRowSse2,
+                                                   px::ConvertBytesToFloatRow);
         for (uint32_t y = 0; y < height; ++y) row(px::RowAt(src, srcStride, y), count, px::RowAt(dst, dstStride, y), s);
+        if (streaming) px::StreamingStoreFence();
     } else {
         const double sd = s;
         for (uint32_t y = 0; y < height; ++y) {

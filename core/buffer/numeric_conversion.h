@@ -47,6 +47,10 @@ void ConvertBytesToFloatRow(const uint8_t* src, uint32_t count, float* dst, floa
 void ConvertFloatsToBytesRow(const float* src, uint32_t count, uint8_t* dst, float scale);
 void ConvertBytesToFloatRowSse2(const uint8_t* src, uint32_t count, float* dst, float scale);
 void ConvertFloatsToBytesRowSse2(const float* src, uint32_t count, uint8_t* dst, float scale);
+// The same bytes to floats with streaming stores past the first 16-byte
+// boundary of dst, for images larger than the caches (dst must be 4-byte
+// aligned); call StreamingStoreFence once after the last row.
+void ConvertBytesToFloatRowSse2Streaming(const uint8_t* src, uint32_t count, float* dst, float scale);
 
 }  // namespace px
 

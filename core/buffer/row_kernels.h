@@ -34,6 +34,9 @@ void SplitRGBAToPlanesRowSsse3(const uint8_t* src, uint8_t* const* planes, uint3
 // StreamingStoreFence once after the last row.
 void SplitRGBAToPlanesRowSsse3Streaming(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount);
 
+// The same split with AVX2, 32 pixels per step (plain stores).
+void SplitRGBAToPlanesRowAvx2(const uint8_t* src, uint8_t* const* planes, uint32_t pixelCount);
+
 // Exchange bytes 0 and 2 of every 4-byte pixel in place.
 void SwapRedBlue32RowScalar(uint8_t* row, uint32_t pixelCount);
 void SwapRedBlue32RowSsse3(uint8_t* row, uint32_t pixelCount);
@@ -56,5 +59,11 @@ void StreamingStoreFence();
 // high; most significant first gives the first byte.
 void Scale16To8RowScalar(const uint8_t* src, uint8_t* dst, uint32_t sampleCount, bool bigEndian);
 void Scale16To8RowSse2(const uint8_t* src, uint8_t* dst, uint32_t sampleCount, bool bigEndian);
+
+// Reverses the order of count 4-byte pixels of a row in place (RGBA bytes,
+// 16-bit pairs, single floats), swapping from both ends: no scratch row.
+void ReversePixels32InPlaceScalar(uint8_t* row, uint32_t count);
+void ReversePixels32InPlaceSse2(uint8_t* row, uint32_t count);
+void ReversePixels32InPlaceAvx2(uint8_t* row, uint32_t count);
 
 }  // namespace px

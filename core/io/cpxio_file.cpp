@@ -121,6 +121,11 @@ BOOL CPXIO_File::Seek(int32_t offset, uint32_t origin) {
             return FALSE;
     }
     lastOp = kLastNone;
+#if defined(_WIN32) && !defined(PX6_WIN32_STANDIN)
+    // A successful seek ends the end-of-file state; mingw's 64-bit fseeko
+    // leaves the flag set, so it is cleared here (nothing reads the error flag).
+    if (r == 0) clearerr(file);
+#endif
     return r == 0 ? TRUE : FALSE;
 }
 

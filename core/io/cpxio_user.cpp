@@ -41,13 +41,19 @@ BOOL CPXIO_User::Seek(int32_t offset, uint32_t origin) {
 BOOL CPXIO_User::GetSize(uint32_t* size) {
     *size = 0;
     if (!callbacks.getsize) return FALSE;
-    return callbacks.getsize(user, size) ? TRUE : FALSE;
+    DWORD n = 0;
+    BOOL ok = callbacks.getsize(user, &n) ? TRUE : FALSE;
+    *size = static_cast<uint32_t>(n);
+    return ok;
 }
 
 BOOL CPXIO_User::GetPos(uint32_t* position) {
     *position = 0;
     if (!callbacks.getpos) return FALSE;
-    return callbacks.getpos(user, position) ? TRUE : FALSE;
+    DWORD pos = 0;
+    BOOL ok = callbacks.getpos(user, &pos) ? TRUE : FALSE;
+    *position = static_cast<uint32_t>(pos);
+    return ok;
 }
 
 BOOL CPXIO_User::IsEOF() {

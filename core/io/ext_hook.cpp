@@ -17,10 +17,20 @@ BOOL PX6_CALL HookWrite(HPXIO io, const void* buffer, DWORD count) {
 BOOL PX6_CALL HookSeek(HPXIO io, LONG offset, DWORD origin) { return io && io->Seek(offset, origin) ? TRUE : FALSE; }
 
 BOOL PX6_CALL HookTell(HPXIO io, DWORD* position) {
-    return io && position && io->GetPos(position) ? TRUE : FALSE;
+    if (!io || !position) return FALSE;
+    uint32_t pos = 0;
+    BOOL ok = io->GetPos(&pos) ? TRUE : FALSE;
+    *position = pos;
+    return ok;
 }
 
-BOOL PX6_CALL HookSize(HPXIO io, DWORD* size) { return io && size && io->GetSize(size) ? TRUE : FALSE; }
+BOOL PX6_CALL HookSize(HPXIO io, DWORD* size) {
+    if (!io || !size) return FALSE;
+    uint32_t n = 0;
+    BOOL ok = io->GetSize(&n) ? TRUE : FALSE;
+    *size = n;
+    return ok;
+}
 
 BOOL PX6_CALL HookEof(HPXIO io) { return io && io->IsEOF() ? TRUE : FALSE; }
 

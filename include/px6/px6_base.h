@@ -5,8 +5,11 @@
 #include <windows.h>
 
 #if defined(_WIN32)
-#ifdef PX6_BUILDING
-#define PX6_API __declspec(dllexport)
+#if defined(PX6_BUILDING) || defined(PX6_STATIC)
+/* The DLL's export table comes from its generated module-definition file,
+   which gives every export its name; nothing is exported by attribute.
+   PX6_STATIC: the caller links the library's objects statically. */
+#define PX6_API
 #else
 #define PX6_API __declspec(dllimport)
 #endif

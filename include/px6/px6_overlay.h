@@ -222,6 +222,47 @@ PX6_API BOOL PX6_CALL px6_FillTransparentRectOnImage(BYTE* image, DWORD width, D
    nearest edge gets trunc(d * 255 / n). 0 < fraction < 0.5. */
 PX6_API BOOL PX6_CALL px6_MakeRectFadeMask(BYTE* mask, DWORD width, DWORD height, double fraction);
 
+/* Alpha blending. px6_AlphaBlendRGBA blends an RGBA source (4 bytes per
+   pixel, the alpha last) by its alpha times the opacity onto a 3- or
+   4-channel destination placed at (x, y). Alpha modes for 4 channels: 0 the
+   destination alpha is kept, 1 it becomes the weight w, 2 max(alpha, w), 3
+   min(alpha + w, 255), 4 source-over compositing, 5 screen of the two.
+   Flags: 0x100000 no worker threads. */
+PX6_API BOOL PX6_CALL px6_AlphaBlendRGBA(BYTE* destination, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                         const BYTE* source, DWORD sourceWidth, DWORD sourceHeight,
+                                         DWORD sourceStride, INT x, INT y, double opacity, DWORD alphaMode,
+                                         DWORD flags);
+
+/* A colour (0x00BBGGRR; flags bit 0 exchanges the first and third bytes)
+   blended through an 8-bit mask placed at (x, y) onto 1-, 3- or 4-byte
+   pixels. For 4-byte pixels the highest of flags bits 1 to 5 chooses what
+   the alpha byte becomes: 0x02 blended toward the colour's fourth byte,
+   0x04 that byte where the mask is not 0, 0x08 the mask value where it is
+   not 0, 0x10 colour and mask value written outright, 0x20 weighted by the
+   pixel's alpha (alpha kept). */
+PX6_API BOOL PX6_CALL px6_AlphaBlendColor(BYTE* image, DWORD width, DWORD height, DWORD bytesPerPixel, DWORD stride,
+                                          const BYTE* mask, DWORD maskWidth, DWORD maskHeight, DWORD maskStride,
+                                          DWORD colour, INT x, INT y, DWORD flags);
+
+/* A gray+alpha overlay (2 bytes per pixel) onto 8-bit gray; flags bit 0:
+   the destination has 2 bytes per pixel, of which the first is blended. */
+PX6_API BOOL PX6_CALL px6_AlphaBlend8BitGray(BYTE* image, DWORD width, DWORD height, DWORD stride,
+                                             const BYTE* overlay, DWORD overlayWidth, DWORD overlayHeight,
+                                             DWORD overlayStride, INT x, INT y, DWORD flags);
+
+/* An RGB source through an 8-bit mask of one byte per source pixel (rows
+   sourceWidth bytes apart), scaled by the opacity; the last argument is not
+   used. */
+PX6_API BOOL PX6_CALL px6_AlphaBlendRGB(BYTE* image, DWORD width, DWORD height, DWORD stride, const BYTE* source,
+                                        DWORD sourceWidth, DWORD sourceHeight, DWORD sourceStride, const BYTE* mask,
+                                        INT x, INT y, double opacity, DWORD reserved);
+
+/* Each 4-byte pixel's colour blended toward a colour by the pixel's own
+   alpha byte (kept); flags bit 0 exchanges the colour's first and third
+   bytes. */
+PX6_API BOOL PX6_CALL px6_AlphaBlendSolidColor(BYTE* image, DWORD width, DWORD height, DWORD stride, DWORD colour,
+                                               DWORD flags);
+
 PX6_END_DECLS
 
 #endif

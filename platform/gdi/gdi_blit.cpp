@@ -45,6 +45,22 @@ W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC sou
     const uint32_t monoBlack = ColorrefToBgrx(dd->textColor);
     const uint32_t monoWhite = ColorrefToBgrx(dd->backgroundColor);
 
+    // Between 16-bit sections of one layout the words are copied as they
+    // are, the unused top bit of 5-5-5 included, as Windows does; going
+    // through 32-bit colour would clear it.
+    if (db->section && sb->section && db->format.bitCount == 16 && sb->format.bitCount == 16 &&
+        db->format.masks[0] == sb->format.masks[0] && db->format.masks[1] == sb->format.masks[1] &&
+        db->format.masks[2] == sb->format.masks[2]) {
+        const bool up = db == sb && dy < 0;
+        for (int64_t i = 0; i < bottom - top; ++i) {
+            const int32_t ty = static_cast<int32_t>(up ? bottom - 1 - i : top + i);
+            uint8_t* to = db->SectionRow(ty) + static_cast<size_t>(left) * 2;
+            const uint8_t* from = sb->SectionRow(static_cast<int32_t>(ty + dy)) + static_cast<size_t>(left + dx) * 2;
+            std::memmove(to, from, static_cast<size_t>(n) * 2);
+        }
+        return TRUE;
+    }
+
     PixelWriter writer(db);
     std::vector<uint32_t> row(static_cast<size_t>(n));
     // Rows run bottom to top when copying downwards within one surface, so

@@ -9,6 +9,11 @@
 #ifndef PX6_WIN32COMPAT_WINDOWS_H
 #define PX6_WIN32COMPAT_WINDOWS_H
 
+/* Set only by the stand-in: code that uses its own extras (module
+   registration, test hooks) tests this, and builds against the real
+   windows.h without them. */
+#define PX6_WIN32_STANDIN 1
+
 #include "win32/types.h"
 #include "win32/kernel.h"
 #include "win32/fileio.h"

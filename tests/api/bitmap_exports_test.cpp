@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/test_platform.h"
+
 namespace {
 
 class BitmapExports : public ::testing::Test {
@@ -146,19 +148,23 @@ TEST_F(BitmapExports, FailuresRecordTheirCodes) {
     EXPECT_NE(pal, nullptr);
     EXPECT_EQ(px6_GetLastError(), 0u);
     DeleteObject(pal);
+#ifdef PX6_WIN32_STANDIN  // a made-up module handle is a module only in the stand-in
     const HMODULE module = reinterpret_cast<HMODULE>(0x4400);
     EXPECT_EQ(px6_LoadResourceBitmap(module, "missing", nullptr), nullptr);
     EXPECT_EQ(px6_GetLastError(), PX_ERR_NORESOURCE);
-    EXPECT_EQ(px6_LoadResourceBitmapW(nullptr, u"missing", nullptr), nullptr);
+#endif
+    EXPECT_EQ(px6_LoadResourceBitmapW(nullptr, PXTEST_W("missing"), nullptr), nullptr);
     EXPECT_EQ(px6_GetLastError(), PX_ERR_NORESOURCE);
     EXPECT_EQ(px6_DCToRGB(nullptr, 0, 0, 1, 1, out), FALSE);
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
     EXPECT_EQ(px6_DIBToHBITMAP(nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+#ifdef PX6_WIN32_STANDIN  // a failure made by the stand-in
     std::vector<uint8_t> dib = Dib24(2, 2, 0);
     Win32CompatFailNext("CreateDIBitmap");
     EXPECT_EQ(px6_DIBToHBITMAP(dib.data(), nullptr, nullptr), nullptr);
     EXPECT_EQ(px6_GetLastError(), PX_ERR_CREATEBITMAP);
+#endif
 }
 
 TEST_F(BitmapExports, ImageAreasAndResources) {
@@ -177,6 +183,7 @@ TEST_F(BitmapExports, ImageAreasAndResources) {
     EXPECT_EQ(bm.bmHeight, 8);
     DeleteObject(b);
 
+#ifdef PX6_WIN32_STANDIN  // resources registered at run time exist only in the stand-in
     // A bitmap resource registered under a module.
     const HMODULE module = reinterpret_cast<HMODULE>(0x4400);
     std::vector<uint8_t> dib = Dib24(4, 3, 0);
@@ -188,6 +195,7 @@ TEST_F(BitmapExports, ImageAreasAndResources) {
     ExpectPattern(rgb, 4, 3);
     DeleteObject(b);
     Win32CompatRemoveResources(module);
+#endif
 }
 
 }  // namespace

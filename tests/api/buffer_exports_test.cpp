@@ -39,12 +39,12 @@ TEST_F(BufferExports, FlipsReportProgressFromTheExportAndCancel) {
     ASSERT_TRUE(px6_HorizontalFlipImage(img.data(), 4, 5, 3, 12, 0));
     EXPECT_EQ(px6_GetLastError(), 0u);
     EXPECT_EQ(log.calls.size(), 5u);
-    EXPECT_EQ(log.calls.back(), (std::pair<DWORD, DWORD>(4, 5)));
+    EXPECT_EQ(log.calls.back(), (std::pair<uint32_t, uint32_t>(4, 5)));
     EXPECT_EQ(0, std::memcmp(&img[0], &before[9], 3));
 
     log.calls.clear();
     ASSERT_TRUE(px6_VerticalFlipImage(img.data(), 12, 5));
-    EXPECT_EQ(log.calls, (std::vector<std::pair<DWORD, DWORD>>{{0, 5}, {2, 5}, {4, 5}}));
+    EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 5}, {2, 5}, {4, 5}}));
 
     log.calls.clear();
     ASSERT_TRUE(px6_FlipHorizontal1Bit(img.data(), 10, 5, 12));

@@ -173,7 +173,7 @@ TEST_F(ExtraExportsProgress, FillsReportRowsAndCancel) {
     std::vector<BYTE> buf(4 * 4, 0);
     RECT r = {0, 0, 3, 3};
     ASSERT_TRUE(px6_FillSolidRect(buf.data(), 4, 4, 1, 4, &r, 5, 0));
-    EXPECT_EQ(log.calls, (std::vector<std::pair<DWORD, DWORD>>{{0, 3}, {1, 3}, {2, 3}}));
+    EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}, {1, 3}, {2, 3}}));
     log.calls.clear();
     log.cancelAfter = 0;
     std::fill(buf.begin(), buf.end(), 0);
@@ -239,7 +239,7 @@ TEST_F(ExtraExportsProgress, DoubleArrayOffsetReportsChannels) {
     ASSERT_TRUE(px6_DoubleArrayOffset(buf, 2, 1, 1, 2, &offset, &scale, &mn, &mx));
     EXPECT_EQ(buf[0], 3.0);
     EXPECT_EQ(buf[1], 5.0);
-    EXPECT_EQ(log.calls, (std::vector<std::pair<DWORD, DWORD>>{{0, 1}}));
+    EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}}));
     EXPECT_FALSE(px6_DoubleArrayOffset(buf, 2, 1, 1, 2, &offset, nullptr, &mn, &mx));
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
 }
@@ -250,7 +250,7 @@ TEST_F(ExtraExportsProgress, NormalizedDifference) {
     ASSERT_TRUE(px6_FindNormalizedDifference(a, b, 2, 1, d, -1, 1, 0));
     EXPECT_EQ(d[0], 191);
     EXPECT_EQ(d[1], 127);
-    EXPECT_EQ(log.calls, (std::vector<std::pair<DWORD, DWORD>>{{0, 1}}));
+    EXPECT_EQ(log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}}));
     EXPECT_FALSE(px6_FindNormalizedDifference(a, b, 2, 1, d, 0.5, 0.5, 0));
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
 }

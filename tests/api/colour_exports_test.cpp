@@ -207,13 +207,15 @@ TEST_F(ColourExports, RgbCieExportsForBothSampleTypes) {
         }
 }
 
+// A named stdcall function: a captureless lambda converts only to the
+// default calling convention, which is not the callbacks' on 32-bit Windows.
+void PX6_CALL CollectErrorNames(DWORD code, const char* name, UINT_PTR user) {
+    if (code) reinterpret_cast<std::vector<std::string>*>(user)->push_back(name);
+}
+
 TEST_F(ColourExports, EveryExportRecordsItsErrorUnderItsName) {
     std::vector<std::string> names;
-    px6_SetErrorCallback(
-        [](DWORD code, const char* name, UINT_PTR user) {
-            if (code) reinterpret_cast<std::vector<std::string>*>(user)->push_back(name);
-        },
-        reinterpret_cast<UINT_PTR>(&names));
+    px6_SetErrorCallback(CollectErrorNames, reinterpret_cast<UINT_PTR>(&names));
     double d[3] = {0, 0, 0};
     uint8_t b[3] = {0, 0, 0};
     EXPECT_FALSE(px6_RGBToHSL(nullptr, 1, 1, 3, d, 3, 0));

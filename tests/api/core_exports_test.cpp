@@ -2,6 +2,8 @@
 // public header and the shared library.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <px6.h>
 
 #include <string>
@@ -42,9 +44,16 @@ TEST(CoreExports, ErrorsArePerThread) {
 }
 
 TEST(CoreExports, InitializeAndExitAreSafeToRepeat) {
-    px6_Initialize(nullptr);
-    px6_Initialize(nullptr);
-    px6_Exit();
-    px6_Exit();
-    EXPECT_EQ(px6_GetLastError(), 0u);
+    // px6_Exit stops the pool for the rest of the process, so this runs in a
+    // child process of its own and leaves the other tests a pool to start.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            px6_Initialize(nullptr);
+            px6_Initialize(nullptr);
+            px6_Exit();
+            px6_Exit();
+            std::exit(px6_GetLastError() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_platform.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,12 +21,7 @@ namespace {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "px6_exifapi_XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path_ = buf.data();
-    }
+    TempFolder() : path_(pxtest::MakeTempFolder("px6_exifapi_")) {}
     ~TempFolder() {
         std::error_code ec;
         if (!path_.empty()) std::filesystem::remove_all(path_, ec);
@@ -35,7 +32,11 @@ private:
     std::string path_;
 };
 
+#ifdef _WIN32
+bool Have(const char*) { return false; }  // the tools are Linux programs
+#else
 bool Have(const char* tool) { return access(tool, X_OK) == 0; }
+#endif
 bool RunShell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 std::string Slurp(const std::string& path) {

@@ -22,7 +22,11 @@ using Bytes = std::vector<uint8_t>;
 constexpr const char* kConvert = "/usr/bin/convert";
 constexpr const char* kBmptopnm = "/usr/bin/bmptopnm";
 
+#ifdef _WIN32
+inline bool HaveTool(const char*) { return false; }  // the oracles are Linux programs
+#else
 inline bool HaveTool(const char* path) { return access(path, X_OK) == 0; }
+#endif
 #define BMPTEST_NEED_TOOL(path)                                                      \
     do {                                                                             \
         if (!bmptest::HaveTool(path)) GTEST_SKIP() << path << " is not installed"; \

@@ -14,16 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "support/test_platform.h"
+
 namespace {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "px6_ioapi_XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path_ = buf.data();
-    }
+    TempFolder() : path_(pxtest::MakeTempFolder("px6_ioapi_")) {}
     ~TempFolder() {
         std::error_code ec;
         if (!path_.empty()) std::filesystem::remove_all(path_, ec);
@@ -67,7 +64,7 @@ TEST(IOExports, OpeningFailuresAndTheirCodes) {
         {"missing file", [&] { return px6_OpenFileSource(missing.c_str()); }, PX_ERR_CANTOPEN},
         {"a folder", [&] { return px6_OpenFileSource(dir.Path().c_str()); }, PX_ERR_CANTOPEN},
         {"NULL path", [] { return px6_OpenFileSource(nullptr); }, PX_ERR_CANTOPEN},
-        {"empty wide path", [] { return px6_OpenFileSourceW(u""); }, PX_ERR_CANTOPEN},
+        {"empty wide path", [] { return px6_OpenFileSourceW(PXTEST_W("")); }, PX_ERR_CANTOPEN},
         {"dest in a missing folder", [&] { return px6_OpenFileDest(noFolder.c_str(), FALSE); }, PX_ERR_CANTOPEN},
         {"wide dest NULL", [] { return px6_OpenFileDestW(nullptr, TRUE); }, PX_ERR_CANTOPEN},
         {"memory size 0", [&] { return px6_OpenMemorySource(buf, 0); }, PX_ERR_BADARG},
@@ -342,10 +339,10 @@ TEST(IOExports, FileDestinationsAppendOrTruncate) {
 }
 
 TEST(IOExports, WideFileNames) {
+    PXTEST_NEEDS_STANDIN("file names go through the ANSI code page, UTF-8 only in the stand-in");
     TempFolder dir;
-    std::u16string wide;
-    for (char ch : dir.Path()) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(ch)));
-    wide += u"/\u0444\u0430\u0439\u043B-\U0001F4F7.bin";
+    pxtest::WideString wide = pxtest::Widen(dir.Path());
+    wide += PXTEST_W("/\u0444\u0430\u0439\u043B-\U0001F4F7.bin");
     HPXIO d = px6_OpenFileDestW(wide.c_str(), FALSE);
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(px6_Write(d, "photo", 5));

@@ -4,7 +4,9 @@
 
 #include <px6.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -15,11 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "support/test_platform.h"
+
 namespace jpegtest {
 
 using Bytes = std::vector<uint8_t>;
 
+#ifdef _WIN32
+// The oracles are Linux programs: on Windows every tool counts as missing.
+inline bool HaveTool(const char*) { return false; }
+#else
 inline bool HaveTool(const char* path) { return access(path, X_OK) == 0; }
+#endif
 
 #define JPEGTEST_NEED_TOOL(path)                                  \
     do {                                                          \
@@ -48,12 +57,7 @@ inline std::string Capture(const std::string& command) {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "px6_jpeg_XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data())) path_ = buf.data();
-    }
+    TempDir() : path_(pxtest::MakeTempFolder("px6_jpeg_")) {}
     ~TempDir() {
         std::error_code ec;
         if (!path_.empty()) std::filesystem::remove_all(path_, ec);

@@ -2,6 +2,8 @@
 // shared library.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <px6.h>
 
 #include "api_test_support.h"
@@ -81,7 +83,7 @@ TEST(OverlayImageExport, ProgressOnTheCallingThreadAndCancel) {
     const auto top = Random<unsigned short>(8 * 6, 2);
     ASSERT_TRUE(px6_OverlayImage(bottom.data(), 8, 6, 1, 8, top.data(), 8, 6, 8, 0, 2, 0.5, 0, 0, kU16 | kNoPool));
     ASSERT_EQ(log.calls.size(), 4u);
-    for (DWORD i = 0; i < 4; ++i) EXPECT_EQ(log.calls[i], std::make_pair(i, 4u));
+    for (DWORD i = 0; i < 4; ++i) EXPECT_EQ(log.calls[i], std::make_pair(static_cast<uint32_t>(i), 4u));
 
     log.calls.clear();
     log.cancelAfter = 0;
@@ -121,11 +123,15 @@ TEST_F(OverlayImagePool, TwentyOneRowsRunOnThePoolWithTheSameBytes) {
     }
 }
 
-TEST_F(OverlayImagePool, CancelledPoolRunFailsWith14) {
-    // The first report comes one progress period (1 ms) into the run; on a
-    // loaded machine the bands can all finish before it, so the run is
-    // repeated until a report was made. A run that reported must end
-    // cancelled; one that did not must have succeeded.
+// Run in a child process: 0 when a cancelled pooled run failed with 14
+// after a callback at 100 percent. The first report comes one progress
+// period (1 ms) into the run; on a loaded machine the bands can all finish
+// before it, so the run is repeated until a report was made. A run that
+// reported must end cancelled; one that did not must have succeeded.
+int CancelledRunInAFreshPool() {
+    px6_SetWorkerThreadCallbackFrequency(1);
+    px6_Initialize(nullptr);
+    px6_SetWorkerThreadCount(4);
     std::vector<unsigned short> bottom(3000 * 3000, 100), top(3000 * 3000, 200);
     for (int attempt = 0; attempt < 8; ++attempt) {
         ProgressLog log;
@@ -136,16 +142,62 @@ TEST_F(OverlayImagePool, CancelledPoolRunFailsWith14) {
         const DWORD error = px6_GetLastError();
         px6_SetCallback(nullptr, 0);
         if (log.calls.empty()) {
-            EXPECT_TRUE(ok);
+            if (!ok) return 1;
             continue;
         }
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(error, PX_ERR_CANCELLED);
-        EXPECT_EQ(log.calls[0].second, 100u);
-        return;
+        int code = 0;
+        if (ok) code |= 2;
+        if (error != PX_ERR_CANCELLED) code |= 4;
+        if (log.calls[0].second != 100u) code |= 8;
+        return code;
     }
-    FAIL() << "no progress report in eight pooled runs";
+    return 16;  // no progress report in eight pooled runs
 }
+
+TEST_F(OverlayImagePool, CancelledPoolRunFailsWith14) {
+    // The callback period is copied when the pool starts; an earlier test of
+    // this process may have started it with the default period, so the run
+    // goes in a child process whose pool starts there.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(CancelledRunInAFreshPool()), ::testing::ExitedWithCode(0), "");
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+uint16_t X87ControlWord() {
+    uint16_t w;
+    __asm__ volatile("fnstcw %0" : "=m"(w));
+    return w;
+}
+void SetX87ControlWord(uint16_t w) { __asm__ volatile("fldcw %0" : : "m"(w)); }
+
+// Weighted real-valued blends use x87 arithmetic. Their results must not
+// follow the caller's precision control (53 bits is the Windows default of
+// every thread but a program's first), on the calling thread or the pool,
+// and the caller gets its own control word back.
+TEST(OverlayImageExport, ResultsDoNotFollowTheCallersX87Precision) {
+    const uint32_t w = 37, h = 41;
+    std::vector<double> top(w * h);
+    for (size_t i = 0; i < top.size(); ++i) top[i] = 0.1 * static_cast<double>((i * 7919) % 1000) - 33.3;
+    for (DWORD pool : {kNoPool, DWORD{0}}) {
+        std::vector<std::vector<double>> results;
+        for (uint16_t word : {uint16_t{0x037F}, uint16_t{0x027F}, uint16_t{0x007F}}) {
+            std::vector<double> bottom(w * h);
+            for (size_t i = 0; i < bottom.size(); ++i) bottom[i] = 0.37 * static_cast<double>(i % 513) + 0.011;
+            const uint16_t before = X87ControlWord();
+            SetX87ControlWord(word);
+            const BOOL ok = px6_OverlayImage(bottom.data(), w, h, 1, w, top.data(), w, h, w, 0, 0, 0.6, 0, 8,
+                                             kF64 | pool);
+            const uint16_t after = X87ControlWord();
+            SetX87ControlWord(before);
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(after, word) << "the caller's control word is given back";
+            results.push_back(bottom);
+        }
+        EXPECT_EQ(results[0], results[1]) << "53-bit precision, pool flag " << pool;
+        EXPECT_EQ(results[0], results[2]) << "24-bit precision, pool flag " << pool;
+    }
+}
+#endif
 
 // ---- 1-bit overlays ----------------------------------------------------------------
 

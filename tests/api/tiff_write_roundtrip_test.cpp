@@ -2,6 +2,10 @@
 // returns unchanged, in strips and in tiles, uncompressed, LZW and Deflate.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/test_platform.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,9 +23,9 @@ TEST(TiffWriteRoundTrip, EveryDepthStripsAndTilesThroughOurReader) {
     std::vector<RGBQUAD> pal(256);
     for (int i = 0; i < 256; ++i) pal[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
     const DWORD w = 37, h = 19;
-    char pattern[] = "/tmp/px6rt.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/rt.tif";
+    const std::string folder = pxtest::MakeTempFolder("px6rt.");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/rt.tif";
     for (DWORD depth : {1u, 8u, 16u, 24u, 32u, 48u, 64u})
         for (DWORD compression : {1u, 5u, 8u})
             for (DWORD layout : {0u, 0x80u}) {
@@ -58,7 +62,7 @@ TEST(TiffWriteRoundTrip, EveryDepthStripsAndTilesThroughOurReader) {
             }
     px6_SetTIFFOutputTileSize(0, 0);
     std::remove(path.c_str());
-    rmdir(pattern);
+    std::filesystem::remove(folder);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // complaint, tiled and stripped copies of one image agree under tiffcmp,
 // tiff2rgba converts them, and exiftool sees the resolution.
 #include <gtest/gtest.h>
+
+#include "support/test_platform.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,16 +27,19 @@ std::string Output(const std::string& command, int* status) {
     return out;
 }
 
+#ifdef _WIN32
+bool Have(const char*) { return false; }  // the tools are Linux programs
+#else
 bool Have(const char* tool) { return access(tool, X_OK) == 0; }
+#endif
 
 class TiffWriteTools : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!Have("/usr/bin/tiffinfo") || !Have("/usr/bin/tiffcmp") || !Have("/usr/bin/tiffcp"))
             GTEST_SKIP() << "libtiff-tools not installed";
-        char pattern[] = "/tmp/px6tiffw.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = pxtest::MakeTempFolder("px6tiffw.");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
         px6_SetTIFFOutputTileSize(0, 0);

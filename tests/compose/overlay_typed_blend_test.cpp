@@ -247,14 +247,12 @@ TEST(OverlayAllocation, OpacityTablesThatCannotBeHadGiveOutOfMemory) {
 
 class OverlayPool : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
         // A short progress period, so that the pool reports (and can be
         // cancelled) while the bands run. It is copied when the pool starts.
         periodControlled = !GetWorkerPool().IsReady();
         GetLibrarySettings().progressPeriod = 1;
         px6_Initialize(nullptr);
-    }
-    void SetUp() override {
         ASSERT_TRUE(GetWorkerPool().IsReady());
         px6_SetWorkerThreadCount(4);
     }

@@ -8,12 +8,15 @@
 #include "api/export_path.h"
 #include "core/thread_state.h"
 #include "px6.h"
+#include "support/test_platform.h"
 
 namespace {
 
 struct CallbackLog {
     std::vector<std::pair<uint32_t, std::string>> calls;
 };
+
+void WINAPI EndThreadStateOnError(DWORD, const char*, UINT_PTR) { px6_ThreadExit(); }
 
 void WINAPI LogError(DWORD code, const char* name, UINT_PTR user) {
     reinterpret_cast<CallbackLog*>(user)->calls.emplace_back(code, name ? name : "<null>");
@@ -50,6 +53,7 @@ void SetClock(int h, int m, int s) {
 }  // namespace
 
 TEST_F(ErrorsTest, LineFormatAndTimeStamp) {
+    PXTEST_NEEDS_STANDIN("sets the local time");
     struct Case {
         int h, m, s;
         const char* stamp;
@@ -81,7 +85,11 @@ TEST_F(ErrorsTest, ListKeepsTheNewest51Lines) {
     for (char ch : text) lines += ch == '\n';
     EXPECT_EQ(lines, 51u);
     EXPECT_EQ(text.rfind("Error 10 in", 0), 0u);  // oldest kept is the 10th
+#ifdef PX6_WIN32_STANDIN  // the clock is set only in the stand-in
     EXPECT_NE(text.find("Error 60 in px6_Op (10:00:00)\n"), std::string::npos);
+#else
+    EXPECT_NE(text.find("Error 60 in px6_Op ("), std::string::npos);
+#endif
     for (const ErrorMessage& m : GetThreadState()->errorList) total += m.text.size();
     HGLOBAL block = nullptr;
     DWORD size = 0;
@@ -118,7 +126,7 @@ TEST_F(ErrorsTest, ErrorCallbackGetsCodeAndName) {
 TEST_F(ErrorsTest, CallbackThatEndsTheThreadStateIsSafe) {
     // The caller's error callback releases the thread's state; recording goes
     // on in the fresh state instead of the freed one.
-    px6_SetErrorCallback([](DWORD, const char*, UINT_PTR) { px6_ThreadExit(); }, 0);
+    px6_SetErrorCallback(EndThreadStateOnError, 0);
     int r = px::RunExport("px6_Test", -1, [](OperationStatus& st) {
         st.error = PX_ERR_BADARG;
         return 1;
@@ -170,6 +178,7 @@ TEST(PXExceptionTest, MessageAndCode) {
 }
 
 TEST(DebugPrintTest, GoesToTheDebugSinkCutAt1023) {
+    PXTEST_NEEDS_STANDIN("reads back the debugger output");
     Win32CompatClearDebugOutput();
     DebugPrint("Zero, or even filter size. Increasing to %d\n", 3);
     EXPECT_STREQ(Win32CompatGetDebugOutput(), "Zero, or even filter size. Increasing to 3\n");

@@ -12,6 +12,7 @@
 #include "core/thread_state.h"
 #include "px6.h"
 #include "support/test_support.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ TEST_F(PoolTest, FirstFailingJobInListOrderWins) {
 }
 
 TEST_F(PoolTest, EmptyListGives5WithDebugText) {
+    PXTEST_NEEDS_STANDIN("reads back the debugger output");
     Win32CompatClearDebugOutput();
     PXArray<CPXThreadData*> list;
     EXPECT_EQ(GetWorkerPool().RunJobs(CountJobProc, &list), PX_ERR_BADARG);
@@ -223,6 +225,7 @@ TEST(WorkerPoolShutdown, WorkerStillRunningIsNotFreedUnderIt) {
     EXPECT_FALSE(GetWorkerPool().IsReady());
     caller.join();  // the job finishes and the worker ends on its own
     EXPECT_EQ(set.runs.load(), 1);
+    Sleep(200);  // the worker has left its loop before the next test rebuilds the pool
 }
 
 TEST(JobProgressRelay, StoresPercentAndReportsCancel) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_platform.h"
+
 #include <cfloat>
 #include <climits>
 #include <cstdint>
@@ -136,6 +138,7 @@ TEST(FilterWorkedValues, SmallWindowStatistics) {
 }
 
 TEST(FilterWindowSize, EvenSizesGrowZeroIsOneOnlyTheMeanAnnouncesIt) {
+    PXTEST_NEEDS_STANDIN("reads back the debugger output");
     const uint32_t w = 9, h = 7;
     std::mt19937 rng(5);
     std::vector<unsigned char> src(w * h);

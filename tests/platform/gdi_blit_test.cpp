@@ -138,3 +138,54 @@ TEST_F(GdiBlit, SectionBitsSeenThroughTheHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Between 16-bit 5-5-5 sections the words are copied as they are, bit 15
+// included; into another layout (5-6-5) the colour is converted and the
+// unused bit has no place.
+TEST_F(GdiBlit, SixteenBitSectionsOfOneLayoutCopyTheirWords) {
+    const uint16_t words[4] = {0x8001, 0x7FFF, 0xFC1F, 0x0000};
+    auto make = [](bool bitfields565, uint16_t** bits) {
+        std::vector<uint8_t> info(40 + 12, 0);
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+        h->biSize = 40;
+        h->biWidth = 4;
+        h->biHeight = -2;
+        h->biPlanes = 1;
+        h->biBitCount = 16;
+        h->biCompression = bitfields565 ? BI_BITFIELDS : BI_RGB;
+        const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+        if (bitfields565) std::memcpy(info.data() + 40, masks, sizeof masks);
+        return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                                reinterpret_cast<void**>(bits), nullptr, 0);
+    };
+    uint16_t *srcBits = nullptr, *sameBits = nullptr, *otherBits = nullptr;
+    HBITMAP src = make(false, &srcBits), same = make(false, &sameBits), other = make(true, &otherBits);
+    ASSERT_TRUE(src && same && other);
+    std::memcpy(srcBits, words, sizeof words);
+    std::memcpy(srcBits + 4, words, sizeof words);
+    HDC s = CreateCompatibleDC(nullptr), d = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldS = SelectObject(s, src), oldD = SelectObject(d, same);
+    ASSERT_TRUE(BitBlt(d, 0, 0, 4, 2, s, 0, 0, SRCCOPY));
+    EXPECT_EQ(std::memcmp(sameBits, srcBits, 16), 0);
+    // Within one section: row 0 onto row 1, one pixel to the right.
+    ASSERT_TRUE(BitBlt(d, 1, 1, 3, 1, d, 0, 0, SRCCOPY));
+    EXPECT_EQ(sameBits[4], 0x8001);
+    EXPECT_EQ(sameBits[5], 0x8001);
+    EXPECT_EQ(sameBits[6], 0x7FFF);
+    EXPECT_EQ(sameBits[7], 0xFC1F);
+    SelectObject(d, other);
+    ASSERT_TRUE(BitBlt(d, 0, 0, 4, 1, s, 0, 0, SRCCOPY));
+    EXPECT_EQ(otherBits[0], 0x0001) << "blue 1 of 31 stays blue 1 of 31";
+    EXPECT_EQ(otherBits[1], 0xFFFF) << "white";
+    SelectObject(s, oldS);
+    SelectObject(d, oldD);
+    DeleteDC(s);
+    DeleteDC(d);
+    DeleteObject(src);
+    DeleteObject(same);
+    DeleteObject(other);
+}
+
+}  // namespace

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/test_platform.h"
+
 // Resets the GDI stand-in before and checks for leaked objects after each test.
 class GdiTest : public ::testing::Test {
 protected:

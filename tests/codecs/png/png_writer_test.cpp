@@ -80,7 +80,11 @@ TEST_F(PngWriter, EveryChunkAsked) {
     // The tIME is now, in UTC.
     char stamp[64];
     struct tm utc;
+#ifdef _WIN32
+    gmtime_s(&utc, &before);
+#else
     gmtime_r(&before, &utc);
+#endif
     strftime(stamp, sizeof stamp, "%d %b %Y", &utc);
     EXPECT_NE(text.find(stamp + (stamp[0] == '0' ? 1 : 0)), std::string::npos) << text;
 

@@ -107,6 +107,7 @@ TEST_F(BitmapHandles, HBITMAPToRGBAKeepsOwnAlphaOrGivesTheCallers) {
 }
 
 TEST_F(BitmapHandles, PaletteDeviceRoundTrips) {
+    PXTEST_NEEDS_STANDIN("sets an 8-bit palette screen");
     Win32CompatSetScreen(800, 600, 8, TRUE);
     HDC screen = GetDC(nullptr);
     const int32_t w = 16, h = 4;
@@ -143,6 +144,7 @@ TEST_F(BitmapHandles, PaletteDeviceRoundTrips) {
 }
 
 TEST_F(BitmapHandles, GivenPaletteIsUsedAndReselected) {
+    PXTEST_NEEDS_STANDIN("sets an 8-bit palette screen");
     Win32CompatSetScreen(800, 600, 8, TRUE);
     HDC screen = GetDC(nullptr);
     RGBQUAD entries[2] = {Quad(9, 99, 199), Quad(250, 5, 5)};
@@ -200,6 +202,7 @@ TEST_F(BitmapHandles, SectionCopyNeverExceedsTheSection) {
 }
 
 TEST_F(BitmapHandles, DIBToHBITMAPFailures) {
+    PXTEST_NEEDS_STANDIN("makes GDI calls fail");
     TestDib d = PatternDib(4, 4, 8, false);
     const struct {
         const char* what;
@@ -250,6 +253,7 @@ TEST_F(BitmapHandles, DIBToHBITMAPFailures) {
 }
 
 TEST_F(BitmapHandles, HBITMAPToDIBAndRGBFailures) {
+    PXTEST_NEEDS_STANDIN("makes GDI calls fail");
     HDC screen = GetDC(nullptr);
     HBITMAP b = CreateCompatibleBitmap(screen, 4, 4);
     uint8_t out[4 * 4 * 4];
@@ -298,10 +302,14 @@ TEST_F(BitmapHandles, DCToRGBOfAMemoryDC) {
         for (int32_t x = 0; x < 4; ++x)
             for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(rgb[(y * 4 + x) * 3 + c], all[((y + 1) * w + x + 2) * 3 + c]) << x << "," << y;
-    // From the screen: what was drawn onto it.
+#ifdef PX6_WIN32_STANDIN
+    // From the screen: what was drawn onto it. Only the stand-in's screen is
+    // memory that keeps a drawing; a real one belongs to the desktop (and
+    // headless Wine has none to read back).
     ASSERT_TRUE(BitBlt(screen, 30, 40, w, h, mem, 0, 0, SRCCOPY));
     ASSERT_TRUE(DCToRGB(st, screen, 32, 41, 4, 3, rgb.data()));
     EXPECT_EQ(rgb[0], all[(1 * w + 2) * 3]);
+#endif
     SelectObject(mem, old);
     DeleteObject(b);
     DeleteDC(mem);
@@ -309,6 +317,7 @@ TEST_F(BitmapHandles, DCToRGBOfAMemoryDC) {
 }
 
 TEST_F(BitmapHandles, DCToRGBFailures) {
+    PXTEST_NEEDS_STANDIN("makes GDI calls fail");
     HDC screen = GetDC(nullptr);
     uint8_t out[64];
     const struct {
@@ -368,6 +377,7 @@ TEST_F(BitmapHandles, RgbRowsToBitmapsByBothMethodsAndFlags) {
     OperationStatus st;
     EXPECT_EQ(RGBToHBITMAP(st, nullptr, w, h, rowBytes, nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(st.error, PX_ERR_BADARG);
+#ifdef PX6_WIN32_STANDIN  // failures made by the stand-in
     st.error = 0;
     Win32CompatFailNext("CreateDIBSection");
     EXPECT_EQ(RGBToDIBSection(st, rgb.data(), w, h, rowBytes, nullptr, nullptr, 0), nullptr);
@@ -376,6 +386,7 @@ TEST_F(BitmapHandles, RgbRowsToBitmapsByBothMethodsAndFlags) {
     Win32CompatFailNext("CreateDIBSection:bits");
     EXPECT_EQ(RGBToDIBSection(st, rgb.data(), w, h, rowBytes, nullptr, screen, 0), nullptr);
     EXPECT_EQ(st.error, PX_ERR_DIBSECTION);
+#endif
     ReleaseDC(nullptr, screen);
 }
 
@@ -469,6 +480,7 @@ TEST_F(BitmapHandles, ImageToHBITMAPDepths) {
 }
 
 TEST_F(BitmapHandles, ResourceBitmaps) {
+    PXTEST_NEEDS_STANDIN("registers bitmap resources");
     const HMODULE module = reinterpret_cast<HMODULE>(0x7000);
     TestDib d = PatternDib(6, 3, 8, false);
     ASSERT_TRUE(Win32CompatAddBitmapResource(module, "Tiles", d.bytes.data(), static_cast<DWORD>(d.bytes.size())));
@@ -479,7 +491,7 @@ TEST_F(BitmapHandles, ResourceBitmaps) {
     for (int form = 0; form < 3; ++form) {
         SCOPED_TRACE(form);
         HBITMAP b = form == 0   ? LoadResourceBitmap(st, module, "tiles", nullptr)
-                    : form == 1 ? LoadResourceBitmap(st, module, u"TILES", nullptr)
+                    : form == 1 ? LoadResourceBitmap(st, module, PXTEST_W("TILES"), nullptr)
                                 : LoadResourceBitmap(st, nullptr, MAKEINTRESOURCEW(7), nullptr);
         ASSERT_NE(b, nullptr);
         ASSERT_EQ(st.error, 0u);
@@ -504,6 +516,7 @@ TEST_F(BitmapHandles, ResourceBitmaps) {
 }
 
 TEST_F(BitmapHandles, ResourceBitmapFailures) {
+    PXTEST_NEEDS_STANDIN("registers bitmap resources");
     const HMODULE module = reinterpret_cast<HMODULE>(0x7000);
     TestDib d = PatternDib(6, 3, 24, false);
     ASSERT_TRUE(Win32CompatAddBitmapResource(module, "ok", d.bytes.data(), static_cast<DWORD>(d.bytes.size())));
@@ -538,7 +551,7 @@ TEST_F(BitmapHandles, ResourceBitmapFailures) {
     EXPECT_EQ(LoadResourceBitmap(st, module, static_cast<const WCHAR*>(nullptr), nullptr), nullptr);
     EXPECT_EQ(st.error, PX_ERR_BADARG);
     st.error = 0;
-    EXPECT_EQ(LoadResourceBitmap(st, module, u"nothere", nullptr), nullptr);
+    EXPECT_EQ(LoadResourceBitmap(st, module, PXTEST_W("nothere"), nullptr), nullptr);
     EXPECT_EQ(st.error, PX_ERR_NORESOURCE);
     Win32CompatRemoveResources(module);
 }
@@ -564,10 +577,12 @@ TEST_F(BitmapHandles, PalettesFromTables) {
     st.error = 0;
     EXPECT_EQ(RGBQUADToHPALETTE(st, nullptr, 4), nullptr);
     EXPECT_EQ(st.error, PX_ERR_BADARG);
+#ifdef PX6_WIN32_STANDIN  // a failure made by the stand-in
     st.error = 0;
     Win32CompatFailNext("CreatePalette");
     EXPECT_EQ(RGBQUADToHPALETTE(st, entries, 4), nullptr);
     EXPECT_EQ(st.error, PX_ERR_OUTOFMEMORY);
+#endif
 
     // From DIB headers: 1 to 8 bits only, biClrUsed entries or 2^bits.
     TestDib d = PatternDib(2, 2, 4, false);

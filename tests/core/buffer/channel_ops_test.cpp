@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -366,7 +368,16 @@ TEST(ChannelPlanes, StreamingSplitKernelEqualsScalar) {
             px::SplitRGBAToPlanesRowSsse3Streaming(src.data(), a, w);
             px::StreamingStoreFence();
             px::SplitRGBAToPlanesRowScalar(src.data(), b, w);
-            ASSERT_EQ(on, off) << "width " << w << " at " << at;
+            // The two vectors need not share their address modulo 16 (malloc
+            // may align to 8 only), so compare each plane where it was put.
+            for (int c : {0, 2, 3}) {
+                ASSERT_TRUE(std::equal(a[c], a[c] + w, b[c])) << "width " << w << " at " << at << " plane " << c;
+                EXPECT_EQ(a[c][w], 0xEE) << "nothing written past the row";
+                if (a[c] > on.data() + c * (w + 48)) {
+                    EXPECT_EQ(a[c][-1], 0xEE) << "nothing written before the row";
+                }
+            }
+            EXPECT_EQ(std::count(on.begin(), on.end(), 0xEE), std::count(off.begin(), off.end(), 0xEE));
         }
     }
 }
@@ -421,6 +432,69 @@ TEST(SimdPath, KindsFollowTheLiveFeatureFlags) {
     GetLibrarySettings().features.word1 = 0;
     EXPECT_FALSE(IsSimdPathAvailable(4));
     GetLibrarySettings().features = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The in-place reversal of 4-byte pixels: the kernel and its twin against a
+// reversed copy, every length 0-129, unaligned rows, bytes after the row
+// untouched; and the whole flip with SSE2 switched off.
+TEST(HorizontalFlipInPlace, KernelAndTwinReverseEveryLength) {
+    for (uint32_t n = 0; n <= 129; ++n) {
+        std::vector<uint8_t> row(4 * n + 5);
+        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 7 + n);
+        std::vector<uint8_t> expected = row;
+        for (uint32_t p = 0; p < n; ++p)
+            for (int b = 0; b < 4; ++b) expected[1 + 4 * p + b] = row[1 + 4 * (n - 1 - p) + b];
+        auto scalar = row, simd = row, avx2 = row;
+        px::ReversePixels32InPlaceScalar(scalar.data() + 1, n);
+        px::ReversePixels32InPlaceSse2(simd.data() + 1, n);
+        ASSERT_EQ(scalar, expected) << "n " << n;
+        ASSERT_EQ(simd, expected) << "n " << n;
+        if (px::SimdAvailable(px::SimdKind::kAvx2)) {
+            px::ReversePixels32InPlaceAvx2(avx2.data() + 1, n);
+            ASSERT_EQ(avx2, expected) << "n " << n;
+        }
+    }
+    std::vector<uint8_t> image(37 * 4 * 3 + 4), flipped;
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13);
+    auto on = image, off = image;
+    CPXImgUtilT<unsigned char> a, b;
+    ASSERT_TRUE(a.HorizontalFlipImage(on.data(), 37, 3, 4, 37 * 4 + 1));
+    {
+        px::ScopedCpuFeaturesOff noSimd(kCpuSse2 | kCpuAvx2);
+        ASSERT_TRUE(b.HorizontalFlipImage(off.data(), 37, 3, 4, 37 * 4 + 1));
+    }
+    EXPECT_EQ(on, off);
+    EXPECT_NE(on, image);
+}
+
+}  // namespace
+
+namespace {
+
+// The AVX2 split against its scalar twin: every length 0-129, unaligned
+// source and planes, a NULL plane skipped.
+TEST(SplitRgbaAvx2, EqualsTheScalarTwinForEveryLength) {
+    if (!px::SimdAvailable(px::SimdKind::kAvx2)) GTEST_SKIP() << "no AVX2";
+    for (int nullPlane : {-1, 2}) {
+        for (uint32_t n = 0; n <= 129; ++n) {
+            std::vector<uint8_t> src(4 * n + 3);
+            for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 29 + n);
+            std::vector<std::vector<uint8_t>> a(4, std::vector<uint8_t>(n + 2, 0xEE)), b = a;
+            uint8_t* pa[4];
+            uint8_t* pb[4];
+            for (int c = 0; c < 4; ++c) {
+                pa[c] = c == nullPlane ? nullptr : a[c].data() + 1;
+                pb[c] = c == nullPlane ? nullptr : b[c].data() + 1;
+            }
+            px::SplitRGBAToPlanesRowScalar(src.data() + 3, pa, n);
+            px::SplitRGBAToPlanesRowAvx2(src.data() + 3, pb, n);
+            ASSERT_EQ(a, b) << "n " << n << " null plane " << nullPlane;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/buffer/row_kernels.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -343,6 +345,43 @@ TEST(NormalizedDifference, ArgumentFaults) {
                   PX_ERR_BADARG)
             << c.what;
     EXPECT_EQ(d, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The streaming bytes-to-floats kernel: the scalar twin's floats for every
+// length 0-129 and every start of dst modulo 16 (head, vector steps, tail).
+TEST(BytesToFloatStreaming, EqualsTheScalarRowForEveryLengthAndAlignment) {
+    for (float scale : {1.0f, 1.0f / 255.0f, 3.7f}) {
+        for (uint32_t shift = 0; shift < 4; ++shift) {
+            for (uint32_t n = 0; n <= 129; ++n) {
+                std::vector<uint8_t> src(n + 1);
+                for (uint32_t i = 0; i <= n; ++i) src[i] = static_cast<uint8_t>(i * 37 + n);
+                std::vector<float> a(n + 8, -1.0f), b(n + 8, -1.0f);
+                px::ConvertBytesToFloatRow(src.data() + 1, n, a.data() + shift, scale);
+                px::ConvertBytesToFloatRowSse2Streaming(src.data() + 1, n, b.data() + shift, scale);
+                px::StreamingStoreFence();
+                ASSERT_EQ(a, b) << "n " << n << " shift " << shift << " scale " << scale;
+            }
+        }
+    }
+}
+
+// An image past the streaming threshold gives the floats of the scalar path.
+TEST(BytesToFloatStreaming, LargeImageEqualsTheScalarPath) {
+    const uint32_t w = 1024, h = 600, c = 4;  // 9.4 MB of floats
+    std::vector<uint8_t> src(size_t{w} * h * c);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 11 + i / 4096);
+    std::vector<float> simd(src.size()), scalar(src.size());
+    CPXImgUtilT<unsigned char> a, b;
+    ASSERT_TRUE(IntegerToFloatingPoint(a, src.data(), w, h, c, w * c, simd.data(), w * c, 1.0 / 255.0));
+    {
+        px::ScopedCpuFeaturesOff off(kCpuSse2);
+        ASSERT_TRUE(IntegerToFloatingPoint(b, src.data(), w, h, c, w * c, scalar.data(), w * c, 1.0 / 255.0));
+    }
+    EXPECT_EQ(simd, scalar);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/test_platform.h"
 #include "tests/core/io/io_test_env.h"
 
 namespace {
@@ -376,6 +377,8 @@ TEST_F(CPXIOFileTest, SeekFromTheStartTakesTheOffsetAsUnsigned) {
 }
 
 TEST_F(CPXIOFileTest, WidePathsWithNonAsciiNames) {
+    PXTEST_NEEDS_STANDIN("file names go through the ANSI code page, UTF-8 only in the stand-in");
+#ifdef PX6_WIN32_STANDIN
     // "Bild-ü-日本-😀.bin" in UTF-16, with a surrogate pair.
     const char16_t wideName[] = u"Bild-\u00FC-\u65E5\u672C-\U0001F600.bin";
     const std::string utf8Name = "Bild-\xC3\xBC-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x98\x80.bin";
@@ -402,6 +405,7 @@ TEST_F(CPXIOFileTest, WidePathsWithNonAsciiNames) {
     EXPECT_FALSE(bad.OpenSource(lone)) << "an unpaired surrogate names no file here";
     EXPECT_FALSE(bad.OpenSource(static_cast<const WCHAR*>(nullptr)));
     EXPECT_FALSE(bad.OpenDest(u"", FALSE));
+#endif
 }
 
 TEST_F(CPXIOFileTest, LongNamesAreCutTo259Characters) {
