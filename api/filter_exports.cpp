@@ -77,3 +77,54 @@ PX6_EXPORT BOOL PX6_CALL px6_SharpenImage(const void* src, DWORD width, DWORD he
         });
     });
 }
+
+// ---- Threshold filter, image mean and standard deviation.
+#include "filters/image_stats.h"
+#include "filters/threshold_filter.h"
+
+PX6_EXPORT BOOL PX6_CALL px6_ThresholdFilter(void* data, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                             DWORD low, DWORD high, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        bool ok;
+        switch (flags & 0x600u) {
+            case 0x400u:
+                ok = px::ThresholdFilterDouble(static_cast<double*>(data), width, height, channels, stride, low, high,
+                                               flags, st);
+                break;
+            case 0x200u:
+                ok = px::ThresholdFilter(static_cast<unsigned short*>(data), width, height, channels, stride, low,
+                                         high, flags, st);
+                break;
+            default:  // 8-bit, and float images run over their bytes
+                ok = px::ThresholdFilter(static_cast<unsigned char*>(data), width, height, channels, stride, low,
+                                         high, flags, st);
+        }
+        return ok ? TRUE : FALSE;
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_FindImageMean(const void* data, DWORD width, DWORD height, DWORD channels,
+                                           DWORD stride, double* means, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return px::DispatchSampleType(flags, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return px::FindMean(static_cast<const T*>(data), width, height, channels, stride, means, flags, st);
+        })
+                   ? TRUE
+                   : FALSE;
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_FindImageStandardDeviation(const void* data, DWORD width, DWORD height, DWORD channels,
+                                                        DWORD stride, double* deviations, double* means,
+                                                        DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return px::DispatchSampleType(flags, [&](auto tag) {
+            using T = typename decltype(tag)::type;
+            return px::ComputeChannelStdDev(static_cast<const T*>(data), width, height, channels, stride,
+                                            deviations, means, flags, st);
+        })
+                   ? TRUE
+                   : FALSE;
+    });
+}

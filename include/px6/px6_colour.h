@@ -84,6 +84,70 @@ PX6_API BOOL PX6_CALL px6_LCHToRGB(const double* src, DWORD width, DWORD height,
 PX6_API double PX6_CALL px6_CompareColorsDeltaE(double a1, double b1, double c1, double a2, double b2, double c2,
                                                 DWORD colorSpace);
 
+/* Grayscale conversion of RGB (channels 3) or RGBA (4) images; flags bit 0:
+   samples in B, G, R order; flags & 0x600 == 0x200: 16-bit samples, else
+   8-bit. Strides count samples. In place the three colour samples take the
+   gray (0.299 R + 0.587 G + 0.114 B truncated); the one-channel form uses
+   (306 R + 601 G + 117 B) >> 10 and may run on the worker pool (flags
+   0x100000 forbids it). The weighted forms take trunc(w * 1024) weights and
+   clamp the result to the sample range. PX_ERR_BADARG on NULL images, other
+   channel counts or short strides. */
+PX6_API BOOL PX6_CALL px6_ImageToGrayScale(void* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                           DWORD flags);
+PX6_API BOOL PX6_CALL px6_ImageToGrayScaleWeighted(void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                   DWORD stride, double wR, double wG, double wB, DWORD flags);
+PX6_API BOOL PX6_CALL px6_ImageToGrayScaleSingle(const void* src, DWORD width, DWORD height, DWORD channels,
+                                                 DWORD srcStride, void* dst, DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_ImageToGrayScaleSingleWeighted(const void* src, DWORD width, DWORD height,
+                                                         DWORD channels, DWORD srcStride, void* dst,
+                                                         DWORD dstStride, double wR, double wG, double wB,
+                                                         DWORD flags);
+
+/* Histograms. Counts of 8-bit (16-bit: flags & 0x600 == 0x200) samples hold
+   256 (65536) entries. Brightness: flags 0x2 four-sample pixels, 0x1 B, G, R
+   order; the fourth argument is unused. Channel histograms: counts[c] per
+   channel, NULL entries skipped. Double histograms: mode & 3 0/2 scan the
+   range into minimums/maximums, 1 clamp into the given range, 3 skip samples
+   outside it; bin = trunc((v - min) / (max - min) * (bins - 1)), a zero range
+   counts in bin 0, NaN samples are not counted. One-bit: counts[0] zeros,
+   counts[1] ones. PX_ERR_BADARG on NULL arguments, short strides, bins 0 or
+   a given minimum above its maximum. */
+PX6_API BOOL PX6_CALL px6_GetBrightnessHistogram(const void* pixels, DWORD width, DWORD height, DWORD ignored,
+                                                 DWORD stride, DWORD* counts, DWORD flags);
+PX6_API BOOL PX6_CALL px6_GetImageChannelHistograms(const void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                    DWORD stride, DWORD** counts, DWORD flags);
+PX6_API BOOL PX6_CALL px6_GetImageChannelHistogramsDouble(const double* pixels, DWORD width, DWORD height,
+                                                          DWORD channels, DWORD stride, DWORD bins, DWORD** counts,
+                                                          double* minimums, double* maximums, DWORD mode);
+PX6_API BOOL PX6_CALL px6_GetOneBitHistogram(const BYTE* bits, DWORD width, DWORD height, DWORD stride,
+                                             DWORD* counts, DWORD flags);
+
+/* Lookup tables, in place. Brightness: 3 or 4 channels, m = (s0+s1+s2)/3,
+   each colour sample moves by table[m] - m, clamped. LUTsToImage: tables[c]
+   per channel (NULL = unchanged), 256-byte tables, or 65536-entry 16-bit
+   tables with 16-bit samples when flags & 0x600 == 0x200. Crossover: 3-byte
+   pixels through three 256-byte tables (NULL = identity), then the 3 x 4
+   row-major matrix, clamped to 0..255 and truncated. PX_ERR_BADARG on NULL
+   pixels, table list, table or matrix, or a short stride. */
+PX6_API BOOL PX6_CALL px6_ApplyBrightnessLUT(BYTE* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                             const BYTE* table);
+PX6_API BOOL PX6_CALL px6_ApplyLUTsToImage(void* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                           void** tables, DWORD flags);
+PX6_API BOOL PX6_CALL px6_ApplyLUTAndCrossoverMatrixToRGB(BYTE* pixels, DWORD width, DWORD height, DWORD stride,
+                                                          const BYTE* tables, const double* matrix);
+
+/* 8-bit gray to 1-bit (most significant bit first, bit 1 where the pixel
+   is at or above the threshold) with a global threshold chosen by method
+   0..13; threshold is method 0's level and the percentage of methods 6 and
+   8 in hundredths of a percent; extra is not read. The second export
+   returns the threshold (0..255) without converting (0 on failure; method
+   8 is refused). PX_ERR_BADARG on NULL images, an empty image, a method
+   above 13 or short strides. */
+PX6_API BOOL PX6_CALL px6_GrayscaleTo1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                          DWORD dstStride, DWORD method, DWORD threshold, DWORD extra);
+PX6_API DWORD PX6_CALL px6_GetGrayscaleTo1BitThreshold(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                                       DWORD method, DWORD threshold, DWORD extra);
+
 PX6_END_DECLS
 
 #endif

@@ -60,6 +60,22 @@ PX6_API BOOL PX6_CALL px6_BlurImage(const void* src, DWORD width, DWORD height, 
 PX6_API BOOL PX6_CALL px6_SharpenImage(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
                                        void* dst, DWORD dstStride, INT windowSize, double strength, DWORD flags);
 
+/* Threshold filter, in place, on the channels of flags bits 0..7. 8-bit
+   (flags & 0x600 of 0 or 0x600) and 16-bit (0x200) samples below low become
+   0, samples at or above high the maximum (bounds clamped to 256 / 65536);
+   doubles (0x400) are clamped to [low, high]. PX_ERR_BADARG on NULL data,
+   channels outside 1..8, a zero size or a short stride. */
+PX6_API BOOL PX6_CALL px6_ThresholdFilter(void* data, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                          DWORD low, DWORD high, DWORD flags);
+
+/* Mean and population standard deviation of every selected channel (flags
+   bits 0..7; sample type in 0x600), into caller arrays of `channels`
+   doubles; means may be NULL for the deviation. */
+PX6_API BOOL PX6_CALL px6_FindImageMean(const void* data, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                        double* means, DWORD flags);
+PX6_API BOOL PX6_CALL px6_FindImageStandardDeviation(const void* data, DWORD width, DWORD height, DWORD channels,
+                                                     DWORD stride, double* deviations, double* means, DWORD flags);
+
 PX6_END_DECLS
 
 #endif

@@ -318,3 +318,90 @@ TEST_F(ColourExportsPool, PooledAndSingleThreadExportsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GrayExports, SampleTypeFlagAndErrorRecording) {
+    px6_Initialize(nullptr);
+    uint16_t px16[3] = {65535, 65535, 65535};
+    uint16_t g16 = 0;
+    ASSERT_TRUE(px6_ImageToGrayScaleSingle(px16, 1, 1, 3, 3, &g16, 1, 0x200));
+    EXPECT_EQ(g16, 65535);
+    uint8_t px8[3] = {128, 128, 128};
+    ASSERT_TRUE(px6_ImageToGrayScale(px8, 1, 1, 3, 3, 0));
+    EXPECT_EQ(px8[0], 127);
+    uint8_t w8[3] = {10, 20, 30};
+    ASSERT_TRUE(px6_ImageToGrayScaleWeighted(w8, 1, 1, 3, 3, 0.0, 1.0, 0.0, 0));
+    EXPECT_EQ(w8[2], 20);
+    uint8_t one = 0;
+    ASSERT_TRUE(px6_ImageToGrayScaleSingleWeighted(w8, 1, 1, 3, 3, &one, 1, 1.0, 0.0, 0.0, 0x400));
+    EXPECT_EQ(one, 20);
+    EXPECT_FALSE(px6_ImageToGrayScaleSingle(px8, 1, 1, 2, 3, &one, 1, 0));
+    EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_BADARG));
+}
+
+}  // namespace
+
+namespace {
+
+INT PX6_CALL CancelAtOnce(DWORD, DWORD, UINT_PTR) { return 0; }
+
+TEST(HistogramExports, ProgressCancelAndSampleTypes) {
+    px6_Initialize(nullptr);
+    const uint16_t px16[3] = {0, 65535, 0};
+    std::vector<DWORD> big(65536);
+    ASSERT_TRUE(px6_GetBrightnessHistogram(px16, 1, 1, 99, 3, big.data(), 0x200));
+    EXPECT_EQ(big[38469], 1u);  // trunc(65535 * 0.587): 16-bit bins
+    const uint8_t px8[6] = {1, 2, 3, 4, 5, 6};
+    std::vector<DWORD> c0(256), c1(256);
+    DWORD* list[2] = {c0.data(), c1.data()};
+    ASSERT_TRUE(px6_GetImageChannelHistograms(px8, 3, 1, 2, 6, list, 0));
+    EXPECT_EQ(c1[4], 1u);
+    px6_SetCallback(CancelAtOnce, 0);
+    EXPECT_FALSE(px6_GetImageChannelHistograms(px8, 3, 1, 2, 6, list, 0));
+    EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_CANCELLED));
+    px6_SetCallback(nullptr, 0);
+    const double d[2] = {0, 1};
+    std::vector<DWORD> bins(10);
+    DWORD* dl[1] = {bins.data()};
+    double lo, hi;
+    ASSERT_TRUE(px6_GetImageChannelHistogramsDouble(d, 2, 1, 1, 2, 10, dl, &lo, &hi, 0));
+    EXPECT_EQ(bins[9], 1u);
+    DWORD counts[2];
+    const BYTE bits[2] = {0xFF, 0xC0};
+    ASSERT_TRUE(px6_GetOneBitHistogram(bits, 10, 1, 2, counts, 0));
+    EXPECT_EQ(counts[1], 10u);
+    EXPECT_FALSE(px6_GetOneBitHistogram(nullptr, 10, 1, 2, counts, 0));
+    EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_BADARG));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LutExports, TableWidthFollowsTheFlags) {
+    px6_Initialize(nullptr);
+    std::vector<uint16_t> t16(65536);
+    for (uint32_t i = 0; i < 65536; ++i) t16[i] = static_cast<uint16_t>(i / 2);
+    uint16_t px16[2] = {60000, 2};
+    void* l16[1] = {t16.data()};
+    ASSERT_TRUE(px6_ApplyLUTsToImage(px16, 2, 1, 1, 2, l16, 0x200));
+    EXPECT_EQ(px16[0], 30000);
+    std::vector<uint8_t> t8(256, 9);
+    uint8_t px8[2] = {1, 2};
+    void* l8[1] = {t8.data()};
+    ASSERT_TRUE(px6_ApplyLUTsToImage(px8, 2, 1, 1, 2, l8, 0x400));
+    EXPECT_EQ(px8[1], 9);
+    uint8_t rgb[3] = {1, 2, 3};
+    const double m[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    ASSERT_TRUE(px6_ApplyLUTAndCrossoverMatrixToRGB(rgb, 1, 1, 3, nullptr, m));
+    EXPECT_EQ(rgb[2], 3);
+    const std::vector<uint8_t> full(256, 255);
+    uint8_t px[3] = {10, 20, 30};
+    ASSERT_TRUE(px6_ApplyBrightnessLUT(px, 1, 1, 3, 3, full.data()));
+    EXPECT_EQ(px[0], 245);
+    EXPECT_FALSE(px6_ApplyLUTAndCrossoverMatrixToRGB(rgb, 1, 1, 3, nullptr, nullptr));
+    EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_BADARG));
+}
+
+}  // namespace

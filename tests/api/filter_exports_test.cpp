@@ -103,3 +103,27 @@ TEST(FilterExport, OnlyTheConvolutionReportsOnADirectCall) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ThresholdAndStatsExports, SampleTypesThroughTheFlags) {
+    px6_Initialize(nullptr);
+    uint8_t px[4] = {99, 100, 199, 200};
+    ASSERT_TRUE(px6_ThresholdFilter(px, 4, 1, 1, 4, 100, 200, 0x1));
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[3], 255);
+    double d[2] = {99.5, 200.5};
+    ASSERT_TRUE(px6_ThresholdFilter(d, 2, 1, 1, 2, 100, 200, 0x401));
+    EXPECT_EQ(d[0], 100.0);
+    EXPECT_EQ(d[1], 200.0);
+    const float f[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    double mean = 0, dev = -1;
+    ASSERT_TRUE(px6_FindImageMean(f, 2, 2, 1, 2, &mean, 0x601));
+    EXPECT_DOUBLE_EQ(mean, 0.5);
+    ASSERT_TRUE(px6_FindImageStandardDeviation(f, 2, 2, 1, 2, &dev, nullptr, 0x601));
+    EXPECT_DOUBLE_EQ(dev, 0.0);
+    EXPECT_FALSE(px6_FindImageStandardDeviation(f, 2, 2, 1, 2, nullptr, &mean, 0x601));
+    EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_BADARG));
+}
+
+}  // namespace
