@@ -111,7 +111,12 @@ int64_t MeanOfMeans(const uint32_t* h) {
 }
 
 int64_t Percentile(const uint32_t* h, int64_t n, uint32_t threshold) {
-    const auto target = static_cast<int64_t>(static_cast<unsigned __int128>(n) * threshold / 10000u);
+    // n * threshold / 10000 without a 128-bit product (none on 32-bit
+    // targets): with n = q * 10000 + r the floor is q * threshold plus the
+    // floor of r * threshold / 10000, and both products fit 64 bits.
+    const uint64_t un = static_cast<uint64_t>(n);
+    const auto target =
+        static_cast<int64_t>((un / 10000u) * threshold + (un % 10000u) * threshold / 10000u);
     int64_t run = 0;
     for (int i = 0; i < 256; ++i) {
         run += h[i];
