@@ -197,7 +197,7 @@ inline std::vector<std::pair<uint32_t, uint32_t>> RawCodes(const Bytes& pixels, 
 inline Bytes GifHeader(uint32_t width, uint32_t height, uint32_t globalEntries, uint32_t background = 0,
                        const char* version = "89a") {
     Bytes b = {'G', 'I', 'F'};
-    b.insert(b.end(), version, version + 3);
+    for (int i = 0; i < 3; ++i) b.push_back(static_cast<uint8_t>(version[i]));
     AppendU16(b, width);
     AppendU16(b, height);
     uint8_t packed = 0;
