@@ -9,7 +9,7 @@
 
 namespace px {
 
-PXGifWriter::PXGifWriter(CPXIO& dest) : dest_(dest), hash_(kHashSize, -1), codes_(kHashSize, 0) {}
+PXGifWriter::PXGifWriter(CPXIO& dest) : dest_(dest), slots_(kHashSize, kEmptySlot) {}
 
 void PXGifWriter::FlushPacket() {
     if (packetCount_ == 0) return;
@@ -22,10 +22,10 @@ void PXGifWriter::FlushPacket() {
     packetCount_ = 0;
 }
 
-void PXGifWriter::ClearTable() { std::fill(hash_.begin(), hash_.end(), -1); }
+void PXGifWriter::ClearTable() { std::fill(slots_.begin(), slots_.end(), kEmptySlot); }
 
 void PXGifWriter::Output(uint32_t code) {
-    accumulator_ = bitCount_ ? (accumulator_ & ((1u << bitCount_) - 1)) | (code << bitCount_) : code;
+    accumulator_ |= static_cast<uint64_t>(code) << bitCount_;
     bitCount_ += codeSize_;
     while (bitCount_ >= 8) {
         PutByte(static_cast<uint8_t>(accumulator_));
@@ -65,8 +65,7 @@ uint32_t PXGifWriter::Encode(const GifPixelSource& src, uint32_t initialSize) {
     error_ = 0;
 
     constexpr uint32_t kShift = 4;  // 8 minus the doublings that take 5003 past 65535
-    int32_t* const hash = hash_.data();
-    uint16_t* const codes = codes_.data();
+    uint32_t* const slots = slots_.data();
     ClearTable();
     Output(clearCode_);
 
@@ -87,33 +86,35 @@ uint32_t PXGifWriter::Encode(const GifPixelSource& src, uint32_t initialSize) {
         }
         for (; x < src.width; ++x) {
             const uint32_t c = p[x] & src.mask;
-            const int32_t f = static_cast<int32_t>((c << 12) + prefix);
+            const uint32_t f = (c << 12) + prefix;
             int32_t i = static_cast<int32_t>((c << kShift) ^ prefix);
-            if (hash[i] == f) {
-                prefix = codes[i];
+            uint32_t slot = slots[i];
+            if ((slot & kFullCodeMask) == f && slot != kEmptySlot) {
+                prefix = slot >> 20;
                 continue;
             }
-            if (hash[i] >= 0) {
+            if (slot != kEmptySlot) {
                 const int32_t d = i == 0 ? 1 : kHashSize - i;
                 bool found = false;
                 do {
                     i -= d;
                     if (i < 0) i += kHashSize;
-                    if (hash[i] == f) {
+                    slot = slots[i];
+                    if (slot == kEmptySlot) break;
+                    if ((slot & kFullCodeMask) == f) {
                         found = true;
                         break;
                     }
-                } while (hash[i] > 0);
+                } while ((slot & kFullCodeMask) != 0);
                 if (found) {
-                    prefix = codes[i];
+                    prefix = slot >> 20;
                     continue;
                 }
             }
             Output(prefix);
             prefix = c;
             if (nextFree_ < kMaxCode) {
-                codes[i] = static_cast<uint16_t>(nextFree_++);
-                hash[i] = f;
+                slots[i] = (nextFree_++ << 20) | f;
             } else {
                 ClearTable();
                 nextFree_ = clearCode_ + 2;

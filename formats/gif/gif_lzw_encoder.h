@@ -2,6 +2,12 @@
 // (5003 slots, open addressing with the classic secondary probe), codes of
 // at most 12 bits packed least significant bit first, output in data
 // sub-blocks of at most 254 bytes.
+//
+// A slot holds the full code f = (pixel << 12) + prefix (20 bits) in its low
+// bits and the string's code above them, so a probe is one load; an empty
+// slot is kEmptySlot. The probe rules are those of a table of signed full
+// codes with -1 for empty: a probe goes on past occupied slots whose full
+// code is above 0 and stops at an empty one or one whose full code is 0.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +46,9 @@ public:
     uint32_t Encode(const GifPixelSource& src, uint32_t initialSize);
 
 private:
+    static constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+    static constexpr uint32_t kFullCodeMask = 0xFFFFFu;
+
     void Output(uint32_t code);
     void PutByte(uint8_t b) {
         packet_[packetCount_++] = b;
@@ -50,9 +59,8 @@ private:
 
     CPXIO& dest_;
     uint32_t error_ = 0;
-    std::vector<int32_t> hash_;
-    std::vector<uint16_t> codes_;
-    uint32_t accumulator_ = 0;
+    std::vector<uint32_t> slots_;
+    uint64_t accumulator_ = 0;
     uint32_t bitCount_ = 0;
     uint32_t codeSize_ = 0;
     uint32_t initialSize_ = 0;

@@ -538,7 +538,7 @@ TEST(GifReadProgress, RowsReportedAndCancelKeepsRows) {
         const GifImage img = ReadGifBytes(file);
         ASSERT_EQ(progress.log.calls.size(), img.height);
         for (DWORD r = 0; r < img.height; ++r)
-            EXPECT_EQ(progress.log.calls[r], std::make_pair(r + 1, img.height));
+            EXPECT_EQ(progress.log.calls[r], std::make_pair(uint32_t(r + 1), uint32_t(img.height)));
     }
     {
         pxtest::ScopedProgressLog progress(3);

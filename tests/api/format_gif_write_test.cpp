@@ -160,6 +160,46 @@ TEST(GifWriteBytes, HeaderControlBlockAndCodeSizes) {
     EXPECT_EQ(codes.back().first, 5u);  // the end code
 }
 
+// The image data is byte for byte what the committed reference encoder
+// (tests/data/gif/lzw_reference.py) works out from the compressor's rules:
+// noise that fills the table several times over, zero runs that meet the
+// probe's stop at a slot holding full code 0, and small depths.
+TEST(GifWriteBytes, StreamEqualsTheReferenceEncoder) {
+    GIFTEST_NEED_TOOL("/usr/bin/python3");
+    struct Case {
+        const char* name;
+        DWORD w, h, bits;
+        int kind;  // 0 noise, 1 mostly zeros, 2 bands
+    } const cases[] = {{"noise", 256, 96, 8, 0}, {"zeros", 300, 40, 8, 1}, {"bands", 123, 77, 4, 2},
+                       {"one bit", 200, 50, 1, 0}, {"two bits of zeros", 64, 64, 2, 1}};
+    for (const Case& c : cases) {
+        Bytes px(static_cast<size_t>(c.w) * c.h);
+        uint32_t seed = 7;
+        for (size_t i = 0; i < px.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t r = seed >> 16;
+            px[i] = static_cast<uint8_t>(c.kind == 0 ? r : c.kind == 1 ? (r % 23 == 0 ? r : 0) : (i / 5 + i / 700));
+            px[i] &= static_cast<uint8_t>((1u << c.bits) - 1);
+        }
+        const Bytes file = WriteGifBytes(px, c.w, c.h, c.w, -1, c.bits, 0);
+        const size_t start = 13 + 3 * (size_t(1) << c.bits) + 10;
+        ASSERT_GT(file.size(), start + 1) << c.name;
+        const Bytes data(file.begin() + static_cast<long>(start), file.end() - 1);
+        const std::string input = TempPath("reference.idx");
+        WriteFileBytes(input, px);
+        const Bytes hex = Capture("/usr/bin/python3 '" + std::string(PX6_TEST_DATA_DIR) +
+                                  "/gif/lzw_reference.py' " + std::to_string(c.bits) + " < '" + input + "'");
+        std::remove(input.c_str());
+        std::string got;
+        char b[3];
+        for (uint8_t v : data) {
+            std::snprintf(b, sizeof b, "%02x", v);
+            got += b;
+        }
+        EXPECT_EQ(got + "\n", std::string(hex.begin(), hex.end())) << c.name;
+    }
+}
+
 // Long runs of one value grow the codes to 12 bits; when 4096 codes are in
 // use a clear code follows and the size returns to the initial one.
 // Sub-blocks hold 254 bytes.
@@ -228,7 +268,7 @@ TEST(GifWriteBytes, DepthZeroMaskingSizesAndCancel) {
         pxtest::ScopedProgressLog progress;
         WriteGifBytes(pixels, 30, 20, 30, -1, 8, 0, &result, &error);
         ASSERT_EQ(progress.log.calls.size(), 20u);
-        for (DWORD r = 0; r < 20; ++r) EXPECT_EQ(progress.log.calls[r], std::make_pair(r + 1, 20u));
+        for (DWORD r = 0; r < 20; ++r) EXPECT_EQ(progress.log.calls[r], std::make_pair(uint32_t(r + 1), 20u));
     }
     {
         pxtest::ScopedProgressLog progress;
