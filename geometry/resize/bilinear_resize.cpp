@@ -1,12 +1,14 @@
 #include "geometry/resize/bilinear_resize.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/buffer/row_ops.h"
 #include "core/row_loop.h"
 #include "core/scratch_alloc.h"
-#include "geometry/resize/bilinear_rows.h"
+#include "geometry/resize/resize_rows.h"
 
 namespace px {
 
@@ -49,24 +51,76 @@ struct BilinearPlan {
     const CPXImgBufBase<T>* src;
     CPXImgBufBase<T>* dst;
     const double* fx;
+    const double* gx;     // 1 - fx
     const uint32_t* col0;
-    BilinearRowFn<T> row;
+    bool wholeColumns;    // every fx is 0
+    const uint32_t* pixelStart;  // col0 * channels, when wholeColumns
+    MapPixelsFn<T> copyPixels;
+    const ResizeRowKernels<T>* kernels;
 };
 
-// One band of destination rows.
+// The horizontal terms of the source rows a band needs, two rows at a
+// time: a destination row reuses the rows of the one before it when they
+// map to the same source rows.
+class BilinearTermRows {
+public:
+    bool Allocate(size_t samples) {
+        try {
+            storage_.resize(4 * (samples + kTermSlack));
+        } catch (...) {
+            return false;
+        }
+        samples_ = samples + kTermSlack;
+        return true;
+    }
+    // The a and b terms of source row r (slot 0 or 1 of the last two rows).
+    template <typename T>
+    const double* Terms(const BilinearPlan<T>& plan, uint32_t r, const double** b) {
+        for (int i = 0; i < 2; ++i) {
+            if (row_[i] == static_cast<int64_t>(r)) {
+                *b = Slot(i) + samples_;
+                return Slot(i);
+            }
+        }
+        const int i = next_;
+        next_ ^= 1;
+        row_[i] = r;
+        double* a = Slot(i);
+        plan.kernels->bilinearTerms(plan.src->ConstRow(r), plan.fx, plan.gx, plan.col0, plan.src->width - 1,
+                                    plan.dst->width, plan.src->channels, a, a + samples_);
+        *b = a + samples_;
+        return a;
+    }
+    // Keeps row r in the slot it is in while the other slot is refilled.
+    void Keep(uint32_t r) {
+        for (int i = 0; i < 2; ++i)
+            if (row_[i] == static_cast<int64_t>(r)) next_ = i ^ 1;
+    }
+
+private:
+    double* Slot(int i) { return storage_.data() + static_cast<size_t>(i) * 2 * samples_; }
+    std::vector<double> storage_;
+    size_t samples_ = 0;
+    int64_t row_[2] = {-1, -1};
+    int next_ = 0;
+};
+
+// One band of destination rows: the terms of the two source rows round
+// each position, then their vertical blend. A row whose fraction is 0
+// takes only its upper row (integer samples, where that is exact); with
+// whole column positions too it is a plain copy of mapped pixels.
 template <typename T>
 uint32_t BilinearBand(const BilinearPlan<T>& plan, const RECT& band) {
     const CPXImgBufBase<T>* src = plan.src;
     CPXImgBufBase<T>* dst = plan.dst;
+    const uint32_t ch = src->channels;
+    const size_t samples = static_cast<size_t>(dst->width) * ch;
+    BilinearTermRows terms;
+    if (!terms.Allocate(samples)) return PX_ERR_OUTOFMEMORY;
     const double sy = BilinearScale(src->height, dst->height);
     const uint32_t top = BandTop(band);
-    const uint32_t lastRow = src->height - 1;
-    BilinearRowArgs<T> args{};
-    args.fx = plan.fx;
-    args.col0 = plan.col0;
-    args.width = dst->width;
-    args.channels = src->channels;
-    args.lastColumn = src->width - 1;
+    const int64_t lastRow = src->height - 1;
+    constexpr bool exactTopRow = std::is_integral_v<T>;
     OperationStatus st;
     ForEachRow(BandRows(band), st, [&](uint32_t i) {
         const uint32_t y = top + i;
@@ -75,11 +129,22 @@ uint32_t BilinearBand(const BilinearPlan<T>& plan, const RECT& band) {
         const double fy = p - static_cast<double>(k);
         const auto r0 = static_cast<uint32_t>(std::clamp<int64_t>(k, 0, lastRow));
         const auto r1 = static_cast<uint32_t>(std::clamp<int64_t>(k + 1, 0, lastRow));
-        args.row0 = src->ConstRow(r0);
-        args.row1 = src->ConstRow(r1);
-        args.fy = fy;
-        args.out = dst->Row(y);
-        plan.row(args);
+        T* out = dst->Row(y);
+        if (exactTopRow && fy == 0.0) {
+            if (plan.wholeColumns) {
+                plan.copyPixels(src->ConstRow(r0), out, plan.pixelStart, dst->width, ch);
+                return;
+            }
+            const double* b0;
+            const double* a0 = terms.Terms(plan, r0, &b0);
+            plan.kernels->bilinearCombineTop(a0, b0, samples, out);
+            return;
+        }
+        const double *b0, *b1;
+        const double* a0 = terms.Terms(plan, r0, &b0);
+        terms.Keep(r0);
+        const double* a1 = terms.Terms(plan, r1, &b1);
+        plan.kernels->bilinearCombine(a0, b0, a1, b1, fy, samples, out);
     });
     return st.error;
 }
@@ -97,7 +162,27 @@ bool CPXImgResizeBilinearT<T>::Resize(const CPXImgBufBase<T>* src, CPXImgBufBase
     PXArray<uint32_t> indices;
     BuildBilinearMaps(dst->width, src->width, &fractions, &indices);
     if (!fractions.Data() || !indices.Data()) return this->Done(PX_ERR_OUTOFMEMORY);
-    const BilinearPlan<T> plan{src, dst, fractions.Data(), indices.Data(), PickBilinearRow<T>(src->channels)};
+    PXArray<double> complements;
+    if (!ScratchResize(complements, dst->width)) return this->Done(PX_ERR_OUTOFMEMORY);
+    bool wholeColumns = true;
+    for (uint32_t x = 0; x < dst->width; ++x) {
+        complements[x] = 1.0 - fractions[x];
+        wholeColumns = wholeColumns && fractions[x] == 0.0;
+    }
+    PXArray<uint32_t> pixelStart;
+    if (wholeColumns) {
+        if (!ScratchResize(pixelStart, dst->width)) return this->Done(PX_ERR_OUTOFMEMORY);
+        for (uint32_t x = 0; x < dst->width; ++x) pixelStart[x] = indices[x] * src->channels;
+    }
+    const BilinearPlan<T> plan{src,
+                               dst,
+                               fractions.Data(),
+                               complements.Data(),
+                               indices.Data(),
+                               wholeColumns,
+                               pixelStart.Data(),
+                               PickMapPixels<T>(src->channels),
+                               &PickResizeRowKernels<T>()};
     return this->RunRowBands(flags, dst, [&plan](const RECT& band) { return BilinearBand(plan, band); });
 }
 

@@ -7,6 +7,7 @@
 #include "core/progress.h"
 #include "core/row_loop.h"
 #include "core/scratch_alloc.h"
+#include "geometry/resize/resize_rows.h"
 
 namespace px {
 
@@ -72,7 +73,7 @@ uint32_t BoxBandInteger(const BoxPlan<T>& plan, const RECT& band) {
     CPXImgBufBase<T>* dst = plan.dst;
     const uint32_t ch = N ? N : src->channels;
     const uint32_t n = plan.n;
-    const uint64_t count = static_cast<uint64_t>(n) * n;
+    const ExactDivider mean(static_cast<uint64_t>(n) * n);
     const size_t rowSamples = static_cast<size_t>(src->width) * ch;
     std::vector<Acc> columnSums;
     try {
@@ -81,27 +82,28 @@ uint32_t BoxBandInteger(const BoxPlan<T>& plan, const RECT& band) {
         return PX_ERR_OUTOFMEMORY;
     }
     Acc* sums = columnSums.data();
+    std::vector<const T*> boxRows;
+    try {
+        boxRows.resize(n);
+    } catch (...) {
+        return PX_ERR_OUTOFMEMORY;
+    }
+    const ResizeRowKernels<T>& kernels = PickResizeRowKernels<T>();
     BoxRowPosition rows(ch, BandTop(band), plan.ys);
     const uint32_t lastStart = src->height - n;
     OperationStatus st;
     ForEachRow(BandRows(band), st, [&](uint32_t i) {
         const uint32_t y = BandTop(band) + i;
         const uint32_t r0 = std::min(rows.Next(y), lastStart);
-        const T* s = src->ConstRow(r0);
-        for (size_t k = 0; k < rowSamples; ++k) sums[k] = s[k];
-        for (uint32_t r = 1; r < n; ++r) {
-            s = src->ConstRow(r0 + r);
-            for (size_t k = 0; k < rowSamples; ++k) sums[k] += s[k];
-        }
-        T* d = dst->Row(y);
-        for (uint32_t x = 0; x < dst->width; ++x) {
-            const Acc* box = sums + plan.columnStart[x];
-            for (uint32_t c = 0; c < ch; ++c) {
-                uint64_t sum = 0;
-                for (uint32_t j = 0; j < n; ++j) sum += box[static_cast<size_t>(j) * ch + c];
-                d[static_cast<size_t>(x) * ch + c] = static_cast<T>(sum / count);
-            }
-        }
+        for (uint32_t r = 0; r < n; ++r) boxRows[r] = src->ConstRow(r0 + r);
+        if constexpr (std::is_same_v<Acc, uint32_t>)
+            kernels.sumRows32(boxRows.data(), n, rowSamples, sums);
+        else
+            kernels.sumRows64(boxRows.data(), n, rowSamples, sums);
+        if constexpr (std::is_same_v<Acc, uint32_t>)
+            kernels.boxMeans32(sums, plan.columnStart, dst->width, n, ch, mean, dst->Row(y));
+        else
+            kernels.boxMeans64(sums, plan.columnStart, dst->width, n, ch, mean, dst->Row(y));
     });
     return st.error;
 }
@@ -160,9 +162,8 @@ BoxBandFn<T> PickIntegerBoxBand(uint32_t channels) {
 template <typename T>
 BoxBandFn<T> PickBoxBand(uint32_t channels, uint32_t n) {
     if constexpr (std::is_integral_v<T>) {
-        // Column sums of n samples fit 32 bits for any box of an image whose
-        // side fits 32 bits only when n * sampleMax does.
-        if (static_cast<uint64_t>(n) * SampleMax<T>::value <= 0xFFFFFFFFull)
+        // 32-bit sums when a whole box of n x n samples fits them.
+        if (static_cast<uint64_t>(n) * n * SampleMax<T>::value <= 0xFFFFFFFFull)
             return PickIntegerBoxBand<T, uint32_t>(channels);
         return PickIntegerBoxBand<T, uint64_t>(channels);
     } else {

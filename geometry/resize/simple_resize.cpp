@@ -5,38 +5,9 @@
 #include "core/progress.h"
 #include "core/row_loop.h"
 #include "core/scratch_alloc.h"
+#include "geometry/resize/resize_rows.h"
 
 namespace px {
-
-namespace {
-
-// Copies the mapped samples of one destination row, all channels of a pixel
-// at once (N channels known at compile time, 0 for any count).
-template <typename T, uint32_t N>
-void MapRow(const T* srcRow, T* dstRow, const uint32_t* columns, uint32_t width, uint32_t channels) {
-    const uint32_t n = N ? N : channels;
-    for (uint32_t i = 0; i < width; ++i) {
-        const T* s = srcRow + columns[i];
-        T* d = dstRow + static_cast<size_t>(i) * n;
-        for (uint32_t c = 0; c < n; ++c) d[c] = s[c];
-    }
-}
-
-template <typename T>
-using MapRowFn = void (*)(const T*, T*, const uint32_t*, uint32_t, uint32_t);
-
-template <typename T>
-MapRowFn<T> PickMapRow(uint32_t channels) {
-    switch (channels) {
-        case 1: return MapRow<T, 1>;
-        case 2: return MapRow<T, 2>;
-        case 3: return MapRow<T, 3>;
-        case 4: return MapRow<T, 4>;
-        default: return MapRow<T, 0>;
-    }
-}
-
-}  // namespace
 
 template <typename T>
 bool CPXSimpleResize<T>::Resize(const CPXImgBufBase<T>* src, CPXImgBufBase<T>* dst, uint32_t) {
@@ -82,7 +53,7 @@ bool CPXSimpleResize<T>::Resize(const CPXImgBufBase<T>* src, CPXImgBufBase<T>* d
     }
     // Without one, every pixel is copied whole; a destination row that maps
     // to the same source row as the one before it is a copy of that row.
-    const MapRowFn<T> mapRow = PickMapRow<T>(channels);
+    const MapPixelsFn<T> mapRow = PickMapPixels<T>(channels);
     const size_t rowSamples = static_cast<size_t>(dst->width) * channels;
     for (uint32_t j = 0; j < dst->height; ++j) {
         T* dstRow = RowAt(d, dst->stride, j);

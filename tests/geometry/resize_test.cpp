@@ -19,6 +19,8 @@
 #include "geometry/resize/bilinear_resize.h"
 #include "geometry/resize/decimate.h"
 #include "geometry/resize/resize_image.h"
+#include "geometry/resize/resize_rows.h"
+#include "core/simd.h"
 #include "px6.h"
 #include "support/test_support.h"
 
@@ -578,6 +580,45 @@ TEST(ResizeReference, OpenCvAgreesWithinItsRounding) {
             ASSERT_LE(o.a[i], area[i]) << i;
             ASSERT_LE(area[i], o.a[i] + 1) << i;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the AVX2 row kernels against the baseline build ----
+
+template <typename T>
+void ExpectAvx2MatchesBaseline(uint32_t method, uint32_t ch, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh) {
+    const std::vector<T> src = RandomImage<T>(static_cast<size_t>(sw) * sh * ch, sw * 7 + ch);
+    std::vector<T> fast, plain;
+    ASSERT_EQ(Resize(src, sw, sh, fast, dw, dh, ch, method), 0u);
+    {
+        px::ScopedCpuFeaturesOff off(kCpuAvx2);
+        ASSERT_EQ(&px::PickResizeRowKernels<T>(), &px::BaselineResizeRowKernels<T>());
+        ASSERT_EQ(Resize(src, sw, sh, plain, dw, dh, ch, method), 0u);
+    }
+    EXPECT_EQ(fast, plain) << "method " << method << " channels " << ch << " " << sw << "x" << sh << " -> " << dw
+                           << "x" << dh;
+}
+
+TEST(ResizeKernels, Avx2BuildGivesTheBaselineSamples) {
+    if (!px::SimdAvailable(px::SimdKind::kAvx2)) GTEST_SKIP() << "needs AVX2";
+    // Widths from 1 to 9 columns round the vector remainders, odd and whole
+    // ratios, every channel count the kernels special-case.
+    for (uint32_t ch : {1u, 2u, 3u, 4u, 5u}) {
+        for (uint32_t dw = 1; dw <= 9; ++dw) {
+            ExpectAvx2MatchesBaseline<uint8_t>(16, ch, 11, 7, dw, 13);
+            ExpectAvx2MatchesBaseline<uint16_t>(16, ch, 11, 7, dw, 5);
+            ExpectAvx2MatchesBaseline<float>(16, ch, 11, 7, dw, 13);
+            ExpectAvx2MatchesBaseline<double>(16, ch, 11, 7, dw, 5);
+            ExpectAvx2MatchesBaseline<uint8_t>(14, ch, 23, 17, dw, 4);
+            ExpectAvx2MatchesBaseline<uint16_t>(14, ch, 23, 17, dw, 8);
+            ExpectAvx2MatchesBaseline<uint8_t>(15, ch, 23, 17, dw, 4);
+        }
+        ExpectAvx2MatchesBaseline<uint8_t>(16, ch, 64, 64, 32, 32);
+        ExpectAvx2MatchesBaseline<uint8_t>(16, ch, 64, 64, 150, 97);
     }
 }
 
