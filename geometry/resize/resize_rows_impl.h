@@ -76,6 +76,31 @@ void BoxMeansN(const Acc* sums, const uint32_t* start, uint32_t width, uint32_t 
     // the loop would be reloaded for every sample.
     const ExactDivider divider = d;
     const int shift = d.shift;
+#ifdef __AVX2__
+    if constexpr (N == 4 && std::is_same_v<Acc, uint32_t> && std::is_integral_v<T>) {
+        if (shift >= 0) {
+            // Four 32-bit sums per vector, a shift by the power of two, and
+            // a saturating pack that the sums never reach.
+            const __m128i count = _mm_cvtsi32_si128(shift);
+            for (uint32_t x = 0; x < width; ++x) {
+                const Acc* box = sums + start[x];
+                __m128i acc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(box));
+                for (uint32_t j = 1; j < n; ++j)
+                    acc = _mm_add_epi32(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(box + 4 * j)));
+                acc = _mm_srl_epi32(acc, count);
+                const __m128i words = _mm_packus_epi32(acc, acc);
+                T* o = out + static_cast<size_t>(x) * 4;
+                if constexpr (sizeof(T) == 1) {
+                    const int v = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+                    std::memcpy(o, &v, 4);
+                } else {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), words);
+                }
+            }
+            return;
+        }
+    }
+#endif
     for (uint32_t x = 0; x < width; ++x) {
         const Acc* box = sums + start[x];
         T* o = out + static_cast<size_t>(x) * ch;
