@@ -2,7 +2,9 @@
 // 0.37 and 1.7 times its side, in source megapixels per second:
 // px6_ResizeImage by bilinear, area, box and nearest sample, single thread
 // and on 8 pool jobs, next to cv::resize (INTER_LINEAR, INTER_AREA,
-// INTER_NEAREST, cv::setNumThreads(1)) when OpenCV is installed. 16-bit and
+// INTER_NEAREST, cv::setNumThreads(1)) when OpenCV is installed and libvips
+// (vips_resize with the linear kernel, vips_shrink; one thread) when libvips
+// is. 16-bit and
 // float bilinear and area figures are reported alone.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,9 @@
 #ifdef PX6_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#endif
+#ifdef PX6_HAVE_VIPS
+#include <vips/vips.h>
 #endif
 
 namespace {
@@ -130,6 +135,47 @@ void OpenCvArgs(benchmark::internal::Benchmark* b) {
             }
 }
 BENCHMARK(BM_OpenCvResize)->Apply(OpenCvArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+#ifdef PX6_HAVE_VIPS
+// Arguments: channels, method (16 vips_resize linear, 14 vips_shrink),
+// scale index. The result is written to memory, as px6 writes the caller's
+// buffer.
+void BM_VipsResize(benchmark::State& state) {
+    static const bool started = [] {
+        VIPS_INIT("resize_bench");
+        vips_concurrency_set(1);
+        vips_cache_set_max(0);
+        return true;
+    }();
+    (void)started;
+    const int channels = static_cast<int>(state.range(0));
+    const double scale = kScales[state.range(2)];
+    std::vector<uint8_t>& src = Source<uint8_t>(static_cast<DWORD>(channels));
+    VipsImage* in = vips_image_new_from_memory(src.data(), src.size(), kSide, kSide, channels, VIPS_FORMAT_UCHAR);
+    for (auto _ : state) {
+        VipsImage* out = nullptr;
+        const int r = state.range(1) == 16
+                          ? vips_resize(in, &out, scale, "kernel", VIPS_KERNEL_LINEAR, nullptr)
+                          : vips_shrink(in, &out, 1.0 / scale, 1.0 / scale, nullptr);
+        size_t size = 0;
+        void* mem = r == 0 ? vips_image_write_to_memory(out, &size) : nullptr;
+        if (!mem) state.SkipWithError("vips failed");
+        benchmark::DoNotOptimize(mem);
+        g_free(mem);
+        if (out) g_object_unref(out);
+    }
+    g_object_unref(in);
+    SetRate(state);
+}
+
+void VipsArgs(benchmark::internal::Benchmark* b) {
+    for (int ch : {3, 4}) {
+        for (int s = 0; s < 3; ++s) b->Args({ch, 16, s});
+        for (int s = 0; s < 2; ++s) b->Args({ch, 14, s});
+    }
+}
+BENCHMARK(BM_VipsResize)->Apply(VipsArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace
