@@ -234,10 +234,11 @@ uint32_t AreaBand(const AreaPlan<T>& plan, const RECT& band) {
     try {
         wv.resize(weights);
         cum.resize(weights);
-        acc.resize(outSamples);
+        acc.resize(outSamples + kTermSlack);
     } catch (...) {
         return PX_ERR_OUTOFMEMORY;
     }
+    const ResizeRowKernels<T>& kernels = PickResizeRowKernels<T>();
     const uint32_t top = BandTop(band);
     const uint32_t rows = BandRows(band);
     // Three-channel images report (destination row, destination height).
@@ -260,27 +261,9 @@ uint32_t AreaBand(const AreaPlan<T>& plan, const RECT& band) {
         const double totalY = m == 1 ? cum[0] : cum[m - 1];
 
         std::fill(acc.begin(), acc.end(), 0.0);
-        for (uint32_t r = 0; r < m; ++r) {
-            const double wr = wv[r];
-            const T* s = src->ConstRow(r0 + r);
-            for (uint32_t x = 0; x < dst->width; ++x) {
-                double* out = acc.data() + static_cast<size_t>(x) * ch;
-                const uint32_t f = plan.first[x];
-                const uint32_t e = plan.end[x];
-                const double fw = plan.firstWeight[x];
-                const T* p = s + static_cast<size_t>(f) * ch;
-                for (uint32_t c = 0; c < ch; ++c) out[c] += static_cast<double>(p[c]) * fw * wr;
-                for (uint32_t col = f + 1; col + 1 < e; ++col) {
-                    p = s + static_cast<size_t>(col) * ch;
-                    for (uint32_t c = 0; c < ch; ++c) out[c] += static_cast<double>(p[c]) * 1.0 * wr;
-                }
-                if (e - 1 > f) {
-                    const double lw = plan.lastWeight[x];
-                    p = s + static_cast<size_t>(e - 1) * ch;
-                    for (uint32_t c = 0; c < ch; ++c) out[c] += static_cast<double>(p[c]) * lw * wr;
-                }
-            }
-        }
+        for (uint32_t r = 0; r < m; ++r)
+            kernels.areaAddRow(src->ConstRow(r0 + r), plan.first, plan.end, plan.firstWeight, plan.lastWeight,
+                               dst->width, ch, src->width - 1, wv[r], acc.data());
         T* d = dst->Row(y);
         for (uint32_t x = 0; x < dst->width; ++x) {
             const double norm = plan.total[x] * totalY;

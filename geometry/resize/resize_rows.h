@@ -45,6 +45,13 @@ struct ResizeRowKernels {
                        const ExactDivider& d, T* out);
     void (*boxMeans64)(const uint64_t* sums, const uint32_t* start, uint32_t width, uint32_t n, uint32_t channels,
                        const ExactDivider& d, T* out);
+    // Area mean: adds one source row with row weight wr to the sums of a
+    // destination row: for column x and channel c, in this order,
+    // (s(first) * firstWeight) * wr, (s(col) * 1.0) * wr for the whole
+    // columns, (s(end - 1) * lastWeight) * wr when end - 1 > first.
+    void (*areaAddRow)(const T* row, const uint32_t* first, const uint32_t* end, const double* firstWeight,
+                       const double* lastWeight, uint32_t width, uint32_t channels, uint32_t lastColumn, double wr,
+                       double* sums);
     // Bilinear horizontal terms of one source row: for destination column x
     // and channel c, a = s(col0) * (1 - fx) and b = s(col1) * fx, col1 =
     // col0 + 1 lowered to lastColumn. a and b each need kTermSlack doubles

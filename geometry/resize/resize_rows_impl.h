@@ -135,6 +135,70 @@ void BoxMeans(const Acc* sums, const uint32_t* start, uint32_t width, uint32_t n
 }
 
 template <typename T, uint32_t N>
+void AreaAddRowN(const T* row, const uint32_t* first, const uint32_t* end, const double* firstWeight,
+                 const double* lastWeight, uint32_t width, uint32_t channels, uint32_t lastColumn, double wr,
+                 double* sums) {
+#ifdef __AVX2__
+    if constexpr (N == 4) {
+        // One pixel per vector.
+        const __m256d w = _mm256_set1_pd(wr);
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t f = first[x], e = end[x];
+            double* o = sums + static_cast<size_t>(x) * N;
+            __m256d acc = _mm256_loadu_pd(o);
+            acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_mul_pd(LoadPixel<T, N>(row + static_cast<size_t>(f) * N,
+                                                                                 f < lastColumn),
+                                                                 _mm256_set1_pd(firstWeight[x])),
+                                                   w));
+            for (uint32_t col = f + 1; col + 1 < e; ++col)
+                acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_mul_pd(LoadPixel<T, N>(row + static_cast<size_t>(col) * N,
+                                                                                     col < lastColumn),
+                                                                     _mm256_set1_pd(1.0)),
+                                                       w));
+            if (e - 1 > f)
+                acc = _mm256_add_pd(acc, _mm256_mul_pd(_mm256_mul_pd(LoadPixel<T, N>(row + static_cast<size_t>(e - 1) * N,
+                                                                                     e - 1 < lastColumn),
+                                                                     _mm256_set1_pd(lastWeight[x])),
+                                                       w));
+            _mm256_storeu_pd(o, acc);
+        }
+        return;
+    }
+#endif
+    const uint32_t ch = N ? N : channels;
+    (void)lastColumn;
+    for (uint32_t x = 0; x < width; ++x) {
+        double* out = sums + static_cast<size_t>(x) * ch;
+        const uint32_t f = first[x];
+        const uint32_t e = end[x];
+        const double fw = firstWeight[x];
+        const T* p = row + static_cast<size_t>(f) * ch;
+        for (uint32_t c = 0; c < ch; ++c) out[c] += static_cast<double>(p[c]) * fw * wr;
+        for (uint32_t col = f + 1; col + 1 < e; ++col) {
+            p = row + static_cast<size_t>(col) * ch;
+            for (uint32_t c = 0; c < ch; ++c) out[c] += static_cast<double>(p[c]) * 1.0 * wr;
+        }
+        if (e - 1 > f) {
+            const double lw = lastWeight[x];
+            p = row + static_cast<size_t>(e - 1) * ch;
+            for (uint32_t c = 0; c < ch; ++c) out[c] += static_cast<double>(p[c]) * lw * wr;
+        }
+    }
+}
+
+template <typename T>
+void AreaAddRow(const T* row, const uint32_t* first, const uint32_t* end, const double* firstWeight,
+                const double* lastWeight, uint32_t width, uint32_t channels, uint32_t lastColumn, double wr,
+                double* sums) {
+    switch (channels) {
+        case 1: return AreaAddRowN<T, 1>(row, first, end, firstWeight, lastWeight, width, channels, lastColumn, wr, sums);
+        case 3: return AreaAddRowN<T, 3>(row, first, end, firstWeight, lastWeight, width, channels, lastColumn, wr, sums);
+        case 4: return AreaAddRowN<T, 4>(row, first, end, firstWeight, lastWeight, width, channels, lastColumn, wr, sums);
+        default: return AreaAddRowN<T, 0>(row, first, end, firstWeight, lastWeight, width, channels, lastColumn, wr, sums);
+    }
+}
+
+template <typename T, uint32_t N>
 void BilinearTermsN(const T* row, const double* fx, const double* gx, const uint32_t* col0, uint32_t lastColumn,
                     uint32_t width, uint32_t channels, double* a, double* b) {
 #ifdef __AVX2__
@@ -203,6 +267,7 @@ ResizeRowKernels<T> MakeKernels() {
         k.boxMeans32 = BoxMeans<T, uint32_t>;
         k.boxMeans64 = BoxMeans<T, uint64_t>;
     }
+    k.areaAddRow = AreaAddRow<T>;
     k.bilinearTerms = BilinearTerms<T>;
     k.bilinearCombine = BilinearCombine<T>;
     k.bilinearCombineTop = BilinearCombineTop<T>;
