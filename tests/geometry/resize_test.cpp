@@ -606,7 +606,7 @@ void ExpectAvx2MatchesBaseline(uint32_t method, uint32_t ch, uint32_t sw, uint32
 TEST(ResizeKernels, Avx2BuildGivesTheBaselineSamples) {
     if (!px::SimdAvailable(px::SimdKind::kAvx2)) GTEST_SKIP() << "needs AVX2";
     // Widths from 1 to 9 columns round the vector remainders, odd and whole
-    // ratios, every channel count the kernels special-case.
+    // ratios, every channel count that has a kernel of its own.
     for (uint32_t ch : {1u, 2u, 3u, 4u, 5u}) {
         for (uint32_t dw = 1; dw <= 9; ++dw) {
             ExpectAvx2MatchesBaseline<uint8_t>(16, ch, 11, 7, dw, 13);
