@@ -6,6 +6,7 @@
 #include "geometry/resize/bilinear_resize.h"
 #include "geometry/resize/decimate.h"
 #include "geometry/resize/filter_resize.h"
+#include "geometry/resize/simd_bicubic.h"
 #include "geometry/resize/simple_resize.h"
 
 namespace px {
@@ -55,7 +56,10 @@ bool ResizeImageTyped(const T* srcData, uint32_t srcWidth, uint32_t srcHeight, T
             }
             return RunResizer<CPXImgDecimateExT<T>>(src, dst, flags, st);
         case kResizeBilinear: return RunResizer<CPXImgResizeBilinearT<T>>(src, dst, flags, st);
-        case kResizeBicubic: return RunResizer<CPXBicubicResizeT<T>>(src, dst, flags, st);
+        case kResizeBicubic:
+            if constexpr (std::is_same_v<T, unsigned char>)
+                if (CanUseSimdBicubic(&src)) return ResizeBicubicSimd(&src, &dst, flags, st);
+            return RunResizer<CPXBicubicResizeT<T>>(src, dst, flags, st);
         case kResizeNearest: return RunResizer<CPXSimpleResize<T>>(src, dst, flags, st);
         default: break;
     }

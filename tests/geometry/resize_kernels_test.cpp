@@ -15,6 +15,8 @@
 #include "geometry/resize/bicubic_resize.h"
 #include "geometry/resize/filter_resize.h"
 #include "geometry/resize/resize_image.h"
+#include "geometry/resize/simd_bicubic.h"
+#include "core/simd.h"
 #include "geometry/resize_test_support.h"
 #include "px6.h"
 
@@ -55,6 +57,7 @@ TEST(BicubicResize, TablesAndFallBacks) {
 }
 
 TEST(BicubicResize, OvershootIsClampedForIntegersAndKeptForReals) {
+    px::ScopedCpuFeaturesOff off(kCpuSse3 | kCpuAvx2);  // the double resize for 8-bit too
     std::vector<uint8_t> edge8 = {0, 0, 255, 255}, o8;
     ASSERT_EQ(Resize(edge8, 4, 1, o8, 9, 1, 1, px::kResizeBicubic), 0u);
     std::vector<uint16_t> edge16 = {0, 0, 65535, 65535}, o16;
@@ -91,6 +94,87 @@ TEST(BicubicResize, TinySourcesReadInsideAndErrors) {
     OperationStatus st;
     EXPECT_FALSE(px::ResizeImageTyped<uint8_t>(buf.data(), 8, 8, buf.data(), 1, 4, 4, 8, 4, 17, kNoThreads, st));
     EXPECT_EQ(st.error, static_cast<uint32_t>(PX_ERR_BADARG));
+}
+
+// ---- the single-precision bicubic ----
+
+TEST(SimdBicubic, WorkersEqualTheirScalarModels) {
+    struct Kind {
+        px::SimdBicubicWorker worker;
+        uint32_t channels;
+        bool avx2;
+    };
+    const Kind kinds[] = {{px::SimdBicubicWorker::kSse1, 1, false},
+                          {px::SimdBicubicWorker::kSse3, 3, false},
+                          {px::SimdBicubicWorker::kSse4, 4, false},
+                          {px::SimdBicubicWorker::kAvx2_3, 3, true},
+                          {px::SimdBicubicWorker::kAvx2_4, 4, true}};
+    for (const Kind& k : kinds) {
+        if (!px::SimdAvailable(k.avx2 ? px::SimdKind::kAvx2 : px::SimdKind::kSse2) ||
+            (!k.avx2 && !px::HasCpuFeature(kCpuSse3)))
+            continue;
+        for (uint32_t dw = 1; dw <= 67; dw += (dw < 9 ? 1 : 11)) {
+            for (const uint32_t sw : {1u, 2u, 5u, 40u}) {
+                const uint32_t sh = 9, dh = 13, pad = 3;  // strides not a multiple of the pixel
+                const uint32_t ss = sw * k.channels + pad, ds = dw * k.channels + pad;
+                const std::vector<uint8_t> src = RandomImage<uint8_t>(static_cast<size_t>(ss) * sh, dw * sw);
+                std::vector<uint8_t> vec(static_cast<size_t>(ds) * dh, 0), model(vec);
+                CPXImgBufExternConst<unsigned char> s;
+                s.data = src.data();
+                s.width = sw;
+                s.height = sh;
+                s.channels = k.channels;
+                s.stride = ss;
+                CPXImgBufExtern<unsigned char> a = px::MakeView(vec.data(), dw, dh, k.channels, ds);
+                CPXImgBufExtern<unsigned char> b = px::MakeView(model.data(), dw, dh, k.channels, ds);
+                px::SimdBicubicTables t;
+                ASSERT_EQ(px::BuildSimdBicubicTables(sw, dw, k.channels, &t), 0u);
+                ASSERT_EQ(px::RunSimdBicubicBand(k.worker, false, &s, &a, t, 0, dh), 0u);
+                ASSERT_EQ(px::RunSimdBicubicBand(k.worker, true, &s, &b, t, 0, dh), 0u);
+                EXPECT_EQ(vec, model) << "worker " << static_cast<int>(k.worker) << " " << sw << " -> " << dw;
+            }
+        }
+    }
+}
+
+TEST(SimdBicubic, NearTheDoubleResizeAndRouting) {
+    if (!px::HasCpuFeature(kCpuSse3)) GTEST_SKIP() << "needs SSE3";
+    for (uint32_t ch : {1u, 3u, 4u}) {
+        const std::vector<uint8_t> src = RandomImage<uint8_t>(53 * 41 * ch, ch);
+        std::vector<uint8_t> simd, dbl, sse;
+        ASSERT_EQ(Resize(src, 53, 41, simd, 97, 30, ch, px::kResizeBicubic), 0u);
+        {
+            px::ScopedCpuFeaturesOff off(kCpuSse3 | kCpuAvx2);
+            ASSERT_EQ(Resize(src, 53, 41, dbl, 97, 30, ch, px::kResizeBicubic), 0u);
+        }
+        {
+            px::ScopedCpuFeaturesOff off(kCpuAvx2);
+            ASSERT_EQ(Resize(src, 53, 41, sse, 97, 30, ch, px::kResizeBicubic), 0u);
+        }
+        for (size_t i = 0; i < simd.size(); ++i) {
+            ASSERT_LE(std::abs(int(simd[i]) - int(dbl[i])), 1) << ch << " " << i;
+            ASSERT_LE(std::abs(int(sse[i]) - int(dbl[i])), 1) << ch << " " << i;
+        }
+    }
+    // Two channels never take it.
+    const std::vector<uint8_t> two = RandomImage<uint8_t>(20 * 10 * 2, 9);
+    std::vector<uint8_t> a, b;
+    ASSERT_EQ(Resize(two, 20, 10, a, 31, 7, 2, px::kResizeBicubic), 0u);
+    {
+        px::ScopedCpuFeaturesOff off(kCpuSse3 | kCpuAvx2);
+        ASSERT_EQ(Resize(two, 20, 10, b, 31, 7, 2, px::kResizeBicubic), 0u);
+    }
+    EXPECT_EQ(a, b);
+    // 1 channel rounds, 3 and 4 truncate: column 3 of 4 -> 8 sits at 1.5
+    // with taps 0, 1, 2, 2 and gives 127.5 from 127, 127, 128, 128.
+    const std::vector<uint8_t> half1 = {127, 127, 128, 128};
+    std::vector<uint8_t> half3;
+    for (uint8_t v : half1) half3.insert(half3.end(), {v, v, v});
+    std::vector<uint8_t> o1, o3;
+    ASSERT_EQ(Resize(half1, 4, 1, o1, 8, 1, 1, px::kResizeBicubic), 0u);
+    ASSERT_EQ(Resize(half3, 4, 1, o3, 8, 1, 3, px::kResizeBicubic), 0u);
+    EXPECT_EQ(o1[3], 128);
+    EXPECT_EQ(o3[9], 127);
 }
 
 // ---- filter kernels ----
@@ -212,6 +296,14 @@ protected:
 };
 
 TEST_F(ResizeKernelsPool, ColumnBandsGiveTheSameSamples) {
+    // The single-precision bicubic runs row bands, chosen by the width.
+    for (uint32_t ch : {1u, 3u, 4u}) {
+        const std::vector<uint8_t> src = RandomImage<uint8_t>(90 * 70 * ch, ch);
+        std::vector<uint8_t> pooled, single;
+        ASSERT_EQ(Resize(src, 90, 70, pooled, 150, 131, ch, 17, 0), 0u);
+        ASSERT_EQ(Resize(src, 90, 70, single, 150, 131, ch, 17, kNoThreads), 0u);
+        EXPECT_EQ(pooled, single) << ch;
+    }
     for (uint32_t method : {17u, 8u, 13u, 3u}) {
         for (uint32_t dw : {20u, 21u, 150u}) {
             const std::vector<uint8_t> src = RandomImage<uint8_t>(90 * 70 * 3, dw + method);
@@ -237,6 +329,9 @@ const Geometry kGeometries[] = {
 
 template <typename T>
 void AddBicubicCases(ReferenceBatch& batch, std::vector<std::pair<size_t, std::vector<T>>>& cases) {
+    // 8-bit images of 1, 3 and 4 channels take the single-precision resize
+    // while SSE3 or AVX2 is on: these compare the double one.
+    px::ScopedCpuFeaturesOff off(kCpuSse3 | kCpuAvx2);
     for (const Geometry& g : kGeometries) {
         const std::vector<T> src = RandomImage<T>(static_cast<size_t>(g.sw) * g.sh * g.ch, g.sw * 3 + g.dh);
         std::vector<T> ours;
