@@ -5,6 +5,7 @@
 
 #include "core/banding.h"
 #include "core/progress.h"
+#include "geometry/resize/resize_rows.h"
 
 namespace px {
 
@@ -203,20 +204,40 @@ uint32_t CPXFilterResize::ResizeColumns(ResizeKernel kernel, double support,
     const uint32_t block = progress.Active() ? 1u : 64u;
     std::vector<ResizeContributionList> lists;
     std::vector<uint8_t> tile;
+    std::vector<FilterTap> hTaps, vTaps;
+    std::vector<uint32_t> hStarts, vStarts;
+    std::vector<double> scratch;
     try {
         lists.resize(std::min(block, std::max(columns, 1u)));
         tile.resize(static_cast<size_t>(srcHeight_) * lists.size() * ch);
+        scratch.resize(2 * lists.size() * ch);
+        // The vertical taps of every destination row, their offsets the
+        // tile rows they read.
+        vStarts.push_back(0);
+        for (const ResizeContributionList& list : rowLists) {
+            for (int32_t k = 0; k < list.count; ++k)
+                vTaps.push_back({list.items[static_cast<size_t>(k)].index, list.items[static_cast<size_t>(k)].weight});
+            vStarts.push_back(static_cast<uint32_t>(vTaps.size()));
+        }
     } catch (...) {
         return PX_ERR_OUTOFMEMORY;
     }
+    const FilterRowKernels& kernels = PickFilterRowKernels();
     const size_t tileRow = lists.size() * ch;
     const bool bgr = (flags_ & 1) != 0;
     OperationStatus st;
     for (uint32_t x0 = first; x0 < end; x0 += block) {
         const uint32_t n = std::min(block, end - x0);
         try {
-            for (uint32_t i = 0; i < n; ++i)
+            hTaps.clear();
+            hStarts.assign(1, 0);
+            for (uint32_t i = 0; i < n; ++i) {
                 BuildContributions(lists[i], x0 + i, scale, support, kernel, srcWidth_, ch);
+                for (int32_t k = 0; k < lists[i].count; ++k)
+                    hTaps.push_back({lists[i].items[static_cast<size_t>(k)].offset,
+                                     lists[i].items[static_cast<size_t>(k)].weight});
+                hStarts.push_back(static_cast<uint32_t>(hTaps.size()));
+            }
         } catch (...) {
             return PX_ERR_OUTOFMEMORY;
         }
@@ -224,13 +245,14 @@ uint32_t CPXFilterResize::ResizeColumns(ResizeKernel kernel, double support,
         for (uint32_t y = 0; y < srcHeight_; ++y) {
             const uint8_t* row = srcData_ + static_cast<size_t>(y) * srcStride_;
             uint8_t* t = tile.data() + y * tileRow;
+            if (inputKind_ == kFilterInputChannels) {
+                kernels.horizontal(row, hTaps.data(), hStarts.data(), n, ch, t);
+                continue;
+            }
             for (uint32_t i = 0; i < n; ++i) {
                 const ResizeContributionList& list = lists[i];
                 uint8_t* o = t + static_cast<size_t>(i) * ch;
-                if (inputKind_ == kFilterInputChannels) {
-                    for (uint32_t c = 0; c < ch; ++c)
-                        o[c] = RoundedSum(list, [row, c](const ResizeContribution& k) { return row[k.offset + c]; });
-                } else if (inputKind_ == kFilterInputOneBit) {
+                if (inputKind_ == kFilterInputOneBit) {
                     o[0] = RoundedSum(list, [row, this](const ResizeContribution& k) {
                         return bitToSample_[row[k.byteIndex] & k.bitMask];
                     });
@@ -245,17 +267,11 @@ uint32_t CPXFilterResize::ResizeColumns(ResizeKernel kernel, double support,
                 }
             }
         }
-        // Vertical pass.
+        // Vertical pass: every sample of the block's columns at once.
         for (uint32_t y = 0; y < dstHeight_; ++y) {
-            const ResizeContributionList& list = rowLists[y];
             uint8_t* out = dstData_ + static_cast<size_t>(y) * dstStride_ + static_cast<size_t>(x0) * ch;
-            for (uint32_t i = 0; i < n; ++i) {
-                const uint8_t* t = tile.data() + static_cast<size_t>(i) * ch;
-                for (uint32_t c = 0; c < ch; ++c)
-                    out[static_cast<size_t>(i) * ch + c] = RoundedSum(list, [t, c, tileRow](const ResizeContribution& k) {
-                        return t[static_cast<size_t>(k.index) * tileRow + c];
-                    });
-            }
+            kernels.vertical(tile.data(), tileRow, vTaps.data() + vStarts[y], vStarts[y + 1] - vStarts[y],
+                             static_cast<size_t>(n) * ch, scratch.data(), out);
         }
         for (uint32_t i = 0; i < n; ++i)
             if (!progress.Continue(x0 + i - first, st)) return st.error;

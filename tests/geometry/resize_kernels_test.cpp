@@ -259,6 +259,22 @@ TEST(FilterResize, OneBitAndPaletteInputs) {
     EXPECT_EQ(std::vector<uint8_t>(rgb, rgb + 3), (std::vector<uint8_t>{10, 20, 30}));
 }
 
+TEST(FilterResize, Avx2RowsGiveTheBaselineBytes) {
+    if (!px::SimdAvailable(px::SimdKind::kAvx2)) GTEST_SKIP() << "needs AVX2";
+    for (uint32_t kind : {0u, 3u, 8u, 13u})
+        for (uint32_t ch : {1u, 2u, 3u, 4u, 5u})
+            for (uint32_t dw : {1u, 7u, 70u}) {
+                const std::vector<uint8_t> src = RandomImage<uint8_t>(41 * 37 * ch, kind * 7 + ch + dw);
+                std::vector<uint8_t> fast, plain;
+                if (Resize(src, 41, 37, fast, dw, 23, ch, kind) != 0) continue;  // below the least size
+                {
+                    px::ScopedCpuFeaturesOff off(kCpuAvx2);
+                    ASSERT_EQ(Resize(src, 41, 37, plain, dw, 23, ch, kind), 0u);
+                }
+                EXPECT_EQ(fast, plain) << kind << " " << ch << " " << dw;
+            }
+}
+
 struct ProgressLog {
     std::vector<std::pair<DWORD, DWORD>> calls;
 };
