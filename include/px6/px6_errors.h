@@ -58,6 +58,7 @@
 #define PX_ERR_EXIFTHUMBNAIL          65u /* EXIF thumbnail missing or unusable */
 #define PX_ERR_NOICCPROFILE           66u /* a PNG file holds no embedded ICC profile */
 #define PX_ERR_PSDRESOURCESHORT       67u /* Photoshop resource block malformed or too short */
+#define PX_ERR_KERNELSIZE             68u /* destination smaller than the resampling kernel needs */
 #define PX_ERR_ZLIBINIT               69u /* a zlib stream could not be initialised */
 #define PX_ERR_ZLIB                   70u /* zlib compression or decompression did not finish */
 #define PX_ERR_NOSIMD                 71u /* the processor lacks the SIMD features that the operation requires, or they are switched off */
