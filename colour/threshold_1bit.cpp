@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "colour/histogram.h"
-#include "colour/lut.h"
+#include "colour/threshold_rows.h"
+#include "core/row_loop.h"
+#include "core/simd.h"
+#include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
 namespace px {
@@ -421,6 +424,10 @@ bool AdaptiveSerpentine(const uint8_t* src, uint8_t* dst, uint32_t width, uint32
 
 }  // namespace
 
+void StepRow8Scalar(const uint8_t* src, uint8_t* dst, uint32_t width, uint8_t level) {
+    for (uint32_t x = 0; x < width; ++x) dst[x] = src[x] >= level ? 1 : 0;
+}
+
 int64_t FindThresholdLevel(const uint32_t* h, const uint8_t* src, uint32_t width, uint32_t height,
                            uint32_t srcStride, uint32_t method, uint32_t threshold) {
     const int64_t n = std::max<int64_t>(Total(h), 1);
@@ -461,14 +468,22 @@ bool ThresholdGrayscaleTo1Bit(const uint8_t* src, uint8_t* dst, uint32_t width, 
         if (thresholdOut) *thresholdOut = static_cast<uint8_t>(t & 0xFF);
         return true;
     }
-    uint8_t table[256];
-    for (int i = 0; i < 256; ++i) table[i] = i >= t ? 1 : 0;
+    // The copy passes through the table {1 where i >= t, else 0} as it is
+    // made: the table is a step, so each byte is one comparison. The step
+    // raises the depth and reports each row, as the table step does.
     // Every byte of the copy is written before it is read: no zero fill.
     const std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[static_cast<size_t>(width) * height]);
     if (!copy) return SetError(st, PX_ERR_OUTOFMEMORY);
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(copy.get() + static_cast<size_t>(y) * width, src + static_cast<size_t>(y) * srcStride, width);
-    if (!ApplyLutToChannel<uint8_t>(copy.get(), width, height, 1, width, table, 0, st)) return false;
+    const uint8_t level = t <= 0 ? 0 : static_cast<uint8_t>(t);
+    const auto step = PickRowFn(SimdKind::kSse2, StepRow8Sse2, StepRow8Scalar);
+    {
+        OperationScope scope;
+        if (!ForEachRow(height, st, [&](uint32_t y) {
+                step(src + static_cast<size_t>(y) * srcStride, copy.get() + static_cast<size_t>(y) * width, width,
+                     level);
+            }))
+            return false;
+    }
     for (uint32_t y = 0; y < height; ++y)
         PackRow(copy.get() + static_cast<size_t>(y) * width, width, dst + static_cast<size_t>(y) * dstStride);
     return true;
