@@ -4,6 +4,7 @@
 // strides: equal to within rounding (numpy sums pairwise).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
