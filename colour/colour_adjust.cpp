@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "colour/colour_converters.h"
+#include "colour/saturation_row.h"
 #include "compose/row_blend.h"
 #include "core/row_loop.h"
 #include "core/sample_type.h"
+#include "core/simd.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
@@ -29,21 +31,11 @@ bool ModifyImageSaturation(uint8_t* pixels, uint32_t width, uint32_t height, uin
     OperationScope scope;
     if (!RgbPixels(pixels, width, channels, stride)) return SetError(st, PX_ERR_BADARG);
     const double s = saturation;
-    const double a = (1.0 - s) * kSaturationWeightR, b = (1.0 - s) * kSaturationWeightG,
-                 c = (1.0 - s) * kSaturationWeightB;
-    // The products of every byte, so that a pixel costs lookups and sums
-    // in the formula's order: ((A p0 + B p1) + C p2) + s p_c.
-    double ta[256], tb[256], tc[256], ts[256];
-    for (int i = 0; i < 256; ++i) ta[i] = a * i, tb[i] = b * i, tc[i] = c * i, ts[i] = s * i;
+    const double coefficients[4] = {(1.0 - s) * kSaturationWeightR, (1.0 - s) * kSaturationWeightG,
+                                    (1.0 - s) * kSaturationWeightB, s};
+    const auto row = PickRowFn(SimdKind::kAvx2, SaturationRowAvx2, SaturationRowScalar);
     return ForEachRow(height, st, [&](uint32_t y) {
-        uint8_t* p = pixels + static_cast<size_t>(y) * stride;
-        for (uint32_t x = 0; x < width; ++x, p += channels) {
-            const double base = ta[p[0]] + tb[p[1]] + tc[p[2]];
-            const double o0 = base + ts[p[0]], o1 = base + ts[p[1]], o2 = base + ts[p[2]];
-            p[0] = CPXColorConversion::detail::ByteTruncated(o0);
-            p[1] = CPXColorConversion::detail::ByteTruncated(o1);
-            p[2] = CPXColorConversion::detail::ByteTruncated(o2);
-        }
+        row(pixels + static_cast<size_t>(y) * stride, width, channels, coefficients);
     });
 }
 

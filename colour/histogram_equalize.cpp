@@ -26,6 +26,28 @@ void CountChannel(const T* pixels, uint32_t width, uint32_t height, uint32_t cha
         // Four interleaved histograms, so that runs of equal samples do not
         // wait on one counter.
         uint32_t part[4][256] = {};
+        if (channels == 1) {
+            // Eight samples per load.
+            for (uint32_t y = 0; y < height; ++y) {
+                const T* p = pixels + static_cast<size_t>(y) * stride;
+                uint32_t x = 0;
+                for (; x + 8 <= width; x += 8) {
+                    uint64_t v;
+                    std::memcpy(&v, p + x, 8);
+                    ++part[0][v & 0xFF];
+                    ++part[1][(v >> 8) & 0xFF];
+                    ++part[2][(v >> 16) & 0xFF];
+                    ++part[3][(v >> 24) & 0xFF];
+                    ++part[0][(v >> 32) & 0xFF];
+                    ++part[1][(v >> 40) & 0xFF];
+                    ++part[2][(v >> 48) & 0xFF];
+                    ++part[3][v >> 56];
+                }
+                for (; x < width; ++x) ++part[0][p[x]];
+            }
+            for (int i = 0; i < 256; ++i) counts[i] = part[0][i] + part[1][i] + part[2][i] + part[3][i];
+            return;
+        }
         for (uint32_t y = 0; y < height; ++y) {
             const T* p = pixels + static_cast<size_t>(y) * stride + channel;
             uint32_t x = 0;

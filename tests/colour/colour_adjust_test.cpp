@@ -5,11 +5,14 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "colour/colour_adjust.h"
+#include "colour/saturation_row.h"
+#include "core/simd.h"
 #include "px6/px6_errors.h"
 #include "support/test_support.h"
 
@@ -35,6 +38,24 @@ TEST(ColourAdjust, SaturationWorkedPixels) {
     OperationStatus st;
     ASSERT_TRUE(px::ModifyImageSaturation(rgba, 1, 1, 4, 4, 0.0, st));
     EXPECT_EQ(rgba[3], 9);
+}
+
+TEST(ColourAdjust, SaturationKernelsGiveTheScalarBytes) {
+    std::mt19937 rng(12);
+    for (uint32_t channels : {3u, 4u})
+        for (uint32_t width = 1; width <= 19; ++width)
+            for (double s : {0.0, 0.37, 1.0, 2.0, -1.5, 9.0, std::nan("")}) {
+                Pixels img(size_t{width} * channels * 2 + 5);
+                for (auto& v : img) v = static_cast<uint8_t>(rng());
+                Pixels simd = img, scalar = img;
+                OperationStatus st;
+                ASSERT_TRUE(px::ModifyImageSaturation(simd.data(), width, 2, channels, width * channels, s, st));
+                {
+                    px::ScopedCpuFeaturesOff off(kCpuAvx2);
+                    ASSERT_TRUE(px::ModifyImageSaturation(scalar.data(), width, 2, channels, width * channels, s, st));
+                }
+                ASSERT_EQ(simd, scalar) << channels << " channels, width " << width << ", s " << s;
+            }
 }
 
 TEST(ColourAdjust, VibranceKeepsOrSquaresSaturation) {
