@@ -28,9 +28,9 @@ public:
     bool GetBrightnessHistogramT(const T* pixels, uint32_t width, uint32_t height, uint32_t ignored,
                                  uint32_t stride, uint32_t flags, uint32_t* counts);
 
-    // Tone operations on the same object (colour/histogram_equalize.cpp,
-    // colour/histogram_stretch.cpp; declared in colour/histogram_tone.h).
-    // Channel selection: flags bit c (c < 8) selects channel c.
+    // Tone operations on the same object, described in
+    // colour/histogram_tone.h (bodies in colour/histogram_equalize.cpp and
+    // colour/histogram_stretch.cpp). Flags bit c (c < 8) selects channel c.
     bool EqualizeHistogram(T* pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t channels,
                            uint32_t low, uint32_t high, uint32_t flags);
     bool SpecifyHistogram(T* pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t channels,
