@@ -253,6 +253,13 @@ TEST_F(ToneExports, ProgressAndCancellation) {
         {"mean contrast",
          [](BYTE* p) { return px6_AdjustBrightnessContrast(p, 4, 5, 3, 12, 0, 0.4, 0, 2, 0x100); }, 5, 5},
         {"equalise", [](BYTE* p) { return px6_HistogramEqualizeImage(p, 4, 5, 3, 12, 0, 255, 5); }, 2, 3},
+        {"specify",
+         [](BYTE* p) {
+             static DWORD flat[256];
+             for (DWORD& v : flat) v = 1;
+             return px6_HistogramSpecification(p, 4, 5, 3, 12, flat, 1);  // per row of the table's application
+         },
+         5, 5},
         {"stretch", [](BYTE* p) { return px6_HistogramStretchImage(p, 4, 5, 3, 12, 1, 1, 0, 7); }, 3, 3},
         {"mean stretch", [](BYTE* p) { return px6_BrightnessHistogramStretchImage(p, 4, 5, 3, 12, 1, 1, 0, 0); }, 5, 5},
         {"lightness stretch",
