@@ -213,10 +213,10 @@ TEST_F(ToneExports, SixteenBitPaths) {
     // Specification to a target at the top level.
     std::vector<DWORD> top(65536, 0);
     top[65535] = 3;
-    WORD spec[3] = {10, 20, 20};  // a share of 1/3 at 10 is nearer 0 than 1
-    ASSERT_TRUE(px6_HistogramSpecification(spec, 3, 1, 1, 3, top.data(), 0x201));
-    EXPECT_EQ(spec[0], 65534);
-    EXPECT_EQ(spec[1], 65535);
+    WORD matched[3] = {10, 20, 20};  // a share of 1/3 at 10 is nearer 0 than 1
+    ASSERT_TRUE(px6_HistogramSpecification(matched, 3, 1, 1, 3, top.data(), 0x201));
+    EXPECT_EQ(matched[0], 65534);
+    EXPECT_EQ(matched[1], 65535);
     WORD white[3] = {30000, 20000, 65535};
     ASSERT_TRUE(px6_SimpleWhitePointCorrection(white, 1, 1, 3, 3, 60000, 40000, 65535, 0x200));
     EXPECT_EQ(white[0], 32767);
