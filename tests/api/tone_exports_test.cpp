@@ -14,9 +14,10 @@
 
 namespace {
 
+// None of these operations uses the worker pool, so the suite does not
+// start it.
 class ToneExports : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { px6_Initialize(nullptr); }
     void TearDown() override {
         px6_SetCallback(nullptr, 0);
         px6_SetErrorCallback(nullptr, 0);
