@@ -102,7 +102,8 @@ TEST_P(PsdWriteRoundTrip, ReadsBackEverywhere) {
         EXPECT_EQ(std::memcmp(readPalette, palette, sizeof palette), 0);
     }
 
-    const std::string path = TempFile(std::to_string(c.bits) + "_" + std::to_string(c.flags) + ".psd");
+    const std::string path =
+        TempFile(std::to_string(c.bits) + "_" + std::to_string(c.flags) + "_" + std::to_string(c.mode) + ".psd");
     WriteFileBytes(path, file);
     if (bmptest::HaveTool(kConvert) && c.mode != PX6_PSD_INDEXED) {
         // ImageMagick's R, G, B: gray repeated, CMYK through its own
