@@ -1,4 +1,4 @@
-/* Other file formats over data sources and destinations (HPXIO): BMP, PSD.
+/* Other file formats over data sources and destinations (HPXIO): BMP, PSD, ICO and CUR.
    Whole-image readers return a block (the HGLOBAL of zero-filled fixed
    memory, or the pointer of the caller's file-read allocation callbacks when
    they are set); line readers and writers return a handle that their
@@ -122,6 +122,39 @@ PX6_API BOOL PX6_CALL px6_CopyPSDWithNewResources(HPXIO source, HPXIO dest, DWOR
    (24/48-bit pixels are B, G, R). */
 PX6_API DWORD PX6_CALL px6_WritePSD(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
                                     DWORD rowStride, const RGBQUAD* palette, DWORD flags);
+
+/* ---- ICO and CUR ---- */
+
+/* One frame of an icon or cursor file. image: a packed DIB (the colour
+   image, or the decoded PNG stream); mask: a packed 1-bit DIB, NULL for
+   PNG frames. */
+typedef struct PXIconFrame {
+    DWORD index;
+    HGLOBAL image;
+    HGLOBAL mask;
+    DWORD width;
+    DWORD height;
+    DWORD bitsPerPixel;
+} PXIconFrame;
+
+/* px6_AddIcon: the frame is stored as a PNG stream (only its image block is used). */
+#define PX6_ICON_PNG  0x01u
+
+/* Reads every frame of the file into the thread's list of frames read
+   (replacing it); frameCount (NULL allowed) receives the number kept. A
+   frame that fails is left out; the result is FALSE when any did. */
+PX6_API BOOL PX6_CALL px6_ReadIconFrames(HPXIO source, DWORD* frameCount);
+/* Frame index of the list read; the blocks stay owned by the list. FALSE
+   without an error for an index past the end. */
+PX6_API BOOL PX6_CALL px6_GetIconFrame(DWORD index, PXIconFrame* frame);
+/* Clears the list of frames to write (whichList non-zero) or read (0). */
+PX6_API BOOL PX6_CALL px6_ClearIcons(DWORD whichList);
+/* Appends copies of the frame's blocks to the list of frames to write;
+   each block must hold the whole DIB its header describes. */
+PX6_API BOOL PX6_CALL px6_AddIcon(const PXIconFrame* frame, DWORD flags);
+/* Writes the list of frames to write as an icon file (type 1; frames of at
+   most 256 x 256); the list stays as it is. flags: unused. */
+PX6_API BOOL PX6_CALL px6_FinishIconWrite(HPXIO dest, DWORD flags);
 
 PX6_END_DECLS
 
