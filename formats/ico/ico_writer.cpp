@@ -192,7 +192,7 @@ bool FinishIconWrite(CPXIO& destination, OperationStatus& st) {
             // the image lacks are written as zeros.
             std::vector<uint8_t> table(4 * static_cast<size_t>(bits <= 8 ? (1u << bits) : 0), 0);
             const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(r.image));
-            std::memcpy(table.data(), p + kDibHeaderBytes, 4 * static_cast<size_t>(f.tableEntries));
+            if (f.tableEntries) std::memcpy(table.data(), p + kDibHeaderBytes, 4 * static_cast<size_t>(f.tableEntries));
             GlobalUnlock(r.image);
             if (!destination.WriteBytes(bih.data(), 40) ||
                 (!table.empty() && !destination.WriteBytes(table.data(), static_cast<uint32_t>(table.size()))) ||
