@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
+#include "colour/gray_rows.h"
 #include "core/banding.h"
 #include "core/row_loop.h"
 #include "core/sample_type.h"
+#include "core/simd.h"
 #include "px6/px6_errors.h"
 
 namespace px {
@@ -72,6 +75,12 @@ void SingleRows(const T* src, uint32_t width, uint32_t y0, uint32_t y1, uint32_t
 
 }  // namespace
 
+void GrayRow8Scalar(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t channels, bool bgr) {
+    const uint32_t ri = bgr ? 2 : 0, bi = 2 - ri;
+    for (uint32_t x = 0; x < width; ++x, src += channels)
+        dst[x] = static_cast<uint8_t>((kWeightR * src[ri] + kWeightG * src[1] + kWeightB * src[bi]) >> 10);
+}
+
 template <typename T>
 T ComputeLuma(T r, T g, T b) {
     double v = g * 0.587 + r * 0.299;
@@ -112,9 +121,14 @@ bool ImageToGrayScaleSingle(const T* src, uint32_t width, uint32_t height, uint3
     if (!GrayArgsOk<T>(src, dst, width, channels, srcStride, dstStride)) return SetError(st, PX_ERR_BADARG);
     if (width == 0 || height == 0) return true;
     const bool bgr = (flags & 1) != 0;
+    [[maybe_unused]] const auto row8 = PickRowFn(SimdKind::kSsse3, GrayRow8Ssse3, GrayRow8Scalar);
     const uint32_t code = RunBanded(flags, width, height, [&](const RECT& band) -> uint32_t {
         const auto y0 = static_cast<uint32_t>(band.top), y1 = static_cast<uint32_t>(band.bottom);
-        if (bgr)
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            for (uint32_t y = y0; y < y1; ++y)
+                row8(src + static_cast<size_t>(y) * srcStride, dst + static_cast<size_t>(y) * dstStride, width,
+                     channels, bgr);
+        } else if (bgr)
             SingleRows<T, true>(src, width, y0, y1, channels, srcStride, dst, dstStride);
         else
             SingleRows<T, false>(src, width, y0, y1, channels, srcStride, dst, dstStride);

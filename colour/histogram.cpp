@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "colour/grayscale.h"
@@ -16,6 +18,70 @@ namespace {
 
 bool RowCovered(uint32_t width, uint32_t channels, uint32_t stride) {
     return static_cast<uint64_t>(width) * channels <= stride;
+}
+
+// table[c * 256 + v] counts the 8-bit samples v of channel c of every pixel,
+// in one walk over the rows. One channel is counted into four interleaved
+// tables, so that runs of one level do not wait on the same counter.
+template <uint32_t kChannels>
+void CountRows8(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t* table) {
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* p = px::RowAt(pixels, stride, y);
+        if constexpr (kChannels == 1) {
+            uint32_t x = 0;
+            for (; x + 4 <= width; x += 4) {
+                ++table[p[x]];
+                ++table[256 + p[x + 1]];
+                ++table[512 + p[x + 2]];
+                ++table[768 + p[x + 3]];
+            }
+            for (; x < width; ++x) ++table[p[x]];
+        } else {
+            static_assert(kChannels == 3 || kChannels == 4, "written out for 3 and 4 samples");
+            uint32_t* t1 = table + 256;
+            uint32_t* t2 = table + 512;
+            uint32_t* t3 = table + 768;
+            for (uint32_t x = 0; x < width; ++x, p += kChannels) {
+                const uint8_t a = p[0], b = p[1], c = p[2];
+                ++table[a];
+                ++t1[b];
+                ++t2[c];
+                if constexpr (kChannels == 4) ++t3[p[3]];
+            }
+        }
+    }
+}
+
+void CountRows8Any(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                   uint32_t* table) {
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* p = px::RowAt(pixels, stride, y);
+        for (uint32_t x = 0; x < width; ++x, p += channels)
+            for (uint32_t c = 0; c < channels; ++c) ++table[c * 256 + p[c]];
+    }
+}
+
+// The channel histograms of an 8-bit image in one walk: false when the
+// working table cannot be had (the caller counts channel by channel then).
+bool CountAllChannels8(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                       uint32_t** counts) {
+    std::vector<uint32_t> table;
+    try {
+        table.assign(static_cast<size_t>(channels == 1 ? 4 : channels) * 256, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    switch (channels) {
+        case 1: CountRows8<1>(pixels, width, height, stride, table.data()); break;
+        case 3: CountRows8<3>(pixels, width, height, stride, table.data()); break;
+        case 4: CountRows8<4>(pixels, width, height, stride, table.data()); break;
+        default: CountRows8Any(pixels, width, height, channels, stride, table.data()); break;
+    }
+    if (channels == 1)
+        for (int v = 0; v < 256; ++v) table[v] += table[256 + v] + table[512 + v] + table[768 + v];
+    for (uint32_t c = 0; c < channels; ++c)
+        if (counts[c]) std::memcpy(counts[c], &table[static_cast<size_t>(c) * 256], 256 * sizeof(uint32_t));
+    return true;
 }
 
 }  // namespace
@@ -49,9 +115,18 @@ bool CPXImgHistogramT<T>::GetChannelHistograms(const T* pixels, uint32_t width, 
     for (uint32_t c = 0; c < channels; ++c)
         if (counts[c]) std::memset(counts[c], 0, (static_cast<size_t>(sampleMax) + 1) * sizeof(uint32_t));
     px::RowProgress progress(channels);
+    // 8-bit images are counted in one walk over the rows; the progress then
+    // follows channel by channel as before, and a cancel after channel c
+    // leaves the later channels zero, as the channel-by-channel walk does.
+    bool counted = false;
+    if constexpr (std::is_same_v<T, unsigned char>)
+        counted = channels > 0 && CountAllChannels8(pixels, width, height, channels, stride, counts);
     for (uint32_t c = 0; c < channels; ++c) {
-        if (counts[c] && !GetChannelHistogram(pixels, width, height, channels, stride, c, counts[c])) return false;
+        if (!counted && counts[c] && !GetChannelHistogram(pixels, width, height, channels, stride, c, counts[c]))
+            return false;
         if (!progress.Continue(c, st)) {
+            for (uint32_t later = c + 1; later < channels; ++later)
+                if (counts[later]) std::memset(counts[later], 0, (static_cast<size_t>(sampleMax) + 1) * sizeof(uint32_t));
             error = st.error;
             return false;
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "colour/colour_converters.h"
@@ -34,7 +35,19 @@ bool ApplyChannelLuts(T* pixels, uint32_t width, uint32_t height, uint32_t chann
         T* p = pixels + static_cast<size_t>(y) * stride;
         if (channels == 1) {
             const T* t = tables[0];
-            for (uint32_t x = 0; x < width; ++x) p[x] = t[p[x]];
+            uint32_t x = 0;
+            if constexpr (sizeof(T) == 1) {
+                // Eight samples read, looked up and written as one word: the
+                // table reads need not wait on the byte stores.
+                for (; x + 8 <= width; x += 8) {
+                    uint64_t v;
+                    std::memcpy(&v, p + x, 8);
+                    uint64_t out = 0;
+                    for (int k = 0; k < 8; ++k) out |= static_cast<uint64_t>(t[(v >> (8 * k)) & 0xFF]) << (8 * k);
+                    std::memcpy(p + x, &out, 8);
+                }
+            }
+            for (; x < width; ++x) p[x] = t[p[x]];
         } else if (allThree) {
             const T *t0 = tables[0], *t1 = tables[1], *t2 = tables[2];
             for (uint32_t x = 0; x < width; ++x, p += 3) {

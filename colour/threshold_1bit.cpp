@@ -5,10 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "colour/histogram.h"
-#include "colour/lut.h"
+#include "colour/threshold_rows.h"
+#include "core/row_loop.h"
+#include "core/simd.h"
+#include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
 namespace px {
@@ -362,13 +368,23 @@ int64_t Renyi(const uint32_t* h, int64_t n) {
     return TruncToLevel(std::trunc(ta * (pa + w * b1 / 4) + tb * w * b2 / 4 + tc * (1 - pc + w * b3 / 4)));
 }
 
+// Eight bytes to eight bits, most significant first, a bit set for every
+// non-zero byte. Each byte is folded to its low bit (an OR of its bits,
+// masked within the byte), then one multiply gathers byte k's low bit at bit
+// 63 - k: the partial products land on distinct bits, so nothing carries.
+inline uint8_t PackEight(const uint8_t* bytes) {
+    uint64_t v;
+    std::memcpy(&v, bytes, 8);
+    v |= (v >> 4) & 0x0F0F0F0F0F0F0F0Full;
+    v |= (v >> 2) & 0x3333333333333333ull;
+    v |= (v >> 1) & 0x5555555555555555ull;
+    v &= 0x0101010101010101ull;
+    return static_cast<uint8_t>((v * 0x8040201008040201ull) >> 56);
+}
+
 void PackRow(const uint8_t* bytes, uint32_t width, uint8_t* out) {
     uint32_t x = 0;
-    for (; x + 8 <= width; x += 8) {
-        uint8_t b = 0;
-        for (uint32_t k = 0; k < 8; ++k) b = static_cast<uint8_t>((b << 1) | (bytes[x + k] ? 1 : 0));
-        out[x / 8] = b;
-    }
+    for (; x + 8 <= width; x += 8) out[x / 8] = PackEight(bytes + x);
     if (x < width) {
         uint8_t b = 0;
         for (uint32_t k = 0; k < 8; ++k) b = static_cast<uint8_t>((b << 1) | (x + k < width && bytes[x + k] ? 1 : 0));
@@ -407,6 +423,10 @@ bool AdaptiveSerpentine(const uint8_t* src, uint8_t* dst, uint32_t width, uint32
 }
 
 }  // namespace
+
+void StepRow8Scalar(const uint8_t* src, uint8_t* dst, uint32_t width, uint8_t level) {
+    for (uint32_t x = 0; x < width; ++x) dst[x] = src[x] >= level ? 1 : 0;
+}
 
 int64_t FindThresholdLevel(const uint32_t* h, const uint8_t* src, uint32_t width, uint32_t height,
                            uint32_t srcStride, uint32_t method, uint32_t threshold) {
@@ -448,19 +468,24 @@ bool ThresholdGrayscaleTo1Bit(const uint8_t* src, uint8_t* dst, uint32_t width, 
         if (thresholdOut) *thresholdOut = static_cast<uint8_t>(t & 0xFF);
         return true;
     }
-    uint8_t table[256];
-    for (int i = 0; i < 256; ++i) table[i] = i >= t ? 1 : 0;
-    std::vector<uint8_t> copy;
-    try {
-        copy.resize(static_cast<size_t>(width) * height);
-    } catch (const std::bad_alloc&) {
-        return SetError(st, PX_ERR_OUTOFMEMORY);
+    // The copy passes through the table {1 where i >= t, else 0} as it is
+    // made: the table is a step, so each byte is one comparison. The step
+    // raises the depth and reports each row, as the table step does.
+    // Every byte of the copy is written before it is read: no zero fill.
+    const std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[static_cast<size_t>(width) * height]);
+    if (!copy) return SetError(st, PX_ERR_OUTOFMEMORY);
+    const uint8_t level = t <= 0 ? 0 : static_cast<uint8_t>(t);
+    const auto step = PickRowFn(SimdKind::kSse2, StepRow8Sse2, StepRow8Scalar);
+    {
+        OperationScope scope;
+        if (!ForEachRow(height, st, [&](uint32_t y) {
+                step(src + static_cast<size_t>(y) * srcStride, copy.get() + static_cast<size_t>(y) * width, width,
+                     level);
+            }))
+            return false;
     }
     for (uint32_t y = 0; y < height; ++y)
-        std::copy_n(src + static_cast<size_t>(y) * srcStride, width, copy.data() + static_cast<size_t>(y) * width);
-    if (!ApplyLutToChannel<uint8_t>(copy.data(), width, height, 1, width, table, 0, st)) return false;
-    for (uint32_t y = 0; y < height; ++y)
-        PackRow(copy.data() + static_cast<size_t>(y) * width, width, dst + static_cast<size_t>(y) * dstStride);
+        PackRow(copy.get() + static_cast<size_t>(y) * width, width, dst + static_cast<size_t>(y) * dstStride);
     return true;
 }
 

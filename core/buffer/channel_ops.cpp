@@ -3,6 +3,7 @@
 // splits, and the in-place horizontal mirror.
 #include "core/buffer/channel_ops.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/buffer/buffer_checks.h"
@@ -327,14 +328,21 @@ bool CPXImgUtilT<T>::HorizontalFlipImage(T* buf, uint32_t width, uint32_t height
     if (!px::StrideCovers(stride, width, channels)) return Fail(PX_ERR_BADARG);
     OperationStatus st;
     if (static_cast<size_t>(channels) * sizeof(T) == 4) {
-        // 4-byte pixels (RGBA bytes, 16-bit pairs, floats): reversed in place.
+        // 4-byte pixels (RGBA bytes, 16-bit pairs, floats): reversed in place,
+        // a group of rows at a time (their memory streams run in parallel).
         const auto reverse4 = px::PickRowFn(
-            px::SimdKind::kAvx2, px::ReversePixels32InPlaceAvx2,
-            px::PickRowFn(px::SimdKind::kSse2, px::ReversePixels32InPlaceSse2, px::ReversePixels32InPlaceScalar));
-        const bool done = px::ForEachRow(height, st, [&](uint32_t y) {
-            reverse4(reinterpret_cast<uint8_t*>(px::RowAt(buf, stride, y)), width);
-        });
-        return done || Fail(st.error);
+            px::SimdKind::kAvx2, px::ReversePixels32RowsInPlaceAvx2,
+            px::PickRowFn(px::SimdKind::kSse2, px::ReversePixels32RowsInPlaceSse2,
+                          px::ReversePixels32RowsInPlaceScalar));
+        const size_t strideBytes = static_cast<size_t>(stride) * sizeof(T);
+        px::RowProgress progress(height);
+        for (uint32_t y = 0; y < height; y += px::kReverseRowGroup) {
+            const uint32_t rows = std::min(px::kReverseRowGroup, height - y);
+            reverse4(reinterpret_cast<uint8_t*>(px::RowAt(buf, stride, y)), strideBytes, rows, width);
+            for (uint32_t k = 0; k < rows; ++k)
+                if (!progress.Continue(y + k, st)) return Fail(st.error);
+        }
+        return true;
     }
     PXArray<T> scratch;
     if (!scratch.Resize(stride)) return Fail(PX_ERR_OUTOFMEMORY);

@@ -1,38 +1,58 @@
-// In-place reversal of rows of 4-byte pixels with AVX2: sixteen, then
-// eight, pixels from each end per step, reversed with dword permutes and
-// stored at the other end; the middle goes to the scalar twin.
+// In-place reversal of rows of 4-byte pixels with AVX2, up to four rows at a
+// time: sixteen, then eight, pixels from each end of every row of the group
+// per step, reversed with dword permutes and stored at the other end; the
+// middle goes to the scalar twin. The rows advance together so that eight
+// streams are in flight (see horizontal_flip_sse2.cpp).
 #include <immintrin.h>
 
 #include "core/buffer/row_kernels.h"
 
 namespace px {
 
-void ReversePixels32InPlaceAvx2(uint8_t* row, uint32_t count) {
+namespace {
+
+inline void SwapEnds(uint8_t* left, uint8_t* rightEnd, __m256i reverse) {
+    __m256i* l = reinterpret_cast<__m256i*>(left);
+    __m256i* r = reinterpret_cast<__m256i*>(rightEnd - 32);
+    const __m256i a = _mm256_loadu_si256(l);
+    const __m256i b = _mm256_loadu_si256(r);
+    _mm256_storeu_si256(l, _mm256_permutevar8x32_epi32(b, reverse));
+    _mm256_storeu_si256(r, _mm256_permutevar8x32_epi32(a, reverse));
+}
+
+template <uint32_t kRows>
+void ReverseGroupAvx2(uint8_t* first, size_t strideBytes, uint32_t count) {
     const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-    uint32_t i = 0, j = count;  // pixels [i, j) are still to reverse
-    while (j - i >= 32) {
-        __m256i* left = reinterpret_cast<__m256i*>(row + 4 * size_t{i});
-        __m256i* right = reinterpret_cast<__m256i*>(row + 4 * size_t{j - 16});
-        const __m256i l0 = _mm256_loadu_si256(left), l1 = _mm256_loadu_si256(left + 1);
-        const __m256i r0 = _mm256_loadu_si256(right), r1 = _mm256_loadu_si256(right + 1);
-        _mm256_storeu_si256(left, _mm256_permutevar8x32_epi32(r1, reverse));
-        _mm256_storeu_si256(left + 1, _mm256_permutevar8x32_epi32(r0, reverse));
-        _mm256_storeu_si256(right, _mm256_permutevar8x32_epi32(l1, reverse));
-        _mm256_storeu_si256(right + 1, _mm256_permutevar8x32_epi32(l0, reverse));
-        i += 16;
-        j -= 16;
+    size_t i = 0, j = 4 * size_t{count};  // bytes [i, j) of each row are still to reverse
+    while (j - i >= 128) {
+        for (uint32_t k = 0; k < kRows; ++k) {
+            uint8_t* row = first + k * strideBytes;
+            SwapEnds(row + i, row + j, reverse);
+            SwapEnds(row + i + 32, row + j - 32, reverse);
+        }
+        i += 64;
+        j -= 64;
     }
-    while (j - i >= 16) {
-        __m256i* left = reinterpret_cast<__m256i*>(row + 4 * size_t{i});
-        __m256i* right = reinterpret_cast<__m256i*>(row + 4 * size_t{j - 8});
-        const __m256i l = _mm256_loadu_si256(left);
-        const __m256i r = _mm256_loadu_si256(right);
-        _mm256_storeu_si256(left, _mm256_permutevar8x32_epi32(r, reverse));
-        _mm256_storeu_si256(right, _mm256_permutevar8x32_epi32(l, reverse));
-        i += 8;
-        j -= 8;
+    if (j - i >= 64) {
+        for (uint32_t k = 0; k < kRows; ++k)
+            SwapEnds(first + k * strideBytes + i, first + k * strideBytes + j, reverse);
+        i += 32;
+        j -= 32;
     }
-    ReversePixels32InPlaceScalar(row + 4 * size_t{i}, j - i);
+    for (uint32_t k = 0; k < kRows; ++k)
+        ReversePixels32InPlaceScalar(first + k * strideBytes + i, static_cast<uint32_t>((j - i) / 4));
+}
+
+}  // namespace
+
+void ReversePixels32RowsInPlaceAvx2(uint8_t* first, size_t strideBytes, uint32_t rows, uint32_t count) {
+    switch (rows) {
+        case 0: return;
+        case 1: return ReverseGroupAvx2<1>(first, strideBytes, count);
+        case 2: return ReverseGroupAvx2<2>(first, strideBytes, count);
+        case 3: return ReverseGroupAvx2<3>(first, strideBytes, count);
+        default: return ReverseGroupAvx2<4>(first, strideBytes, count);
+    }
 }
 
 }  // namespace px

@@ -3,10 +3,11 @@
 // flags) and their scalar twins, which give the same bytes. They check
 // nothing; every pointer is valid for pixelCount pixels.
 //
-// This header includes nothing but <cstdint> so that the SIMD files pull in
-// no inline code of the rest of the library.
+// This header includes nothing but <cstddef> and <cstdint> so that the SIMD
+// files pull in no inline code of the rest of the library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace px {
@@ -63,7 +64,12 @@ void Scale16To8RowSse2(const uint8_t* src, uint8_t* dst, uint32_t sampleCount, b
 // Reverses the order of count 4-byte pixels of a row in place (RGBA bytes,
 // 16-bit pairs, single floats), swapping from both ends: no scratch row.
 void ReversePixels32InPlaceScalar(uint8_t* row, uint32_t count);
-void ReversePixels32InPlaceSse2(uint8_t* row, uint32_t count);
-void ReversePixels32InPlaceAvx2(uint8_t* row, uint32_t count);
+
+// The same for `rows` rows (0 to kReverseRowGroup) starting at `first`,
+// strideBytes apart, worked together.
+constexpr uint32_t kReverseRowGroup = 4;
+void ReversePixels32RowsInPlaceScalar(uint8_t* first, size_t strideBytes, uint32_t rows, uint32_t count);
+void ReversePixels32RowsInPlaceSse2(uint8_t* first, size_t strideBytes, uint32_t rows, uint32_t count);
+void ReversePixels32RowsInPlaceAvx2(uint8_t* first, size_t strideBytes, uint32_t rows, uint32_t count);
 
 }  // namespace px

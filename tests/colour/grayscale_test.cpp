@@ -7,7 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "colour/gray_rows.h"
 #include "colour/grayscale.h"
+#include "core/simd.h"
 #include "core/thread_state.h"
 #include "core/worker_pool.h"
 #include "px6.h"
@@ -45,6 +47,44 @@ TEST(Grayscale, LumaAndOneChannelValues) {
     OperationStatus st;
     ASSERT_TRUE(px::ImageToGrayScaleSingle<uint16_t>(white, 1, 1, 3, 3, &g16, 1, kNoPool, st));
     EXPECT_EQ(g16, 65535);
+}
+
+// The SSSE3 row kernel of the 8-bit one-channel form gives the bytes of its
+// scalar twin, and both the integer rule, for every width 0-129, 3 and 4
+// channels, both sample orders and unaligned rows; the body with SSSE3
+// switched off gives the same image.
+TEST(Grayscale, OneChannelKernelMatchesTwin) {
+    if (!px::SimdAvailable(px::SimdKind::kSsse3)) GTEST_SKIP() << "no SSSE3 on this processor";
+    std::mt19937 rng(105);
+    for (uint32_t channels : {3u, 4u}) {
+        for (bool bgr : {false, true}) {
+            for (uint32_t w = 0; w <= 129; ++w) {
+                std::vector<uint8_t> src(1 + size_t{w} * channels);
+                for (auto& v : src) v = static_cast<uint8_t>(rng());
+                if (w) src[1] = src[2] = src[3] = 255;  // the largest sum
+                std::vector<uint8_t> a(w + 2, 0xEE), b(w + 2, 0xEE), want(w + 2, 0xEE);
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint8_t* p = &src[1 + size_t{x} * channels];
+                    const uint32_t r = bgr ? p[2] : p[0], g = p[1], bl = bgr ? p[0] : p[2];
+                    want[1 + x] = static_cast<uint8_t>((306 * r + 601 * g + 117 * bl) >> 10);
+                }
+                px::GrayRow8Scalar(src.data() + 1, a.data() + 1, w, channels, bgr);
+                px::GrayRow8Ssse3(src.data() + 1, b.data() + 1, w, channels, bgr);
+                ASSERT_EQ(a, want) << "scalar, channels " << channels << " bgr " << bgr << " width " << w;
+                ASSERT_EQ(b, want) << "ssse3, channels " << channels << " bgr " << bgr << " width " << w;
+            }
+        }
+    }
+    const uint32_t w = 77, h = 5;
+    std::vector<uint8_t> img(size_t{w} * 3 * h), on(size_t{w} * h), off(size_t{w} * h);
+    for (auto& v : img) v = static_cast<uint8_t>(rng());
+    OperationStatus s1, s2;
+    ASSERT_TRUE(px::ImageToGrayScaleSingle<uint8_t>(img.data(), w, h, 3, w * 3, on.data(), w, kNoPool, s1));
+    {
+        px::ScopedCpuFeaturesOff noSsse3(kCpuSsse3);
+        ASSERT_TRUE(px::ImageToGrayScaleSingle<uint8_t>(img.data(), w, h, 3, w * 3, off.data(), w, kNoPool, s2));
+    }
+    EXPECT_EQ(on, off);
 }
 
 TEST(Grayscale, BgrOrderSwapsRedAndBlue) {

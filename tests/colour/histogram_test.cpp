@@ -13,6 +13,7 @@
 #include "core/thread_state.h"
 #include "px6.h"
 #include "px6/px6_errors.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -34,6 +35,42 @@ TEST(Histogram, ChannelListSkipsNullEntriesAndCountsEverySample) {
         }
     EXPECT_EQ(c0, e0);
     EXPECT_EQ(c2, e2);
+}
+
+// 8-bit images are counted in one walk over the rows (its own loops for 1, 3
+// and 4 channels): it equals the channel-by-channel count for every channel
+// count and width, and a cancel after channel c leaves the later channels
+// zero, with the progress of the channels as before.
+TEST(Histogram, OneWalkEqualsChannelByChannelAndCancelKeepsLaterChannelsZero) {
+    std::mt19937 rng(113);
+    for (uint32_t channels = 1; channels <= 5; ++channels) {
+        for (uint32_t w : {1u, 3u, 4u, 7u, 33u}) {
+            const uint32_t h = 3, stride = w * channels + 1;
+            std::vector<uint8_t> img(static_cast<size_t>(stride) * h);
+            for (auto& v : img) v = static_cast<uint8_t>(rng() % 7 == 0 ? 200 : rng());
+            std::vector<std::vector<uint32_t>> all(channels, std::vector<uint32_t>(256, 5)), one = all;
+            std::vector<uint32_t*> list;
+            for (auto& c : all) list.push_back(c.data());
+            CPXImgHistogramT<uint8_t> hist;
+            ASSERT_TRUE(hist.GetChannelHistograms(img.data(), w, h, channels, stride, list.data()));
+            for (uint32_t c = 0; c < channels; ++c) {
+                ASSERT_TRUE(hist.GetChannelHistogram(img.data(), w, h, channels, stride, c, one[c].data()));
+                EXPECT_EQ(all[c], one[c]) << "channels " << channels << " width " << w << " channel " << c;
+            }
+        }
+    }
+    px6_Initialize(nullptr);
+    std::vector<uint8_t> img(10 * 4 * 3, 9);
+    std::vector<uint32_t> c0(256, 5), c1(256, 5), c2(256, 5);
+    uint32_t* list[3] = {c0.data(), c1.data(), c2.data()};
+    pxtest::ScopedProgressLog progress(1);  // the second report cancels
+    CPXImgHistogramT<uint8_t> hist;
+    EXPECT_FALSE(hist.GetChannelHistograms(img.data(), 10, 4, 3, 30, list));
+    EXPECT_EQ(hist.error, static_cast<uint32_t>(PX_ERR_CANCELLED));
+    EXPECT_EQ(progress.log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}, {1, 3}}));
+    EXPECT_EQ(c0[9], 40u);
+    EXPECT_EQ(c1[9], 40u);
+    EXPECT_EQ(c2, std::vector<uint32_t>(256, 0));
 }
 
 TEST(Histogram, SixteenBitLastEntryAndBadArguments) {

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "colour/threshold_1bit.h"
+#include "colour/threshold_rows.h"
+#include "core/simd.h"
+#include "support/test_support.h"
 #include "px6.h"
 #include "px6/px6_errors.h"
 
@@ -125,6 +128,48 @@ TEST(GrayTo1Bit, RefusedCallsWriteNothing) {
         EXPECT_EQ(st.error, PX_ERR_BADARG) << c.what;
         EXPECT_EQ(t, 0) << c.what;
         EXPECT_EQ(dst[0], 0xEE) << c.what;
+    }
+}
+
+// The step of the conversion (1 at or above the level): the SSE2 kernel and
+// its twin against the rule for every width 0-129, unaligned rows and
+// levels at both ends.
+TEST(GrayTo1Bit, StepKernelMatchesTwin) {
+    for (uint32_t w = 0; w <= 129; ++w) {
+        std::vector<uint8_t> src(w + 1);
+        for (uint32_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + w);
+        for (uint32_t level : {0u, 1u, 127u, 128u, 200u, 254u, 255u}) {
+            std::vector<uint8_t> want(w + 2, 0xEE), a(w + 2, 0xEE), b(w + 2, 0xEE);
+            for (uint32_t x = 0; x < w; ++x) want[1 + x] = src[1 + x] >= level ? 1 : 0;
+            px::StepRow8Scalar(src.data() + 1, a.data() + 1, w, static_cast<uint8_t>(level));
+            px::StepRow8Sse2(src.data() + 1, b.data() + 1, w, static_cast<uint8_t>(level));
+            ASSERT_EQ(a, want) << "scalar, width " << w << " level " << level;
+            ASSERT_EQ(b, want) << "sse2, width " << w << " level " << level;
+        }
+    }
+}
+
+// Called from the export, the histogram step reports its one channel and the
+// table step every row; a cancel in the table step ends the conversion with
+// nothing packed.
+TEST(GrayTo1BitExports, ProgressOfHistogramAndTableSteps) {
+    px6_Initialize(nullptr);
+    const uint32_t w = 9, h = 3;
+    std::vector<uint8_t> src(w * h);
+    for (uint32_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 29);
+    {
+        pxtest::ScopedProgressLog progress;
+        std::vector<uint8_t> dst(2 * h, 0xEE);
+        ASSERT_TRUE(px6_GrayscaleTo1Bit(src.data(), w, h, w, dst.data(), 2, 4, 0, 0));
+        EXPECT_EQ(progress.log.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 1}, {0, 3}, {1, 3}, {2, 3}}));
+    }
+    for (bool scalar : {false, true}) {
+        px::ScopedCpuFeaturesOff off(scalar ? kCpuSse2 : 0);
+        pxtest::ScopedProgressLog progress(2);  // the table step's second row cancels
+        std::vector<uint8_t> dst(2 * h, 0xEE);
+        EXPECT_FALSE(px6_GrayscaleTo1Bit(src.data(), w, h, w, dst.data(), 2, 4, 0, 0));
+        EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_CANCELLED));
+        EXPECT_EQ(dst, std::vector<uint8_t>(2 * h, 0xEE));
     }
 }
 

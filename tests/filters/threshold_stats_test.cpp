@@ -3,12 +3,15 @@
 // values and a direct two-pass reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "core/simd.h"
+#include "filters/channel_sums.h"
 #include "filters/image_stats.h"
 #include "filters/threshold_filter.h"
 #include "px6.h"
@@ -116,6 +119,59 @@ TEST(ImageStats, MatchesTwoPassReferenceAndWritesOnlySelected) {
     EXPECT_EQ(a.error, PX_ERR_BADARG);
     EXPECT_FALSE(px::FindMean<uint16_t>(img.data(), w, h, ch, stride, nullptr, 1, b));
     EXPECT_EQ(b.error, PX_ERR_BADARG);
+}
+
+// The SSE2 channel sums of 8-bit rows give the exact sums of the scalar
+// twin for 1 to 8 channels, widths around the block sizes, unaligned rows
+// and rows long enough to empty the 16-bit lanes several times; the
+// deviation body with SSE2 off gives the same results.
+TEST(ImageStats, ChannelSumsKernelMatchesTwin) {
+    std::mt19937 rng(5108);
+    for (uint32_t channels = 1; channels <= 8; ++channels) {
+        for (uint32_t w : {0u, 1u, 15u, 16u, 17u, 47u, 48u, 49u, 129u, 5000u}) {
+            std::vector<uint8_t> row(1 + static_cast<size_t>(w) * channels);
+            for (auto& v : row) v = rng() % 5 == 0 ? 255 : static_cast<uint8_t>(rng());
+            uint64_t s1[8], q1[8], s2[8], q2[8];
+            for (int c = 0; c < 8; ++c) s1[c] = s2[c] = q1[c] = q2[c] = 3;  // added to, not overwritten
+            px::ChannelSums8Scalar(row.data() + 1, w, channels, s1, q1);
+            px::ChannelSums8Sse2(row.data() + 1, w, channels, s2, q2);
+            for (uint32_t c = 0; c < 8; ++c) {
+                uint64_t s = 3, q = 3;
+                for (uint32_t x = 0; c < channels && x < w; ++x) {
+                    const uint64_t v = row[1 + static_cast<size_t>(x) * channels + c];
+                    s += v;
+                    q += v * v;
+                }
+                ASSERT_EQ(s1[c], s) << "scalar, channels " << channels << " width " << w << " channel " << c;
+                ASSERT_EQ(q1[c], q) << "scalar, channels " << channels << " width " << w << " channel " << c;
+                ASSERT_EQ(s2[c], s) << "sse2, channels " << channels << " width " << w << " channel " << c;
+                ASSERT_EQ(q2[c], q) << "sse2, channels " << channels << " width " << w << " channel " << c;
+            }
+        }
+    }
+    const uint32_t w = 301, h = 7, ch = 3;
+    std::vector<uint8_t> img(static_cast<size_t>(w) * h * ch);
+    for (auto& v : img) v = static_cast<uint8_t>(rng());
+    double d1[3], m1[3], d2[3], m2[3];
+    OperationStatus a, b;
+    ASSERT_TRUE(px::ComputeChannelStdDev<uint8_t>(img.data(), w, h, ch, w * ch, d1, m1, 7, a));
+    {
+        px::ScopedCpuFeaturesOff noSse2(kCpuSse2);
+        ASSERT_TRUE(px::ComputeChannelStdDev<uint8_t>(img.data(), w, h, ch, w * ch, d2, m2, 7, b));
+    }
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(d1[c], d2[c]);
+        EXPECT_EQ(m1[c], m2[c]);
+    }
+    // 2^25 samples half 0, half 255: N * sum x^2 passes 2^64, and the
+    // deviation is still exactly 127.5.
+    std::vector<uint8_t> big(size_t{1} << 25, 0);
+    std::fill(big.begin() + static_cast<ptrdiff_t>(big.size() / 2), big.end(), 255);
+    double d = 0, m = 0;
+    OperationStatus st;
+    ASSERT_TRUE(px::ComputeChannelStdDev<uint8_t>(big.data(), 8192, 4096, 1, 8192, &d, &m, 1, st));
+    EXPECT_EQ(m, 127.5);
+    EXPECT_EQ(d, 127.5);
 }
 
 }  // namespace

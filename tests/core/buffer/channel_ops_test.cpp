@@ -438,37 +438,69 @@ TEST(SimdPath, KindsFollowTheLiveFeatureFlags) {
 
 namespace {
 
-// The in-place reversal of 4-byte pixels: the kernel and its twin against a
-// reversed copy, every length 0-129, unaligned rows, bytes after the row
-// untouched; and the whole flip with SSE2 switched off.
+// The in-place reversal of 4-byte pixels: the kernels and their twin against
+// a reversed copy, every length 0-129, groups of 0 to 4 rows, unaligned rows,
+// the bytes between and after the rows untouched; and the whole flip with
+// AVX2, then SSE2 too, switched off.
 TEST(HorizontalFlipInPlace, KernelAndTwinReverseEveryLength) {
+    using GroupFn = void (*)(uint8_t*, size_t, uint32_t, uint32_t);
+    const struct {
+        const char* name;
+        GroupFn fn;
+        bool available;
+    } paths[] = {
+        {"scalar", px::ReversePixels32RowsInPlaceScalar, true},
+        {"sse2", px::ReversePixels32RowsInPlaceSse2, true},
+        {"avx2", px::ReversePixels32RowsInPlaceAvx2, px::SimdAvailable(px::SimdKind::kAvx2)},
+    };
     for (uint32_t n = 0; n <= 129; ++n) {
-        std::vector<uint8_t> row(4 * n + 5);
-        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 7 + n);
-        std::vector<uint8_t> expected = row;
-        for (uint32_t p = 0; p < n; ++p)
-            for (int b = 0; b < 4; ++b) expected[1 + 4 * p + b] = row[1 + 4 * (n - 1 - p) + b];
-        auto scalar = row, simd = row, avx2 = row;
-        px::ReversePixels32InPlaceScalar(scalar.data() + 1, n);
-        px::ReversePixels32InPlaceSse2(simd.data() + 1, n);
-        ASSERT_EQ(scalar, expected) << "n " << n;
-        ASSERT_EQ(simd, expected) << "n " << n;
-        if (px::SimdAvailable(px::SimdKind::kAvx2)) {
-            px::ReversePixels32InPlaceAvx2(avx2.data() + 1, n);
-            ASSERT_EQ(avx2, expected) << "n " << n;
+        const size_t stride = 4 * size_t{n} + 3;  // rows start at every alignment
+        for (uint32_t rows = 0; rows <= px::kReverseRowGroup; ++rows) {
+            std::vector<uint8_t> image(1 + stride * px::kReverseRowGroup + 5);
+            for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + n);
+            std::vector<uint8_t> expected = image;
+            for (uint32_t y = 0; y < rows; ++y)
+                for (uint32_t p = 0; p < n; ++p)
+                    for (int b = 0; b < 4; ++b)
+                        expected[1 + y * stride + 4 * p + b] = image[1 + y * stride + 4 * (n - 1 - p) + b];
+            for (const auto& path : paths) {
+                if (!path.available) continue;
+                auto got = image;
+                path.fn(got.data() + 1, stride, rows, n);
+                ASSERT_EQ(got, expected) << path.name << " n " << n << " rows " << rows;
+            }
+        }
+        if (n > 0) {
+            std::vector<uint8_t> row(4 * size_t{n} + 2, 0);
+            for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 5);
+            auto once = row, grouped = row;
+            px::ReversePixels32InPlaceScalar(once.data() + 1, n);
+            px::ReversePixels32RowsInPlaceScalar(grouped.data() + 1, 0, 1, n);
+            ASSERT_EQ(once, grouped) << "n " << n;
         }
     }
-    std::vector<uint8_t> image(37 * 4 * 3 + 4), flipped;
-    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13);
-    auto on = image, off = image;
-    CPXImgUtilT<unsigned char> a, b;
-    ASSERT_TRUE(a.HorizontalFlipImage(on.data(), 37, 3, 4, 37 * 4 + 1));
-    {
-        px::ScopedCpuFeaturesOff noSimd(kCpuSse2 | kCpuAvx2);
-        ASSERT_TRUE(b.HorizontalFlipImage(off.data(), 37, 3, 4, 37 * 4 + 1));
+    // Heights that leave a partial group, each path through the whole flip.
+    for (uint32_t height : {1u, 3u, 5u, 6u, 7u, 9u}) {
+        std::vector<uint8_t> image(size_t{37 * 4 + 1} * height);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13);
+        auto avx2 = image, sse2 = image, scalar = image;
+        CPXImgUtilT<unsigned char> a, b, c;
+        ASSERT_TRUE(a.HorizontalFlipImage(avx2.data(), 37, height, 4, 37 * 4 + 1));
+        {
+            px::ScopedCpuFeaturesOff noAvx2(kCpuAvx2);
+            ASSERT_TRUE(b.HorizontalFlipImage(sse2.data(), 37, height, 4, 37 * 4 + 1));
+        }
+        {
+            px::ScopedCpuFeaturesOff noSimd(kCpuSse2 | kCpuAvx2);
+            ASSERT_TRUE(c.HorizontalFlipImage(scalar.data(), 37, height, 4, 37 * 4 + 1));
+        }
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < 37; ++x)
+                for (uint32_t k = 0; k < 4; ++k)
+                    ASSERT_EQ(scalar[y * 149 + x * 4 + k], image[y * 149 + (36 - x) * 4 + k]) << height;
+        EXPECT_EQ(avx2, scalar) << height;
+        EXPECT_EQ(sse2, scalar) << height;
     }
-    EXPECT_EQ(on, off);
-    EXPECT_NE(on, image);
 }
 
 }  // namespace
