@@ -65,6 +65,19 @@ PX6_API HPXBMPWRITELINES PX6_CALL px6_InitWriteBMPLines(HPXIO dest, DWORD width,
 PX6_API BOOL PX6_CALL px6_WriteNextBMPLine(HPXBMPWRITELINES handle, const BYTE* row);
 PX6_API BOOL PX6_CALL px6_DestroyWriteBMPLines(HPXBMPWRITELINES handle);
 
+/* ---- zlib buffers ---- */
+
+/* One-call compression of a buffer into the caller's output, in the zlib
+   format. level below 0: zlib's default, above 9: 9. (flags >> 8) & 3 is the
+   strategy: 0 default, 1 filtered, 2 Huffman only, 3 run-length. The number
+   of compressed bytes, or 0 (70: the output did not hold the whole stream). */
+PX6_API DWORD PX6_CALL px6_ZDeflateBuffer(const BYTE* input, DWORD inputLength, BYTE* output, DWORD outputCapacity,
+                                          LONG level, DWORD flags);
+/* The number of bytes produced, or 0 (70: output too small, or the data is
+   damaged or incomplete). */
+PX6_API DWORD PX6_CALL px6_ZInflateBuffer(const BYTE* input, DWORD inputLength, BYTE* output, DWORD outputCapacity,
+                                          DWORD reserved);
+
 PX6_END_DECLS
 
 #endif
