@@ -125,6 +125,55 @@ PX6_API HPXZEVWRITELINES PX6_CALL px6_InitWriteZEVLines(HPXIO dest, DWORD width,
 PX6_API BOOL PX6_CALL px6_WriteNextZEVLine(HPXZEVWRITELINES handle, const BYTE* row);
 PX6_API BOOL PX6_CALL px6_DestroyWriteZEVLines(HPXZEVWRITELINES handle);
 
+/* ---- QOR (the library's own tagged format) ----
+   QOR files hold 8-bit palette, 16-bit 1-5-5-5, 24-bit and 32-bit images in
+   filtered, deflated strips, and a list of byte strings (texts). With a
+   password every record is enciphered with Sapphire II under a key hashed
+   from it without salt: this keeps the image from casual view, it is not
+   protection. An empty or NULL password writes an unprotected file. Filter
+   flags: 1 Sub, 2 Up, 4 Paeth. */
+
+typedef struct PXQorLineReader* HPXQORREADLINES;
+typedef struct PXQorLineWriter* HPXQORWRITELINES;
+
+/* bitsPerPixel out: stored bytes per pixel x 8. */
+PX6_API BOOL PX6_CALL px6_GetQORDims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
+                                     const char* password, DWORD reserved);
+/* The 256 entries (B, G, R, alpha; those past the count zero). */
+PX6_API BOOL PX6_CALL px6_GetQORPalette(HPXIO source, const char* password, DWORD* paletteCount, RGBQUAD* palette,
+                                        DWORD reserved);
+/* The texts of the last file opened on this thread. data: a global block
+   (GlobalFree). */
+PX6_API DWORD PX6_CALL px6_GetQORInputTagCount(void);
+PX6_API BOOL PX6_CALL px6_GetQORInputTag(DWORD index, HGLOBAL* data, DWORD* size);
+/* outputBytesPerPixel 1 (palette files only) to 4: R, G, B(, A); 2 is
+   1-5-5-5. flags: PX6_FORMAT_DIB (the file's depth, 16 bits as 32),
+   PX6_FORMAT_DIB_ROWS (rows padded to 4, no swap). */
+PX6_API HGLOBAL PX6_CALL px6_ReadQOR(HPXIO source, DWORD* width, DWORD* height, const char* password,
+                                     DWORD outputBytesPerPixel, RGBQUAD* palette, DWORD flags);
+PX6_API HPXQORREADLINES PX6_CALL px6_InitReadQORLines(HPXIO source, DWORD* width, DWORD* height,
+                                                      DWORD outputBytesPerPixel, RGBQUAD* palette,
+                                                      const char* password);
+PX6_API BOOL PX6_CALL px6_ReadNextQORLine(HPXQORREADLINES handle, BYTE* row, DWORD* rowIndex);
+PX6_API BOOL PX6_CALL px6_DestroyReadQORLines(HPXQORREADLINES handle);
+/* bitsPerPixel 8..32 (bytes per pixel = bits / 8); width and height up to
+   65535; rowsPerStrip 0 is 1; filters 0..7; at most 256 palette entries.
+   flags: PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (24-bit input B, G, R).
+   The destination's size, or 0. */
+PX6_API DWORD PX6_CALL px6_WriteQOR(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowBytes, DWORD rowsPerStrip, DWORD filters, DWORD paletteCount,
+                                    const RGBQUAD* palette, const char* password, const BYTE* const* texts,
+                                    const DWORD* textLengths, DWORD textCount, DWORD flags);
+/* Destroy returns FALSE with 24 when the rows written differ from the
+   height (a row past the height is refused with 24 as it is given). */
+PX6_API HPXQORWRITELINES PX6_CALL px6_InitWriteQORLines(HPXIO dest, DWORD width, DWORD height, const char* password,
+                                                        DWORD bytesPerPixel, DWORD rowsPerStrip, DWORD filters,
+                                                        DWORD paletteCount, const RGBQUAD* palette,
+                                                        const BYTE* const* texts, const DWORD* textLengths,
+                                                        DWORD textCount, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextQORLine(HPXQORWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWriteQORLines(HPXQORWRITELINES handle);
+
 /* ---- zlib buffers ---- */
 
 /* One-call compression of a buffer into the caller's output, in the zlib

@@ -17,6 +17,8 @@ Commands (hex arguments; '-' as a password means none):
                              stdout a JSON summary
   qor FILE PASSWORD OUT      decode a QOR file; OUT gets the stored pixel
                              bytes (unfiltered), stdout a JSON summary
+  qor-many PASSWORD FILE OUT [FILE OUT ...]
+                             the same for several files, one JSON line each
 """
 import json
 import struct
@@ -305,6 +307,9 @@ def main(argv):
         print(json.dumps(decode_zev(argv[2], pw(argv[3]), argv[4])))
     elif cmd == "qor":
         print(json.dumps(decode_qor(argv[2], pw(argv[3]), argv[4])))
+    elif cmd == "qor-many":
+        for i in range(3, len(argv) - 1, 2):
+            print(json.dumps(decode_qor(argv[i], pw(argv[2]), argv[i + 1])))
     else:
         raise SystemExit(__doc__)
 
