@@ -271,4 +271,21 @@ TEST(QorFormat, RefusalsAndDamage) {
     EXPECT_EQ(px6_GetLastError(), PX_ERR_CANCELLED);
 }
 
+// Files made by the independent Python writer read as it decodes them.
+TEST(QorFormat, ReadsFilesOfTheIndependentWriter) {
+    OWNTEST_NEED_REFERENCE();
+    owntest::TempFolder dir;
+    for (const char* name : {"rgb_plain.qor", "index_filters.qor", "rgba_paeth.qor", "rgb555_protected.qor"}) {
+        const std::string path = owntest::CorpusFile("qor", name);
+        const Bytes file = owntest::ReadFileBytes(path);
+        ASSERT_FALSE(file.empty()) << name;
+        const std::string json = owntest::Reference("qor " + path + " fuzz " + dir.File("out.raw"));
+        const Bytes want = owntest::ReadFileBytes(dir.File("out.raw"));
+        Source s(file);
+        DWORD w = 0, h = 0, bits = 0;
+        ASSERT_TRUE(px6_GetQORDims(s.io, &w, &h, &bits, "fuzz", 0)) << name;
+        EXPECT_EQ(Read(file, "fuzz", bits / 8), want) << name << " " << json;
+    }
+}
+
 }  // namespace

@@ -478,4 +478,17 @@ TEST(ZevFormat, OversizedTagSetIsRefused) {
     px6_ClearZEVOutputTags();
 }
 
+// Files made by the independent Python writer (no password) read as it
+// decodes them.
+TEST(ZevFormat, ReadsFilesOfTheIndependentWriter) {
+    OWNTEST_NEED_REFERENCE();
+    for (const char* name : {"rgb_ecb.zev", "index_cbc_tags.zev", "rgb555_sapphire.zev", "rgb_mixed.zev"}) {
+        const Bytes file = owntest::ReadFileBytes(owntest::CorpusFile("zev", name));
+        ASSERT_FALSE(file.empty()) << name;
+        Bytes want;
+        PythonDecode(file, nullptr, &want);
+        EXPECT_EQ(ReadRgb(file, nullptr), want) << name;
+    }
+}
+
 }  // namespace

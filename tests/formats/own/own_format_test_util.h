@@ -115,3 +115,13 @@ inline Bytes Pattern(uint32_t width, uint32_t height, uint32_t bytes, uint32_t s
 }
 
 }  // namespace owntest
+
+namespace owntest {
+
+// The seed files of the fuzz harnesses, written by the independent Python
+// writer (fuzz/corpus/make_own_formats_corpus.py).
+inline std::string CorpusFile(const std::string& folder, const std::string& name) {
+    return std::string(PX6_TEST_DATA_DIR) + "/../../fuzz/corpus/" + folder + "/" + name;
+}
+
+}  // namespace owntest
