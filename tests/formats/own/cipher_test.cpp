@@ -139,7 +139,7 @@ TEST(SapphireCipher, KeyedStreamMatchesPortAndInverts) {
 }
 
 TEST(SapphireCipher, StreamsAndKeysMatchPythonPort) {
-    if (access(owntest::kPython, X_OK) != 0) GTEST_SKIP() << "/usr/bin/python3 needed";
+    if (!owntest::HavePython()) GTEST_SKIP() << "/usr/bin/python3 needed";
     for (const char* password : {"", "x", "secret", "Zw0rd with spaces"}) {
         const KeyOf key(password);
         EXPECT_EQ(key.Length(), 7u);

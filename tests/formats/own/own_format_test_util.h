@@ -24,9 +24,18 @@ constexpr const char* kPython = "/usr/bin/python3";
 
 inline std::string ReferenceScript() { return std::string(PX6_TEST_DATA_DIR) + "/../formats/own_formats_reference.py"; }
 
+// The Python port of the ciphers (Linux only: the oracles are Linux programs).
+inline bool HavePython() {
+#ifdef _WIN32
+    return false;
+#else
+    return access(kPython, X_OK) == 0;
+#endif
+}
+
 // The reader needs python3 with pycryptodome's Blowfish.
 inline bool HaveReference() {
-    if (access(kPython, X_OK) != 0) return false;
+    if (!HavePython()) return false;
     return std::system("/usr/bin/python3 -c 'import Cryptodome.Cipher.Blowfish' >/dev/null 2>&1") == 0 ||
            std::system("/usr/bin/python3 -c 'import Crypto.Cipher.Blowfish' >/dev/null 2>&1") == 0;
 }
