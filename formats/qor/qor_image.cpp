@@ -1,5 +1,6 @@
 // QOR files over data sources and destinations, with the texts of the last
 // file opened in the thread's QOR input tags.
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -29,6 +30,17 @@ struct QorLineWriter : FormatLineHandle {
 
 namespace {
 
+// The failure results of the bodies: the code in st, then NULL or 0.
+std::nullptr_t FailNull(OperationStatus& st, uint32_t code) {
+    st.error = code;
+    return nullptr;
+}
+uint32_t FailZero(OperationStatus& st, uint32_t code) {
+    st.error = code;
+    return 0;
+}
+
+
 bool ReadFromSource(void* data, uint32_t n, void* user) {
     CPXIO* io = static_cast<CPXIO*>(user);
     if (data) return io->ReadExact(data, n) != 0;
@@ -53,9 +65,9 @@ std::unique_ptr<QorLineReader> OpenQorReader(CPXIO& source, const char* password
                                              RGBQUAD* palette, bool headerOnly, OperationStatus& st) {
     ThreadState* ts = GetThreadState();
     if (ts) ts->qorInputTags.Clear();
-    if (outputBytes > 4) return SetError(st, PX_ERR_BADARG), nullptr;
+    if (outputBytes > 4) return FailNull(st, PX_ERR_BADARG);
     std::unique_ptr<QorLineReader> h(new (std::nothrow) QorLineReader);
-    if (!h) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+    if (!h) return FailNull(st, PX_ERR_OUTOFMEMORY);
     CPXQORRead& r = h->reader;
     r.SetReadCallback(ReadFromSource, &source);
     if (!QorOk(st, r.ReadQorMagic())) return nullptr;
@@ -65,9 +77,9 @@ std::unique_ptr<QorLineReader> OpenQorReader(CPXIO& source, const char* password
     if (ts) {
         for (const auto& text : r.Texts()) {
             std::unique_ptr<CFileDataTag> tag(new (std::nothrow) CFileDataTag);
-            if (!tag) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+            if (!tag) return FailNull(st, PX_ERR_OUTOFMEMORY);
             if (!text.empty() && !tag->data.Assign(text.data(), static_cast<uint32_t>(text.size())))
-                return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+                return FailNull(st, PX_ERR_OUTOFMEMORY);
             ts->qorInputTags.Add(tag.release());
         }
     }
@@ -150,7 +162,7 @@ HGLOBAL ReadQorImage(CPXIO& source, uint32_t* width, uint32_t* height, const cha
             if (!QorOk(open, h->reader.SetOutputDepth(depth)) || !QorOk(open, h->reader.StartRead())) h.reset();
         }
         // The packed DIB form reports every failure to open as bad data.
-        if (!h) return SetError(st, open.error == PX_ERR_OUTOFMEMORY ? PX_ERR_OUTOFMEMORY : PX_ERR_QORDATA), nullptr;
+        if (!h) return FailNull(st, open.error == PX_ERR_OUTOFMEMORY ? PX_ERR_OUTOFMEMORY : PX_ERR_QORDATA);
     } else {
         h = OpenQorReader(source, password, outputBytes, palette, false, st);
         if (!h) return nullptr;
@@ -161,9 +173,9 @@ HGLOBAL ReadQorImage(CPXIO& source, uint32_t* width, uint32_t* height, const cha
                                                                   : static_cast<uint64_t>(w) * depth);
     const uint64_t head = dib ? sizeof(BITMAPINFOHEADER) + (depth == 1 ? 1024u : 0u) : 0;
     const uint64_t size = rowSize * hh + head;
-    if (!FitsResultBlock(size)) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+    if (!FitsResultBlock(size)) return FailNull(st, PX_ERR_OUTOFMEMORY);
     ResultBlock block;
-    if (uint32_t e = block.Allocate(size)) return SetError(st, e), nullptr;
+    if (uint32_t e = block.Allocate(size)) return FailNull(st, e);
     uint8_t* base = block.Data();
     if (dib) {
         BITMAPINFOHEADER bih = {};
@@ -192,10 +204,10 @@ HGLOBAL ReadQorImage(CPXIO& source, uint32_t* width, uint32_t* height, const cha
 
 QorLineReader* InitReadQorLines(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t outputBytes,
                                 RGBQUAD* palette, const char* password, OperationStatus& st) {
-    if (!width || !height) return SetError(st, PX_ERR_BADARG), nullptr;
+    if (!width || !height) return FailNull(st, PX_ERR_BADARG);
     std::unique_ptr<QorLineReader> h = OpenQorReader(source, password, outputBytes, palette, false, st);
     if (!h) return nullptr;
-    if (!RegisterLineHandle(h.get())) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+    if (!RegisterLineHandle(h.get())) return FailNull(st, PX_ERR_OUTOFMEMORY);
     *width = h->width;
     *height = h->height;
     return h.release();
@@ -219,12 +231,12 @@ namespace {
 
 std::unique_ptr<QorLineWriter> OpenQorWriter(CPXIO& dest, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
                                              const QorWriteOptions& o, OperationStatus& st) {
-    if (bytesPerPixel < 1 || bytesPerPixel > 4 || o.filters >= 8) return SetError(st, PX_ERR_BADARG), nullptr;
-    if (bytesPerPixel == 1 && o.paletteCount > 0 && !o.palette) return SetError(st, PX_ERR_BADARG), nullptr;
+    if (bytesPerPixel < 1 || bytesPerPixel > 4 || o.filters >= 8) return FailNull(st, PX_ERR_BADARG);
+    if (bytesPerPixel == 1 && o.paletteCount > 0 && !o.palette) return FailNull(st, PX_ERR_BADARG);
     // The table holds 256 entries.
-    if (o.paletteCount > kQorMaxPalette) return SetError(st, PX_ERR_BADARG), nullptr;
+    if (o.paletteCount > kQorMaxPalette) return FailNull(st, PX_ERR_BADARG);
     std::unique_ptr<QorLineWriter> h(new (std::nothrow) QorLineWriter);
-    if (!h) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+    if (!h) return FailNull(st, PX_ERR_OUTOFMEMORY);
     CPXQORWrite& w = h->writer;
     w.SetWriteCallback(WriteToDest, &dest);
     if (!QorOk(st, w.SetPassword(o.password))) return nullptr;
@@ -234,7 +246,7 @@ std::unique_ptr<QorLineWriter> OpenQorWriter(CPXIO& dest, uint32_t width, uint32
     try {
         h->row.assign(static_cast<size_t>(width) * bytesPerPixel, 0);
     } catch (const std::bad_alloc&) {
-        return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+        return FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     w.SetRowsPerStrip(o.rowsPerStrip);
     if (!QorOk(st, w.SetFilters(o.filters)) || !QorOk(st, w.WriteQorHeader()) ||
@@ -266,7 +278,7 @@ uint32_t WriteRow(QorLineWriter& h, const uint8_t* row) {
 
 uint32_t WriteQorImage(CPXIO& dest, const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
                        uint32_t rowBytes, const QorWriteOptions& options, OperationStatus& st) {
-    if (bitsPerPixel < 8 || bitsPerPixel > 32 || !pixels) return SetError(st, PX_ERR_BADARG), 0;
+    if (bitsPerPixel < 8 || bitsPerPixel > 32 || !pixels) return FailZero(st, PX_ERR_BADARG);
     std::unique_ptr<QorLineWriter> h = OpenQorWriter(dest, width, height, bitsPerPixel / 8, options, st);
     if (!h) return 0;
     const bool bottomUp = (options.flags & kFormatFlagBottomUp) != 0;
@@ -278,7 +290,7 @@ uint32_t WriteQorImage(CPXIO& dest, const uint8_t* pixels, uint32_t width, uint3
     const uint32_t finish = QorErrorToLibError(h->writer.Finish());
     if (st.error || !SetError(st, finish)) return 0;
     uint32_t size = 0;
-    if (!dest.GetSize(&size)) return SetError(st, PX_ERR_WRITE), 0;
+    if (!dest.GetSize(&size)) return FailZero(st, PX_ERR_WRITE);
     return size;
 }
 
@@ -286,7 +298,7 @@ QorLineWriter* InitWriteQorLines(CPXIO& dest, uint32_t width, uint32_t height, u
                                  const QorWriteOptions& options, OperationStatus& st) {
     std::unique_ptr<QorLineWriter> h = OpenQorWriter(dest, width, height, bytesPerPixel, options, st);
     if (!h) return nullptr;
-    if (!RegisterLineHandle(h.get())) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+    if (!RegisterLineHandle(h.get())) return FailNull(st, PX_ERR_OUTOFMEMORY);
     return h.release();
 }
 

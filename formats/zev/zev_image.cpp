@@ -1,6 +1,7 @@
 // ZEV files over data sources and destinations: the readers (identifier,
 // dimensions, palette, whole image, lines) and the writers (whole image,
 // lines), with the thread's identifier, texts and tags.
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -36,6 +37,17 @@ struct ZevLineWriter : FormatLineHandle {
 
 namespace {
 
+// The failure results of the bodies: the code in st, then NULL or 0.
+std::nullptr_t FailNull(OperationStatus& st, uint32_t code) {
+    st.error = code;
+    return nullptr;
+}
+uint32_t FailZero(OperationStatus& st, uint32_t code) {
+    st.error = code;
+    return 0;
+}
+
+
 bool ReadFromSource(void* data, uint32_t n, void* user) { return static_cast<CPXIO*>(user)->ReadExact(data, n) != 0; }
 bool WriteToDest(const void* data, uint32_t n, void* user) {
     return static_cast<CPXIO*>(user)->WriteBytes(data, n) != 0;
@@ -56,7 +68,7 @@ std::unique_ptr<ZevLineReader> OpenZevReader(CPXIO& source, const CBlockKey& key
     ThreadState* ts = GetThreadState();
     if (ts) ts->zev.inputTags.Clear();
     std::unique_ptr<ZevLineReader> r(new (std::nothrow) ZevLineReader);
-    if (!r) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+    if (!r) return FailNull(st, PX_ERR_OUTOFMEMORY);
     CZevmillRead& zr = r->reader;
     zr.Key().CopyFrom(key);
     zr.SetReadCallback(ReadFromSource, &source);
@@ -66,7 +78,7 @@ std::unique_ptr<ZevLineReader> OpenZevReader(CPXIO& source, const CBlockKey& key
         !ZevOk(st, zr.GetInfo(&w, &h, &type, &count, rgbx)))
         return nullptr;
     if (bits == 8) {
-        if (!palette) return SetError(st, PX_ERR_BITDEPTH), nullptr;
+        if (!palette) return FailNull(st, PX_ERR_BITDEPTH);
         for (uint32_t i = 0; i < kZevMaxPalette; ++i) {
             palette[i].rgbRed = rgbx[4 * i];
             palette[i].rgbGreen = rgbx[4 * i + 1];
@@ -83,10 +95,10 @@ std::unique_ptr<ZevLineReader> OpenZevReader(CPXIO& source, const CBlockKey& key
         for (size_t i = 0; i < zr.TagCount(); ++i) {
             const ZevTag* t = zr.TagAt(i);
             std::unique_ptr<CFileDataTag> tag(new (std::nothrow) CFileDataTag);
-            if (!tag) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+            if (!tag) return FailNull(st, PX_ERR_OUTOFMEMORY);
             tag->text.assign(t->id, strnlen(t->id, 4));
             if (!t->data.empty() && !tag->data.Assign(t->data.data(), static_cast<uint32_t>(t->data.size())))
-                return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+                return FailNull(st, PX_ERR_OUTOFMEMORY);
             ts->zev.inputTags.Add(tag.release());
         }
     }
@@ -95,7 +107,7 @@ std::unique_ptr<ZevLineReader> OpenZevReader(CPXIO& source, const CBlockKey& key
         r->stored.assign(zr.RowBytes(), 0);
         r->rgb.assign(3 * static_cast<size_t>(w), 0);
     } catch (const std::bad_alloc&) {
-        return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+        return FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     *width = w;
     *height = h;
@@ -169,20 +181,20 @@ HGLOBAL ReadZevImage(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t 
     *height = 0;
     const bool dib = (flags & kFormatFlagDib) != 0;
     const bool dibRows = (flags & kFormatFlagDibRows) != 0;
-    if (dib && dibRows) return SetError(st, PX_ERR_BADARG), nullptr;
+    if (dib && dibRows) return FailNull(st, PX_ERR_BADARG);
     const ZevKey key(password);
     uint32_t w = 0, h = 0;
     std::unique_ptr<ZevLineReader> r = OpenZevReader(source, key, &w, &h, palette, bitsPerPixel, st);
     if (!r) return nullptr;
-    if (bitsPerPixel == 8 && r->pixelType != kZevPixelIndex) return SetError(st, PX_ERR_BITDEPTH), nullptr;
+    if (bitsPerPixel == 8 && r->pixelType != kZevPixelIndex) return FailNull(st, PX_ERR_BITDEPTH);
 
     const uint64_t rowSize = (dib || dibRows) ? ((static_cast<uint64_t>(w) * bitsPerPixel + 31) / 32) * 4
                                               : static_cast<uint64_t>(bitsPerPixel / 8) * w;
     const uint64_t head = dib ? sizeof(BITMAPINFOHEADER) + (bitsPerPixel == 8 ? 1024u : 0u) : 0;
     const uint64_t size = rowSize * h + head;  // at most 65535 * 196608 + 1064: no overflow in 64 bits
     ResultBlock block;
-    if (!FitsResultBlock(size)) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
-    if (uint32_t e = block.Allocate(size)) return SetError(st, e), nullptr;
+    if (!FitsResultBlock(size)) return FailNull(st, PX_ERR_OUTOFMEMORY);
+    if (uint32_t e = block.Allocate(size)) return FailNull(st, e);
     uint8_t* base = block.Data();
     if (dib) {
         BITMAPINFOHEADER bih = {};
@@ -224,12 +236,12 @@ HGLOBAL ReadZevImage(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t 
 
 ZevLineReader* InitReadZevLines(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t bitsPerPixel,
                                 RGBQUAD* palette, const char* password, OperationStatus& st) {
-    if (!width || !height) return SetError(st, PX_ERR_BADARG), nullptr;
+    if (!width || !height) return FailNull(st, PX_ERR_BADARG);
     const ZevKey key(password);
     uint32_t w = 0, h = 0;
     std::unique_ptr<ZevLineReader> r = OpenZevReader(source, key, &w, &h, palette, bitsPerPixel, st);
     if (!r) return nullptr;
-    if (!RegisterLineHandle(r.get())) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+    if (!RegisterLineHandle(r.get())) return FailNull(st, PX_ERR_OUTOFMEMORY);
     *width = w;
     *height = h;
     return r.release();
@@ -254,11 +266,11 @@ namespace {
 std::unique_ptr<ZevLineWriter> OpenZevWriter(CPXIO& dest, const CBlockKey& key, uint32_t cipherMode, uint32_t width,
                                              uint32_t height, uint32_t bytesPerPixel, const RGBQUAD* palette,
                                              uint32_t flags, OperationStatus& st) {
-    if (cipherMode < kZevMinCipherMode || cipherMode > kZevMaxCipherMode) return SetError(st, PX_ERR_BADARG), nullptr;
+    if (cipherMode < kZevMinCipherMode || cipherMode > kZevMaxCipherMode) return FailNull(st, PX_ERR_BADARG);
     ThreadState* ts = GetThreadState();
-    if (!ts) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+    if (!ts) return FailNull(st, PX_ERR_OUTOFMEMORY);
     std::unique_ptr<ZevLineWriter> w(new (std::nothrow) ZevLineWriter);
-    if (!w) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+    if (!w) return FailNull(st, PX_ERR_OUTOFMEMORY);
     CZevmillWrite& zw = w->writer;
     zw.Key().CopyFrom(key);
     zw.Id().Set(ts->zev.output.bytes);
@@ -275,7 +287,7 @@ std::unique_ptr<ZevLineWriter> OpenZevWriter(CPXIO& dest, const CBlockKey& key, 
     uint8_t rgbx[kZevMaxPalette * 4] = {};
     uint32_t type = bytesPerPixel, count = 0;
     if (bytesPerPixel == 1) {
-        if (!palette) return SetError(st, PX_ERR_BADARG), nullptr;
+        if (!palette) return FailNull(st, PX_ERR_BADARG);
         count = kZevMaxPalette;
         for (uint32_t i = 0; i < kZevMaxPalette; ++i) {
             rgbx[4 * i] = palette[i].rgbRed;
@@ -287,7 +299,7 @@ std::unique_ptr<ZevLineWriter> OpenZevWriter(CPXIO& dest, const CBlockKey& key, 
     try {
         w->row.assign(static_cast<size_t>(type) * width, 0);
     } catch (const std::bad_alloc&) {
-        return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+        return FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     w->pixelType = type;
     w->io = &dest;
@@ -326,8 +338,8 @@ uint32_t FinishZevWriter(ZevLineWriter& w) {
 uint32_t WriteZevImage(CPXIO& dest, const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowBytes,
                        const char* password, uint32_t cipherMode, uint32_t bitsPerPixel, const RGBQUAD* palette,
                        uint32_t flags, OperationStatus& st) {
-    if (bitsPerPixel != 8 && bitsPerPixel != 24) return SetError(st, PX_ERR_BADARG), 0;
-    if (!pixels) return SetError(st, PX_ERR_BADARG), 0;
+    if (bitsPerPixel != 8 && bitsPerPixel != 24) return FailZero(st, PX_ERR_BADARG);
+    if (!pixels) return FailZero(st, PX_ERR_BADARG);
     const ZevKey key(password);
     std::unique_ptr<ZevLineWriter> w =
         OpenZevWriter(dest, key, cipherMode, width, height, bitsPerPixel / 8, palette, flags, st);
@@ -342,7 +354,7 @@ uint32_t WriteZevImage(CPXIO& dest, const uint8_t* pixels, uint32_t width, uint3
     if (st.error) return 0;
     if (!SetError(st, finish)) return 0;
     uint32_t size = 0;
-    if (!dest.GetSize(&size)) return SetError(st, PX_ERR_WRITE), 0;
+    if (!dest.GetSize(&size)) return FailZero(st, PX_ERR_WRITE);
     return size;
 }
 
@@ -353,7 +365,7 @@ ZevLineWriter* InitWriteZevLines(CPXIO& dest, uint32_t width, uint32_t height, c
     std::unique_ptr<ZevLineWriter> w =
         OpenZevWriter(dest, key, cipherMode, width, height, bitsPerPixel / 8, palette, flags, st);
     if (!w) return nullptr;
-    if (!RegisterLineHandle(w.get())) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
+    if (!RegisterLineHandle(w.get())) return FailNull(st, PX_ERR_OUTOFMEMORY);
     return w.release();
 }
 
