@@ -80,7 +80,7 @@ uint32_t CZevmillWrite::WriteMagicAndId() {
 uint32_t CZevmillWrite::WriteZevHeader() {
     const uint32_t paletteBytes = pixelType_ == kZevPixelIndex ? 4u * paletteCount_ : 0u;
     uint64_t block = kZevHeaderBytes + paletteBytes;
-    for (const Tag& t : tags_) block += 8 + RoundUpTo8(static_cast<uint32_t>(t.data.size()));
+    for (const Tag& t : tags_) block += 8 + ((static_cast<uint64_t>(t.data.size()) + 7) & ~7ull);
     // The block size is stored in 16 bits: a larger tag set would make a
     // file whose tags and rows cannot be found again.
     if (block > kZevMaxHeaderBlock) return kZevBadArg;
