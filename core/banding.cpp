@@ -25,8 +25,12 @@ bool WouldUseBands(uint32_t flags, uint32_t extent) {
 }
 
 uint32_t RunBanded(uint32_t flags, uint32_t width, uint32_t height, bool splitColumns, BandProc proc, void* context) {
+    return RunBandedIf(WouldUseBands(flags, splitColumns ? width : height), width, height, splitColumns, proc, context);
+}
+
+uint32_t RunBandedIf(bool useBands, uint32_t width, uint32_t height, bool splitColumns, BandProc proc, void* context) {
     const RECT whole{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    if (!WouldUseBands(flags, splitColumns ? width : height)) return proc(context, whole);
+    if (!useBands) return proc(context, whole);
     return RunJobsOnBands<BandJob>(whole, splitColumns, RunBandJob, [&](BandJob& job, const RECT& band) {
         job.band = band;
         job.proc = proc;

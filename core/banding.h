@@ -119,4 +119,17 @@ uint32_t RunBanded(uint32_t flags, uint32_t width, uint32_t height, Body&& body,
         const_cast<void*>(static_cast<const void*>(&body)));
 }
 
+// RunBanded for operations whose own test decides the pool (useBands; for
+// instance on the width while the bands split the rows).
+uint32_t RunBandedIf(bool useBands, uint32_t width, uint32_t height, bool splitColumns, BandProc proc, void* context);
+
+template <typename Body>
+uint32_t RunBandedIf(bool useBands, uint32_t width, uint32_t height, Body&& body, bool splitColumns = false) {
+    using B = std::remove_reference_t<Body>;
+    return RunBandedIf(
+        useBands, width, height, splitColumns,
+        [](void* ctx, const RECT& band) -> uint32_t { return (*static_cast<B*>(ctx))(band); },
+        const_cast<void*>(static_cast<const void*>(&body)));
+}
+
 }  // namespace px

@@ -2,8 +2,11 @@
 
 #include <type_traits>
 
+#include "geometry/resize/bicubic_resize.h"
 #include "geometry/resize/bilinear_resize.h"
 #include "geometry/resize/decimate.h"
+#include "geometry/resize/filter_resize.h"
+#include "geometry/resize/simd_bicubic.h"
 #include "geometry/resize/simple_resize.h"
 
 namespace px {
@@ -31,6 +34,16 @@ bool ResizeImageTyped(const T* srcData, uint32_t srcWidth, uint32_t srcHeight, T
     src.channels = channels;
     src.stride = srcStride;
     CPXImgBufExtern<T> dst = MakeView(dstData, dstWidth, dstHeight, channels, dstStride);
+    if (method <= 13) {
+        if constexpr (std::is_same_v<T, unsigned char>) {
+            CPXImgFilterResizeT resizer(method);
+            const bool ok = resizer.Resize(&src, &dst, flags);
+            st.error = resizer.error;
+            return ok;
+        }
+        st.error = PX_ERR_BADARG;
+        return false;
+    }
     switch (method) {
         case kResizeBox:
             if constexpr (std::is_integral_v<T>) return RunResizer<CPXImgDecimateT<T>>(src, dst, flags, st);
@@ -43,6 +56,10 @@ bool ResizeImageTyped(const T* srcData, uint32_t srcWidth, uint32_t srcHeight, T
             }
             return RunResizer<CPXImgDecimateExT<T>>(src, dst, flags, st);
         case kResizeBilinear: return RunResizer<CPXImgResizeBilinearT<T>>(src, dst, flags, st);
+        case kResizeBicubic:
+            if constexpr (std::is_same_v<T, unsigned char>)
+                if (CanUseSimdBicubic(&src)) return ResizeBicubicSimd(&src, &dst, flags, st);
+            return RunResizer<CPXBicubicResizeT<T>>(src, dst, flags, st);
         case kResizeNearest: return RunResizer<CPXSimpleResize<T>>(src, dst, flags, st);
         default: break;
     }

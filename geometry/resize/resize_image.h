@@ -2,12 +2,12 @@
 // through, and the method numbers.
 //
 // Methods by sample type (other methods, and those a type lacks, are 5):
-//   0-13  filter kernels               (not built yet: 5)
+//   0-13  filter kernels               8-bit
 //   14    box mean                     8-bit, 16-bit
 //   15    area mean                    all; 8-bit, float and double take
 //                                      the box mean at whole ratios
 //   16    bilinear                     all
-//   17    bicubic                      (not built yet: 5)
+//   17    bicubic                      all
 //   18    nearest sample               all
 #pragma once
 

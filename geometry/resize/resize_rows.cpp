@@ -49,6 +49,16 @@ MapPixelsFn<T> PickMapPixels(uint32_t channels) {
 
 template <typename T>
 const ResizeRowKernels<T>& Avx2ResizeRowKernels();
+const FilterRowKernels& Avx2FilterRowKernels();
+
+const FilterRowKernels& BaselineFilterRowKernels() {
+    static const FilterRowKernels kernels = resize_rows_baseline::MakeFilterKernels();
+    return kernels;
+}
+
+const FilterRowKernels& PickFilterRowKernels() {
+    return SimdAvailable(SimdKind::kAvx2) ? Avx2FilterRowKernels() : BaselineFilterRowKernels();
+}
 
 template <typename T>
 const ResizeRowKernels<T>& BaselineResizeRowKernels() {

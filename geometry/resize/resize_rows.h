@@ -32,6 +32,30 @@ struct ExactDivider {
 // Doubles a kernel may write past the terms of a row (see bilinearTerms).
 constexpr size_t kTermSlack = 4;
 
+// One weighted sample of a filtered resize, as the row kernels read it.
+struct FilterTap {
+    int32_t offset;  // sample offset (horizontal) or tile row (vertical)
+    double weight;
+};
+
+// The filtered-resize sums, the same rule for every byte they produce:
+// the sample itself when the list has one tap or all its samples are
+// equal, else the double sum in list order, truncated and clamped to
+// 0..255.
+struct FilterRowKernels {
+    // Horizontal: out[x * channels + c] from row[tap.offset + c] over the
+    // taps of destination column x (taps + starts[x] .. starts[x + 1]).
+    void (*horizontal)(const uint8_t* row, const FilterTap* taps, const uint32_t* starts, uint32_t columns,
+                       uint32_t channels, uint8_t* out);
+    // Vertical: out[j] from rows tile + tap.offset * tileRow, j < lanes,
+    // with a scratch of 2 * lanes doubles.
+    void (*vertical)(const uint8_t* tile, size_t tileRow, const FilterTap* taps, uint32_t count, size_t lanes,
+                     double* scratch, uint8_t* out);
+};
+
+const FilterRowKernels& PickFilterRowKernels();
+const FilterRowKernels& BaselineFilterRowKernels();
+
 template <typename T>
 struct ResizeRowKernels {
     // sums[k] = rows[0][k] + ... + rows[n - 1][k] for k < count (box mean,

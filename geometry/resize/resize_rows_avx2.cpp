@@ -12,6 +12,11 @@ const ResizeRowKernels<T>& Avx2ResizeRowKernels() {
     return kernels;
 }
 
+const FilterRowKernels& Avx2FilterRowKernels() {
+    static const FilterRowKernels kernels = resize_rows_avx2::MakeFilterKernels();
+    return kernels;
+}
+
 #define PX_INSTANTIATE_AVX2_ROWS(T) template const ResizeRowKernels<T>& Avx2ResizeRowKernels<T>();
 PX_INSTANTIATE_AVX2_ROWS(unsigned char)
 PX_INSTANTIATE_AVX2_ROWS(unsigned short)

@@ -3,6 +3,7 @@
 // The loops are plain: the compiler vectorises them for the instruction set
 // of the including file, without changing the arithmetic of any sample.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -257,6 +258,122 @@ template <typename T>
 void BilinearCombineTop(const double* a0, const double* b0, size_t count, T* out) {
     for (size_t k = 0; k < count; ++k) out[k] = static_cast<T>(a0[k] + b0[k]);
 }
+
+inline uint8_t FilterByte(double sum) {
+    const double t = std::trunc(sum);
+    return t <= 0 ? 0 : (t >= 255 ? 255 : static_cast<uint8_t>(t));
+}
+
+#ifdef __AVX2__
+// The N (3 or 4) bytes of a pixel as four int32 lanes, reading only its own
+// bytes.
+template <uint32_t N>
+inline __m128i PixelLanes(const uint8_t* p) {
+    uint32_t v;
+    if constexpr (N == 4)
+        std::memcpy(&v, p, 4);
+    else
+        v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(v)));
+}
+#endif
+
+template <uint32_t N>
+void FilterHorizontalN(const uint8_t* row, const FilterTap* taps, const uint32_t* starts, uint32_t columns,
+                       uint32_t channels, uint8_t* out) {
+#ifdef __AVX2__
+    if constexpr (N == 3 || N == 4) {
+        // The channels of a pixel in one vector: the same products and sums
+        // per sample, the flat test as a lane mask.
+        for (uint32_t x = 0; x < columns; ++x) {
+            const FilterTap* t = taps + starts[x];
+            const uint32_t count = starts[x + 1] - starts[x];
+            const __m128i first = PixelLanes<N>(row + t[0].offset);
+            __m256d sum = _mm256_mul_pd(_mm256_cvtepi32_pd(first), _mm256_set1_pd(t[0].weight));
+            __m128i flat = _mm_set1_epi32(-1);
+            for (uint32_t k = 1; k < count; ++k) {
+                const __m128i v = PixelLanes<N>(row + t[k].offset);
+                flat = _mm_and_si128(flat, _mm_cmpeq_epi32(v, first));
+                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_cvtepi32_pd(v), _mm256_set1_pd(t[k].weight)));
+            }
+            const __m128i r = _mm_blendv_epi8(_mm256_cvttpd_epi32(sum), first, flat);
+            const __m128i words = _mm_packs_epi32(r, r);
+            const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+            std::memcpy(out + static_cast<size_t>(x) * N, &bytes, N);
+        }
+        return;
+    }
+#endif
+    const uint32_t ch = N ? N : channels;
+    for (uint32_t x = 0; x < columns; ++x) {
+        const FilterTap* t = taps + starts[x];
+        const uint32_t count = starts[x + 1] - starts[x];
+        uint8_t* o = out + static_cast<size_t>(x) * ch;
+        if constexpr (N != 0) {
+            const uint8_t* p0 = row + t[0].offset;
+            double sum[N];
+            bool flat[N];
+            for (uint32_t c = 0; c < N; ++c) {
+                sum[c] = p0[c] * t[0].weight;
+                flat[c] = true;
+            }
+            for (uint32_t k = 1; k < count; ++k) {
+                const uint8_t* p = row + t[k].offset;
+                const double w = t[k].weight;
+                for (uint32_t c = 0; c < N; ++c) {
+                    flat[c] = flat[c] && p[c] == p0[c];
+                    sum[c] += p[c] * w;
+                }
+            }
+            for (uint32_t c = 0; c < N; ++c) o[c] = flat[c] ? p0[c] : FilterByte(sum[c]);
+        } else {
+            for (uint32_t c = 0; c < ch; ++c) {
+                const uint8_t first = row[t[0].offset + c];
+                double sum = first * t[0].weight;
+                bool flat = true;
+                for (uint32_t k = 1; k < count; ++k) {
+                    const uint8_t v = row[t[k].offset + c];
+                    flat = flat && v == first;
+                    sum += v * t[k].weight;
+                }
+                o[c] = flat ? first : FilterByte(sum);
+            }
+        }
+    }
+}
+
+inline void FilterHorizontal(const uint8_t* row, const FilterTap* taps, const uint32_t* starts, uint32_t columns,
+                             uint32_t channels, uint8_t* out) {
+    switch (channels) {
+        case 1: return FilterHorizontalN<1>(row, taps, starts, columns, channels, out);
+        case 3: return FilterHorizontalN<3>(row, taps, starts, columns, channels, out);
+        case 4: return FilterHorizontalN<4>(row, taps, starts, columns, channels, out);
+        default: return FilterHorizontalN<0>(row, taps, starts, columns, channels, out);
+    }
+}
+
+inline void FilterVertical(const uint8_t* tile, size_t tileRow, const FilterTap* taps, uint32_t count, size_t lanes,
+                           double* scratch, uint8_t* out) {
+    double* sum = scratch;
+    double* flat = scratch + lanes;  // 1.0 while every sample equals the first
+    const uint8_t* first = tile + static_cast<size_t>(taps[0].offset) * tileRow;
+    const double w0 = taps[0].weight;
+    for (size_t j = 0; j < lanes; ++j) {
+        sum[j] = first[j] * w0;
+        flat[j] = 1.0;
+    }
+    for (uint32_t k = 1; k < count; ++k) {
+        const uint8_t* r = tile + static_cast<size_t>(taps[k].offset) * tileRow;
+        const double w = taps[k].weight;
+        for (size_t j = 0; j < lanes; ++j) {
+            flat[j] = r[j] == first[j] ? flat[j] : 0.0;
+            sum[j] += r[j] * w;
+        }
+    }
+    for (size_t j = 0; j < lanes; ++j) out[j] = flat[j] != 0.0 ? first[j] : FilterByte(sum[j]);
+}
+
+inline FilterRowKernels MakeFilterKernels() { return {FilterHorizontal, FilterVertical}; }
 
 template <typename T>
 ResizeRowKernels<T> MakeKernels() {

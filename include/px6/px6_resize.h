@@ -10,9 +10,29 @@ PX6_BEGIN_DECLS
    source position i * (source length / destination length), with no
    half-sample offset (bilinear enlarging uses (S - S / D) / D); 8- and
    16-bit results are truncated toward zero. */
+/* 0 to 13: 8-bit images through a reconstruction kernel, separable, the
+   kernel widened when shrinking, edges reflected, weights normalised; the
+   horizontal pass is rounded to bytes; a destination smaller than the
+   kernel's reach (Lanczos3 3, sinc 4, Gaussian, bell and the cubic kernels
+   2, others 1) is error 68. */
+#define PX6_RESIZE_FILTER_BOX        0u
+#define PX6_RESIZE_FILTER_TRIANGLE   1u
+#define PX6_RESIZE_FILTER_HAMMING    2u
+#define PX6_RESIZE_FILTER_GAUSSIAN   3u
+#define PX6_RESIZE_FILTER_BELL       4u
+#define PX6_RESIZE_FILTER_BSPLINE    5u
+#define PX6_RESIZE_FILTER_HERMITE    6u
+#define PX6_RESIZE_FILTER_BSPLINE_2  7u
+#define PX6_RESIZE_FILTER_LANCZOS3   8u
+#define PX6_RESIZE_FILTER_MITCHELL   9u
+#define PX6_RESIZE_FILTER_SINC       10u
+#define PX6_RESIZE_FILTER_HERMITE_2  11u
+#define PX6_RESIZE_FILTER_HANNING    12u
+#define PX6_RESIZE_FILTER_CATMULLROM 13u
 #define PX6_RESIZE_BOX      14u /* mean of an n x n box, n the smaller whole ratio; 8/16-bit; shrinks only */
 #define PX6_RESIZE_AREA     15u /* area-weighted mean of the covered cells; shrinks only */
 #define PX6_RESIZE_BILINEAR 16u /* 2 x 2 blend computed in double */
+#define PX6_RESIZE_BICUBIC  17u /* cubic convolution (a = -1) over 4 x 4; 8/16-bit results clamped */
 #define PX6_RESIZE_NEAREST  18u /* nearest sample, copied exactly */
 
 /* Flags: bits 0x600 choose the sample type (0 unsigned 8-bit, 0x200
@@ -25,13 +45,15 @@ PX6_BEGIN_DECLS
 #define PX6_RESIZE_NO_THREADS    0x100000u
 
 /* Resizes an image of `channels` samples a pixel into the caller's
-   destination (both images have the same channel count). Methods 0 to 13
-   and 17 are not available (error 5). Errors: 5 bad arguments (NULL data,
-   zero sizes, strides shorter than a row, an unknown method or one the
-   sample type lacks, a box or area destination larger than the source),
-   1 no memory, 14 cancelled from the progress callback; a failed resize may
-   have written part of the destination. Progress reaches the callback only
-   when the resize is the thread's outermost operation. */
+   destination (both images have the same channel count). Errors: 5 bad
+   arguments (NULL data, zero sizes, strides shorter than a row, an unknown
+   method or one the sample type lacks, a box or area destination larger
+   than the source, the source buffer given as the destination of a
+   bicubic resize), 17 different channel counts (kernels), 68 a destination
+   smaller than the kernel needs, 1 no memory, 14 cancelled from the
+   progress callback; a failed resize may have written part of the
+   destination. Progress reaches the callback only when the resize is the
+   thread's outermost operation. */
 PX6_API BOOL PX6_CALL px6_ResizeImage(const void* srcData, DWORD srcWidth, DWORD srcHeight, DWORD srcStride,
                                       void* dstData, DWORD dstWidth, DWORD dstHeight, DWORD dstStride, DWORD channels,
                                       DWORD method, DWORD flags);

@@ -5,7 +5,10 @@
   resize_reference.py --batch LIST     one such line of arguments per line
 
 OP is one of
-  nearest, bilinear, box, area, bilinear1   independent ports of the
+  nearest, bilinear, box, area, bilinear1, bicubic, filterK (K a kernel
+      number 0 to 13; filterK-bit, filterK-pal, filterK-palbgr for 1-bit
+      and palette input, the palette in IN after the indices)
+                                            independent ports of the
       resampling rules (positions without a half-sample offset, double
       arithmetic in the stated order, truncation of integer results)
   cv-nearest, cv-area, cv-bilinear          OpenCV's cv2.resize
@@ -15,6 +18,7 @@ TYPE is u8, u16, f32 or f64. IN holds SH rows of SW * CH samples (for
 bilinear1: SH rows of (SW + 7) // 8 packed bytes); OUT receives the result
 in the same layout.
 """
+import math
 import sys
 
 import numpy as np
@@ -176,9 +180,147 @@ def bilinear1(packed, sw, sh, dw, dh):
     return np.packbits(out, axis=1)
 
 
+def cubic_weights(t):
+    return (-t * (1 - t) * (1 - t), 1 - 2 * t * t + t * t * t, t * (1 + t - t * t), t * t * (1 - t))
+
+
+def cubic_taps(p, k, n):
+    i0 = 0 if p < 1 else k - 1
+    i1 = n - 1 if p >= n - 1 else k
+    i2 = i1 if p >= n - 2 else k + 1
+    i3 = i2 if p >= n - 3 else k + 2
+    return i0, i1, i2, i3
+
+
+def bicubic(img, dw, dh):
+    sh, sw, ch = img.shape
+    src = img.astype(np.float64)
+    scale = sw / dw
+    cols = []
+    for i in range(dw):
+        x = min(max(i * scale, 0.0), float(sw - 1))
+        k = int(x)
+        cols.append((cubic_taps(x, k, sw), cubic_weights(x - k)))
+    taps = [np.array([c[0][j] for c in cols]) for j in range(4)]
+    w = [np.array([c[1][j] for c in cols])[:, None] for j in range(4)]
+    out = np.zeros((dh, dw, ch), dtype=img.dtype)
+    ys = sh / dh
+    for y in range(dh):
+        p = y * ys
+        k = int(p)
+        q0, q1, q2, q3m = cubic_weights(p - k)
+        q3 = -q3m
+        rows = cubic_taps(p, k, sh)
+        S = []
+        for r in rows:
+            row = src[r]
+            S.append(((row[taps[0]] * w[0] + row[taps[1]] * w[1]) + row[taps[2]] * w[2]) - row[taps[3]] * w[3])
+        v = ((q1 * S[1] + q0 * S[0]) + q2 * S[2]) + q3 * S[3]
+        if np.issubdtype(img.dtype, np.integer):
+            t = np.trunc(v)
+            out[y] = np.clip(t, 0, np.iinfo(img.dtype).max).astype(img.dtype)
+        else:
+            out[y] = v.astype(img.dtype)
+    return out
+
+
+def sinc(x):
+    px = math.pi * x
+    return 1.0 if px == 0.0 else math.sin(px) / px
+
+
+def _kernel(kind):
+    A = abs
+    table = {
+        0: (lambda x: 1.0 if -0.5 < x <= 0.5 else 0.0, 0.5),
+        1: (lambda x: 1.0 - A(x) if A(x) < 1.0 else 0.0, 1.0),
+        2: (lambda x: 0.54 + 0.46 * math.cos(math.pi * x), 1.0),
+        3: (lambda x: math.exp(-2.0 * x * x) * math.sqrt(0.6366197723675814), 1.25),
+        4: (lambda x: 0.75 - A(x) * A(x) if A(x) < 0.5 else (0.5 * (A(x) - 1.5) * (A(x) - 1.5) if A(x) < 1.5 else 0.0), 1.5),
+        5: (lambda x: 0.5 * A(x) * A(x) * A(x) - A(x) * A(x) + 2.0 / 3.0 if A(x) < 1.0 else ((2.0 - A(x)) * (2.0 - A(x)) * (2.0 - A(x)) / 6.0 if A(x) < 2.0 else 0.0), 2.0),
+        6: (lambda x: 2.0 * A(x) * A(x) * A(x) - 3.0 * A(x) * A(x) + 1.0 if A(x) < 1.0 else 0.0, 1.0),
+        8: (lambda x: 1.0 if x == 0.0 else (sinc(A(x)) * sinc(A(x) / 3.0) if A(x) < 3.0 else 0.0), 3.0),
+        9: (lambda x: (7.0 * A(x) * A(x) * A(x) - 12.0 * A(x) * A(x) + 16.0 / 3.0) / 6.0 if A(x) < 1.0 else ((-(7.0 / 3.0) * A(x) * A(x) * A(x) + 12.0 * A(x) * A(x) - 20.0 * A(x) + 32.0 / 3.0) / 6.0 if A(x) < 2.0 else 0.0), 2.0),
+        10: (sinc, 4.0),
+        12: (lambda x: 0.5 + 0.5 * math.cos(math.pi * x), 1.0),
+        13: (lambda x: 0.5 * ((3.0 * A(x) - 5.0) * A(x) * A(x) + 2.0) if A(x) < 1.0 else (0.5 * (((5.0 - A(x)) * A(x) - 8.0) * A(x) + 4.0) if A(x) < 2.0 else 0.0), 2.0),
+    }
+    table[7] = table[5]
+    table[11] = table[6]
+    return table[kind]
+
+
+def contributions(i, scale, support, kernel, n):
+    c = i / scale
+    shrink = scale < 1.0
+    w = support / scale if shrink else support
+    f = 1.0 / scale
+    out = []
+    for j in range(math.ceil(c - w), math.floor(c + w) + 1):
+        d = c - j
+        weight = kernel(d / f) / f if shrink else kernel(d)
+        r = -j if j < 0 else (2 * n - j - 1 if j >= n else j)
+        out.append((min(max(r, 0), n - 1), weight))
+    total = 0.0
+    for _, wt in out:
+        total += wt
+    if total != 0.0:
+        out = [(r, wt / total) for r, wt in out]
+    return out
+
+
+def rounded(samples, weights):
+    """samples: list of arrays (one per contribution), in list order."""
+    acc = samples[0].astype(np.float64) * weights[0]
+    flat = np.ones(samples[0].shape, dtype=bool)
+    for s, wt in zip(samples[1:], weights[1:]):
+        flat &= s == samples[0]
+        acc = acc + s.astype(np.float64) * wt
+    v = np.clip(np.trunc(acc), 0, 255).astype(np.uint8)
+    return np.where(flat, samples[0], v)
+
+
+def filter_zoom(planes, dw, dh, kind):
+    """planes: (sh, sw, ch) uint8 samples (already expanded)."""
+    kernel, support = _kernel(kind)
+    sh, sw, ch = planes.shape
+    sx, sy = dw / sw, dh / sh
+    tmp = np.zeros((sh, dw, ch), dtype=np.uint8)
+    for x in range(dw):
+        lst = contributions(x, sx, support, kernel, sw)
+        tmp[:, x] = rounded([planes[:, r] for r, _ in lst], [w for _, w in lst])
+    out = np.zeros((dh, dw, ch), dtype=np.uint8)
+    for y in range(dh):
+        lst = contributions(y, sy, support, kernel, sh)
+        out[y] = rounded([tmp[r] for r, _ in lst], [w for _, w in lst])
+    return out
+
+
 def run(args):
     op, tname = args[0], args[1]
     sw, sh, dw, dh, ch = (int(v) for v in args[2:7])
+    if op.startswith("filter"):
+        parts = op[len("filter"):].split("-")
+        kind = int(parts[0])
+        form = parts[1] if len(parts) > 1 else ""
+        raw = np.fromfile(args[7], dtype=np.uint8)
+        if form == "bit":
+            rb = (sw + 7) // 8
+            bits = np.unpackbits(raw[:rb * sh].reshape(sh, rb), axis=1)[:, :sw]
+            planes = np.where(bits == 0, 255, 0).astype(np.uint8)[:, :, None]
+        elif form in ("pal", "palbgr"):
+            idx = raw[:sw * sh].reshape(sh, sw)
+            pal = raw[sw * sh:sw * sh + 1024].reshape(256, 4)  # blue, green, red, reserved
+            order = [0, 1, 2] if form == "palbgr" else [2, 1, 0]
+            planes = pal[idx][:, :, order]
+        else:
+            planes = raw.reshape(sh, sw, ch)
+        filter_zoom(planes, dw, dh, kind).tofile(args[8])
+        return
+    _run_typed(op, tname, sw, sh, dw, dh, ch, args)
+
+
+def _run_typed(op, tname, sw, sh, dw, dh, ch, args):
     dtype = TYPES[tname]
     if op == "bilinear1":
         packed = np.fromfile(args[7], dtype=np.uint8).reshape(sh, (sw + 7) // 8)
@@ -198,7 +340,7 @@ def run(args):
             out = cv2.remap(img, mx, my, interpolation=cv2.INTER_LINEAR, borderMode=cv2.BORDER_REPLICATE)
         out = out.reshape(dh, dw, ch)
     else:
-        out = {"nearest": nearest, "bilinear": bilinear, "box": box, "area": area}[op](img, dw, dh)
+        out = {"nearest": nearest, "bilinear": bilinear, "box": box, "area": area, "bicubic": bicubic}[op](img, dw, dh)
     np.ascontiguousarray(out).tofile(args[8])
 
 
