@@ -156,6 +156,128 @@ PX6_API BOOL PX6_CALL px6_AddIcon(const PXIconFrame* frame, DWORD flags);
    most 256 x 256); the list stays as it is. flags: unused. */
 PX6_API BOOL PX6_CALL px6_FinishIconWrite(HPXIO dest, DWORD flags);
 
+/* ---- ZEV (the library's own password-protected format) ----
+   ZEV files hold 8-bit palette, 16-bit 5-5-5 or 24-bit RGB images, each row
+   compressed on its own. Everything after the 128-byte identifier is
+   enciphered (Blowfish and Sapphire II) with a 7-byte key made from the
+   password by an unsalted hash: this keeps the image from casual view, it is
+   not protection against a determined reader. A NULL password uses the
+   library's fixed NULL-password key. Cipher modes 1..6: 1 Blowfish ECB,
+   2 Blowfish CBC, 3 Sapphire II, 4 ECB then Sapphire II, 5 Sapphire II then
+   ECB, 6 CBC then Sapphire II. */
+
+typedef struct PXZevLineReader* HPXZEVREADLINES;
+typedef struct PXZevLineWriter* HPXZEVWRITELINES;
+
+/* Output settings of the calling thread, used by every later write. */
+PX6_API BOOL PX6_CALL px6_AddZEVOutputTag(const char* tagId, const BYTE* data, DWORD size);
+PX6_API void PX6_CALL px6_ClearZEVOutputTags(void);
+/* texts (each stored up to 32 characters) and the 128-byte identifier. */
+PX6_API BOOL PX6_CALL px6_SetZEVOutputInfo(const char* text1, const char* text2, const BYTE* info);
+/* A 128-byte identifier from the two texts and the time. */
+PX6_API BOOL PX6_CALL px6_MakeZEVID(const char* text1, const char* text2, BYTE* id);
+
+/* What the last file opened for reading on this thread carried. */
+PX6_API BOOL PX6_CALL px6_GetZEVID(HPXIO source, BYTE* id);
+/* text1 and text2 receive 32 bytes each (unterminated at 32 characters). */
+PX6_API BOOL PX6_CALL px6_GetZEVInputInfo(char* text1, char* text2, BYTE* info);
+PX6_API DWORD PX6_CALL px6_GetZEVInputTagCount(void);
+/* tagId: 5 bytes; data: a global block (GlobalFree) of size bytes, the tag's
+   length padded to a multiple of 8. */
+PX6_API BOOL PX6_CALL px6_GetZEVInputTag(DWORD index, char* tagId, HGLOBAL* data, DWORD* size);
+
+/* bitsPerPixel out: 8, 16 or 24. */
+PX6_API BOOL PX6_CALL px6_GetZEVDims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
+                                     const char* password, DWORD reserved);
+/* 256 entries for a palette file (colourCount 256); 0 with 28 otherwise. */
+PX6_API BOOL PX6_CALL px6_GetZEVPalette(HPXIO source, const char* password, DWORD* colourCount, RGBQUAD* palette,
+                                        DWORD reserved);
+/* bitsPerPixel 8 (palette files; palette required) or 24 (R, G, B). flags:
+   PX6_FORMAT_DIB or PX6_FORMAT_DIB_ROWS (B, G, R, rows padded to 4). */
+PX6_API HGLOBAL PX6_CALL px6_ReadZEV(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel,
+                                     RGBQUAD* palette, const char* password, DWORD flags);
+/* Rows come out as 3 x width bytes R, G, B for every pixel type. */
+PX6_API HPXZEVREADLINES PX6_CALL px6_InitReadZEVLines(HPXIO source, DWORD* width, DWORD* height,
+                                                      DWORD bitsPerPixel, RGBQUAD* palette, const char* password);
+PX6_API BOOL PX6_CALL px6_ReadNextZEVLine(HPXZEVREADLINES handle, BYTE* row, DWORD reserved);
+PX6_API BOOL PX6_CALL px6_DestroyReadZEVLines(HPXZEVREADLINES handle);
+
+/* bitsPerPixel 8 (palette of 256 entries) or 24; width and height up to
+   65535. flags: PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (B, G, R input).
+   The destination's size, or 0. */
+PX6_API DWORD PX6_CALL px6_WriteZEV(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD rowBytes,
+                                    const char* password, DWORD cipherMode, DWORD bitsPerPixel,
+                                    const RGBQUAD* palette, DWORD flags);
+/* bitsPerPixel 8, 16 (5-5-5 as given) or 24. Destroy returns FALSE with 24
+   when fewer rows than the height were written. */
+PX6_API HPXZEVWRITELINES PX6_CALL px6_InitWriteZEVLines(HPXIO dest, DWORD width, DWORD height,
+                                                        const RGBQUAD* palette, DWORD bitsPerPixel,
+                                                        const char* password, DWORD cipherMode, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextZEVLine(HPXZEVWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWriteZEVLines(HPXZEVWRITELINES handle);
+
+/* ---- QOR (the library's own tagged format) ----
+   QOR files hold 8-bit palette, 16-bit 1-5-5-5, 24-bit and 32-bit images in
+   filtered, deflated strips, and a list of byte strings (texts). With a
+   password every record is enciphered with Sapphire II under a key hashed
+   from it without salt: this keeps the image from casual view, it is not
+   protection. An empty or NULL password writes an unprotected file. Filter
+   flags: 1 Sub, 2 Up, 4 Paeth. */
+
+typedef struct PXQorLineReader* HPXQORREADLINES;
+typedef struct PXQorLineWriter* HPXQORWRITELINES;
+
+/* bitsPerPixel out: stored bytes per pixel x 8. */
+PX6_API BOOL PX6_CALL px6_GetQORDims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
+                                     const char* password, DWORD reserved);
+/* The 256 entries (B, G, R, alpha; those past the count zero). */
+PX6_API BOOL PX6_CALL px6_GetQORPalette(HPXIO source, const char* password, DWORD* paletteCount, RGBQUAD* palette,
+                                        DWORD reserved);
+/* The texts of the last file opened on this thread. data: a global block
+   (GlobalFree). */
+PX6_API DWORD PX6_CALL px6_GetQORInputTagCount(void);
+PX6_API BOOL PX6_CALL px6_GetQORInputTag(DWORD index, HGLOBAL* data, DWORD* size);
+/* outputBytesPerPixel 1 (palette files only) to 4: R, G, B(, A); 2 is
+   1-5-5-5. flags: PX6_FORMAT_DIB (the file's depth, 16 bits as 32),
+   PX6_FORMAT_DIB_ROWS (rows padded to 4, no swap). */
+PX6_API HGLOBAL PX6_CALL px6_ReadQOR(HPXIO source, DWORD* width, DWORD* height, const char* password,
+                                     DWORD outputBytesPerPixel, RGBQUAD* palette, DWORD flags);
+PX6_API HPXQORREADLINES PX6_CALL px6_InitReadQORLines(HPXIO source, DWORD* width, DWORD* height,
+                                                      DWORD outputBytesPerPixel, RGBQUAD* palette,
+                                                      const char* password);
+PX6_API BOOL PX6_CALL px6_ReadNextQORLine(HPXQORREADLINES handle, BYTE* row, DWORD* rowIndex);
+PX6_API BOOL PX6_CALL px6_DestroyReadQORLines(HPXQORREADLINES handle);
+/* bitsPerPixel 8..32 (bytes per pixel = bits / 8); width and height up to
+   65535; rowsPerStrip 0 is 1; filters 0..7; at most 256 palette entries.
+   flags: PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (24-bit input B, G, R).
+   The destination's size, or 0. */
+PX6_API DWORD PX6_CALL px6_WriteQOR(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowBytes, DWORD rowsPerStrip, DWORD filters, DWORD paletteCount,
+                                    const RGBQUAD* palette, const char* password, const BYTE* const* texts,
+                                    const DWORD* textLengths, DWORD textCount, DWORD flags);
+/* Destroy returns FALSE with 24 when the rows written differ from the
+   height (a row past the height is refused with 24 as it is given). */
+PX6_API HPXQORWRITELINES PX6_CALL px6_InitWriteQORLines(HPXIO dest, DWORD width, DWORD height, const char* password,
+                                                        DWORD bytesPerPixel, DWORD rowsPerStrip, DWORD filters,
+                                                        DWORD paletteCount, const RGBQUAD* palette,
+                                                        const BYTE* const* texts, const DWORD* textLengths,
+                                                        DWORD textCount, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextQORLine(HPXQORWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWriteQORLines(HPXQORWRITELINES handle);
+
+/* ---- zlib buffers ---- */
+
+/* One-call compression of a buffer into the caller's output, in the zlib
+   format. level below 0: zlib's default, above 9: 9. (flags >> 8) & 3 is the
+   strategy: 0 default, 1 filtered, 2 Huffman only, 3 run-length. The number
+   of compressed bytes, or 0 (70: the output did not hold the whole stream). */
+PX6_API DWORD PX6_CALL px6_ZDeflateBuffer(const BYTE* input, DWORD inputLength, BYTE* output, DWORD outputCapacity,
+                                          LONG level, DWORD flags);
+/* The number of bytes produced, or 0 (70: output too small, or the data is
+   damaged or incomplete). */
+PX6_API DWORD PX6_CALL px6_ZInflateBuffer(const BYTE* input, DWORD inputLength, BYTE* output, DWORD outputCapacity,
+                                          DWORD reserved);
+
 /* ---- GIF ---- */
 
 /* Handles of the animation writer and the animation renderer. */
