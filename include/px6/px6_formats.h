@@ -65,6 +65,21 @@ PX6_API HPXBMPWRITELINES PX6_CALL px6_InitWriteBMPLines(HPXIO dest, DWORD width,
 PX6_API BOOL PX6_CALL px6_WriteNextBMPLine(HPXBMPWRITELINES handle, const BYTE* row);
 PX6_API BOOL PX6_CALL px6_DestroyWriteBMPLines(HPXBMPWRITELINES handle);
 
+/* ==== WBMP (type 0, monochrome) ==== */
+
+/* Width and height of a type 0 WBMP file. reserved: unused. */
+PX6_API BOOL PX6_CALL px6_GetWBMPDims(HPXIO source, DWORD* width, DWORD* height, DWORD reserved);
+/* bitsPerPixel 1: packed rows ((width + 7) / 8 bytes, the leftmost pixel in
+   the top bit); any other value: one byte (0 black, 1 white) per pixel.
+   palette (required without PX6_FORMAT_DIB) receives entries 0 black and
+   1 white. flags: PX6_FORMAT_DIB (a 1-bit packed DIB), PX6_FORMAT_DIB_ROWS. */
+PX6_API HGLOBAL PX6_CALL px6_ReadWBMP(HPXIO source, DWORD* width, DWORD* height, RGBQUAD* palette,
+                                      DWORD bitsPerPixel, DWORD flags);
+/* 8-bit pixels, every non-zero byte white. The destination's position after
+   writing, or 0. flags: PX6_FORMAT_BOTTOM_UP. */
+PX6_API DWORD PX6_CALL px6_WriteWBMP(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD rowBytes,
+                                     DWORD flags);
+
 PX6_END_DECLS
 
 #endif
