@@ -80,6 +80,37 @@ PX6_API HGLOBAL PX6_CALL px6_ReadWBMP(HPXIO source, DWORD* width, DWORD* height,
 PX6_API DWORD PX6_CALL px6_WriteWBMP(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD rowBytes,
                                      DWORD flags);
 
+/* ==== TGA ==== */
+
+typedef struct PXTgaLineWriter* HPXTGAWRITELINES;
+
+/* Width, height and pixel depth of a TGA file (types 1, 2, 3, 9, 10, 11).
+   reserved: unused. */
+PX6_API BOOL PX6_CALL px6_GetTGADims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
+                                     DWORD reserved);
+/* The colour map of an image of at most 8 bits: entries past the map are
+   copies of entry 0; colourCount receives the number of entries the map
+   filled (at most 256). */
+PX6_API BOOL PX6_CALL px6_GetTGAPalette(HPXIO source, DWORD* colourCount, RGBQUAD* palette, DWORD reserved);
+/* bitsPerPixel 8 (indices or gray levels; palette required), 24 (R, G, B)
+   or 32 (R, G, B, A); top-down rows. flags: PX6_FORMAT_DIB (8 bits for
+   images of at most 8 bits, 32 for 32-bit images, else 24),
+   PX6_FORMAT_DIB_ROWS (rows padded to 4 bytes, B, G, R(, A)). */
+PX6_API HGLOBAL PX6_CALL px6_ReadTGA(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel,
+                                     RGBQUAD* palette, DWORD flags);
+/* Uncompressed top-down file with extension area and footer; the
+   destination's size after writing, or 0. bitsPerPixel 8 (palette of 256
+   entries required), 24 or 32; width and height 1 to 65535. flags:
+   PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (pixels already B, G, R(, A)). */
+PX6_API DWORD PX6_CALL px6_WriteTGA(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowBytes, const RGBQUAD* palette, DWORD reserved, DWORD flags);
+/* Rows are given top to bottom. WriteNext answers a NULL handle or row with
+   error 1; Destroy writes the extension area and the footer. */
+PX6_API HPXTGAWRITELINES PX6_CALL px6_InitWriteTGALines(HPXIO dest, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                                        const RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextTGALine(HPXTGAWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWriteTGALines(HPXTGAWRITELINES handle);
+
 PX6_END_DECLS
 
 #endif
