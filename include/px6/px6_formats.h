@@ -111,6 +111,45 @@ PX6_API HPXTGAWRITELINES PX6_CALL px6_InitWriteTGALines(HPXIO dest, DWORD width,
 PX6_API BOOL PX6_CALL px6_WriteNextTGALine(HPXTGAWRITELINES handle, const BYTE* row);
 PX6_API BOOL PX6_CALL px6_DestroyWriteTGALines(HPXTGAWRITELINES handle);
 
+/* ==== PCX ==== */
+
+typedef struct PXPcxLineReader* HPXPCXREADLINES;
+typedef struct PXPcxLineWriter* HPXPCXWRITELINES;
+/* Writer flag: mark 1- and 8-bit images as gray in the header. */
+#define PX6_PCX_GRAY 0x01u
+
+/* Width, height and bits per pixel (planes x bits per plane); resolution
+   (NULL allowed): the header's dpi, unit 0. flags: unused. */
+PX6_API BOOL PX6_CALL px6_GetPCXDims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
+                                     ResolutionInfo* resolution, DWORD flags);
+/* The 256-entry palette (the file's 256-colour trailer, the header's
+   16-colour map or the gray ramp); colourCount is 256. Images of at most 8
+   bits. */
+PX6_API BOOL PX6_CALL px6_GetPCXPalette(HPXIO source, DWORD* colourCount, RGBQUAD* palette, DWORD flags);
+/* bitsPerPixel 1 or 8 (palette required) or 24 (R, G, B); top-down rows.
+   flags: PX6_FORMAT_DIB (a DIB of 1, 8 (for 4- and 8-bit files) or 24
+   bits), PX6_FORMAT_DIB_ROWS (rows padded to 4 bytes; 24-bit B, G, R). */
+PX6_API HGLOBAL PX6_CALL px6_ReadPCX(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel,
+                                     RGBQUAD* palette, DWORD flags);
+/* palette given: 8-bit lines of indices (and the palette); NULL: 24-bit
+   R, G, B lines. lineIndex receives the index of the line read. */
+PX6_API HPXPCXREADLINES PX6_CALL px6_InitReadPCXLines(HPXIO source, DWORD* width, DWORD* height, RGBQUAD* palette);
+PX6_API BOOL PX6_CALL px6_ReadNextPCXLine(HPXPCXREADLINES handle, BYTE* row, DWORD* lineIndex);
+PX6_API BOOL PX6_CALL px6_DestroyReadPCXLines(HPXPCXREADLINES handle);
+/* The destination's size after writing, or 0. bitsPerPixel 24 (R, G, B),
+   or 1 or 8 with a palette of 256 entries; width and height 1 to 65535.
+   Resolution: dpi, truncated (NULL: 0). flags: PX6_PCX_GRAY,
+   PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (24-bit pixels are B, G, R). */
+PX6_API DWORD PX6_CALL px6_WritePCX(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowBytes, const RGBQUAD* palette, const ResolutionInfo* resolution,
+                                    DWORD flags);
+/* Rows top to bottom; Destroy writes the palette trailer of 8-bit images
+   (FALSE with error 4 when that write fails) and frees the handle. */
+PX6_API HPXPCXWRITELINES PX6_CALL px6_InitWritePCXLines(HPXIO dest, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                                        const RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextPCXLine(HPXPCXWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWritePCXLines(HPXPCXWRITELINES handle);
+
 PX6_END_DECLS
 
 #endif
