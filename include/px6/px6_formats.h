@@ -150,6 +150,40 @@ PX6_API HPXPCXWRITELINES PX6_CALL px6_InitWritePCXLines(HPXIO dest, DWORD width,
 PX6_API BOOL PX6_CALL px6_WriteNextPCXLine(HPXPCXWRITELINES handle, const BYTE* row);
 PX6_API BOOL PX6_CALL px6_DestroyWritePCXLines(HPXPCXWRITELINES handle);
 
+/* ==== PNM (PBM, PGM, PPM through netpbm; not in the Windows build) ==== */
+
+/* Format codes: the magic as a 16-bit number, 'P' in the high byte. */
+#define PX6_PNM_P1 0x5031u /* plain PBM */
+#define PX6_PNM_P2 0x5032u /* plain PGM */
+#define PX6_PNM_P3 0x5033u /* plain PPM */
+#define PX6_PNM_P4 0x5034u /* raw PBM */
+#define PX6_PNM_P5 0x5035u /* raw PGM */
+#define PX6_PNM_P6 0x5036u /* raw PPM */
+/* Reader flags (with PX6_FORMAT_DIB: a DIB of 1, 8 or 24 bits by the file's
+   type, B, G, R and bottom-up, whatever bitsPerPixel asks). */
+#define PX6_PNM_KEEP_VALUES 0x08u       /* samples as stored, not rescaled to 255 or 65535 */
+#define PX6_PNM_BGR         0x10u       /* colour pixels B, G, R */
+#define PX6_PNM_BOTTOM_UP   0x20u       /* rows stored bottom-up */
+#define PX6_PNM_PAD_ROWS    0x80000000u /* rows padded to a multiple of 4 bytes */
+
+/* Width, height, maximum value (1 for PBM) and format code as read. Errors
+   of netpbm are 78, with netpbm's message in the error list. */
+PX6_API BOOL PX6_CALL px6_GetPNMDims(HPXIO source, DWORD* width, DWORD* height, DWORD* maxValue, DWORD* format,
+                                     DWORD reserved);
+/* bitsPerPixel 1 (PBM: packed, a set bit is black), 8 or 16 (PGM; 16-bit
+   samples in machine order), 24 or 48 (PPM: R, G, B). Samples are rescaled
+   to 255 or 65535 unless PX6_PNM_KEEP_VALUES. */
+PX6_API HGLOBAL PX6_CALL px6_ReadPNM(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel, DWORD flags);
+/* Raw PBM (bitsPerPixel 1, packed rows), PGM (8 or 16) or PPM (24 or 48);
+   samples written as given. A maxValue above 255 makes the caller's samples
+   16 bits each (whatever bitsPerPixel says), so the buffer must hold 16-bit
+   samples and rowStride counts them; otherwise rowStride counts bytes.
+   maxValue 0 is error 5 for PGM and PPM. The destination's size after
+   writing, or 0. flags: PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (colour
+   pixels are B, G, R). */
+PX6_API DWORD PX6_CALL px6_WritePNM(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowStride, DWORD maxValue, DWORD flags);
+
 PX6_END_DECLS
 
 #endif
