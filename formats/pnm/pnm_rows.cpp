@@ -59,6 +59,8 @@ void CPXPNMPlusReaderGray::ReadRow(uint8_t* dest) {
             const uint16_t v = lut[in[x] <= top ? in[x] : top];
             std::memcpy(dest + 2 * x, &v, 2);
         }
+    } else if (maxValue == 255 || keepValues) {
+        for (uint32_t x = 0; x < width; ++x) dest[x] = static_cast<uint8_t>(in[x]);
     } else {
         for (uint32_t x = 0; x < width; ++x) dest[x] = static_cast<uint8_t>(lut[in[x] <= top ? in[x] : top]);
     }
@@ -75,6 +77,16 @@ void CPXPNMReaderColor::ReadRow(uint8_t* dest) {
     const pixel* in = row_.data();
     const uint32_t top = maxValue;
     const uint32_t first = swap ? 2 : 0, last = swap ? 0 : 2;
+    if (!sixteenBit && (maxValue == 255 || keepValues)) {
+        // No rescaling: the samples are the bytes (truncated when kept).
+        for (uint32_t x = 0; x < width; ++x, dest += 3) {
+            const pixval s[3] = {PPM_GETR(in[x]), PPM_GETG(in[x]), PPM_GETB(in[x])};
+            dest[0] = static_cast<uint8_t>(s[first]);
+            dest[1] = static_cast<uint8_t>(s[1]);
+            dest[2] = static_cast<uint8_t>(s[last]);
+        }
+        return;
+    }
     for (uint32_t x = 0; x < width; ++x) {
         const pixval r = PPM_GETR(in[x]), g = PPM_GETG(in[x]), b = PPM_GETB(in[x]);
         const uint16_t s[3] = {lut[r <= top ? r : top], lut[g <= top ? g : top], lut[b <= top ? b : top]};

@@ -9,6 +9,8 @@ namespace px {
 
 namespace {
 
+constexpr size_t kStreamBufferBytes = 64 * 1024;
+
 std::mutex& NetpbmLock() {
     static std::mutex m;
     return m;
@@ -87,6 +89,8 @@ NetpbmSession::NetpbmSession(CPXIO& io, const char* mode)
     tCurrentStream = &stream_;
     cookie_io_functions_t fns = {CookieRead, CookieWrite, CookieSeek, CookieClose};
     file_ = fopencookie(&stream_, mode, fns);
+    // Fewer, larger calls into the source or destination.
+    if (file_) setvbuf(file_, nullptr, _IOFBF, kStreamBufferBytes);
 }
 
 bool NetpbmSession::Close() {
