@@ -25,7 +25,20 @@ struct PnmHeader {
     int format = 0;
 };
 
-bool ReadHeader(NetpbmSession& session, PnmHeader& h) {
+// The magic number, checked before netpbm reads: netpbm would parse other
+// magics (PAM among them) and leak on its error path. The source stays
+// where it was.
+bool HasPnmMagic(CPXIO& io) {
+    uint8_t magic[2];
+    const uint32_t got = io.Read(magic, 2);
+    if (got && !io.Seek(-static_cast<int32_t>(got), CPXIO::kSeekCurrent)) return false;
+    if (got == 2 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6') return true;
+    AddErrorMessage("bad magic number: not a PBM, PGM or PPM file", PX_ERR_PNM, 3);
+    return false;
+}
+
+bool ReadHeader(CPXIO& io, NetpbmSession& session, PnmHeader& h) {
+    if (!HasPnmMagic(io)) return false;
     FILE* f = session.File();
     return session.Guard([&] { pnm_readpnminit(f, &h.cols, &h.rows, &h.maxValue, &h.format); });
 }
@@ -37,7 +50,7 @@ BOOL GetPnmDims(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t* maxV
     NetpbmSession session(source, "r");
     if (!session.File()) return SetError(st, PX_ERR_OUTOFMEMORY);
     PnmHeader h;
-    if (!ReadHeader(session, h)) return SetError(st, PX_ERR_PNM);
+    if (!ReadHeader(source, session, h)) return SetError(st, PX_ERR_PNM);
     *width = static_cast<uint32_t>(h.cols);
     *height = static_cast<uint32_t>(h.rows);
     *maxValue = h.maxValue;
@@ -57,7 +70,7 @@ HGLOBAL ReadPnm(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t bitsP
     NetpbmSession session(source, "r");
     if (!session.File()) return fail(PX_ERR_OUTOFMEMORY);
     PnmHeader h;
-    if (!ReadHeader(session, h)) return fail(PX_ERR_PNM);
+    if (!ReadHeader(source, session, h)) return fail(PX_ERR_PNM);
     const int type = PNM_FORMAT_TYPE(h.format);
     if (type != PBM_TYPE && type != PGM_TYPE && type != PPM_TYPE) return fail(PX_ERR_PNM);
     uint32_t bits = bitsPerPixel;
