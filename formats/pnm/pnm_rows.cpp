@@ -79,11 +79,19 @@ void CPXPNMReaderColor::ReadRow(uint8_t* dest) {
     const uint32_t first = swap ? 2 : 0, last = swap ? 0 : 2;
     if (!sixteenBit && (maxValue == 255 || keepValues)) {
         // No rescaling: the samples are the bytes (truncated when kept).
-        for (uint32_t x = 0; x < width; ++x, dest += 3) {
-            const pixval s[3] = {PPM_GETR(in[x]), PPM_GETG(in[x]), PPM_GETB(in[x])};
-            dest[0] = static_cast<uint8_t>(s[first]);
-            dest[1] = static_cast<uint8_t>(s[1]);
-            dest[2] = static_cast<uint8_t>(s[last]);
+        const uint32_t n = width;
+        if (swap) {
+            for (uint32_t x = 0; x < n; ++x) {
+                dest[3 * x] = static_cast<uint8_t>(in[x].b);
+                dest[3 * x + 1] = static_cast<uint8_t>(in[x].g);
+                dest[3 * x + 2] = static_cast<uint8_t>(in[x].r);
+            }
+        } else {
+            for (uint32_t x = 0; x < n; ++x) {
+                dest[3 * x] = static_cast<uint8_t>(in[x].r);
+                dest[3 * x + 1] = static_cast<uint8_t>(in[x].g);
+                dest[3 * x + 2] = static_cast<uint8_t>(in[x].b);
+            }
         }
         return;
     }
