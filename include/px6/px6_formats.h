@@ -278,6 +278,125 @@ PX6_API DWORD PX6_CALL px6_ZDeflateBuffer(const BYTE* input, DWORD inputLength, 
 PX6_API DWORD PX6_CALL px6_ZInflateBuffer(const BYTE* input, DWORD inputLength, BYTE* output, DWORD outputCapacity,
                                           DWORD reserved);
 
+/* ==== WBMP (type 0, monochrome) ==== */
+
+/* Width and height of a type 0 WBMP file. reserved: unused. */
+PX6_API BOOL PX6_CALL px6_GetWBMPDims(HPXIO source, DWORD* width, DWORD* height, DWORD reserved);
+/* bitsPerPixel 1: packed rows ((width + 7) / 8 bytes, the leftmost pixel in
+   the top bit); any other value: one byte (0 black, 1 white) per pixel.
+   palette (required without PX6_FORMAT_DIB) receives entries 0 black and
+   1 white. flags: PX6_FORMAT_DIB (a 1-bit packed DIB), PX6_FORMAT_DIB_ROWS. */
+PX6_API HGLOBAL PX6_CALL px6_ReadWBMP(HPXIO source, DWORD* width, DWORD* height, RGBQUAD* palette,
+                                      DWORD bitsPerPixel, DWORD flags);
+/* 8-bit pixels, every non-zero byte white. The destination's position after
+   writing, or 0. flags: PX6_FORMAT_BOTTOM_UP. */
+PX6_API DWORD PX6_CALL px6_WriteWBMP(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD rowBytes,
+                                     DWORD flags);
+
+/* ==== TGA ==== */
+
+typedef struct PXTgaLineWriter* HPXTGAWRITELINES;
+
+/* Width, height and pixel depth of a TGA file (types 1, 2, 3, 9, 10, 11).
+   reserved: unused. */
+PX6_API BOOL PX6_CALL px6_GetTGADims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
+                                     DWORD reserved);
+/* The colour map of an image of at most 8 bits: entries past the map are
+   copies of entry 0; colourCount receives the number of entries the map
+   filled (at most 256). */
+PX6_API BOOL PX6_CALL px6_GetTGAPalette(HPXIO source, DWORD* colourCount, RGBQUAD* palette, DWORD reserved);
+/* bitsPerPixel 8 (indices or gray levels; palette required), 24 (R, G, B)
+   or 32 (R, G, B, A); top-down rows. flags: PX6_FORMAT_DIB (8 bits for
+   images of at most 8 bits, 32 for 32-bit images, else 24),
+   PX6_FORMAT_DIB_ROWS (rows padded to 4 bytes, B, G, R(, A)). */
+PX6_API HGLOBAL PX6_CALL px6_ReadTGA(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel,
+                                     RGBQUAD* palette, DWORD flags);
+/* Uncompressed top-down file with extension area and footer; the
+   destination's size after writing, or 0. bitsPerPixel 8 (palette of 256
+   entries required), 24 or 32; width and height 1 to 65535. flags:
+   PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (pixels already B, G, R(, A)). */
+PX6_API DWORD PX6_CALL px6_WriteTGA(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowBytes, const RGBQUAD* palette, DWORD reserved, DWORD flags);
+/* Rows are given top to bottom. WriteNext answers a NULL handle or row with
+   error 1; Destroy writes the extension area and the footer. */
+PX6_API HPXTGAWRITELINES PX6_CALL px6_InitWriteTGALines(HPXIO dest, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                                        const RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextTGALine(HPXTGAWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWriteTGALines(HPXTGAWRITELINES handle);
+
+/* ==== PCX ==== */
+
+typedef struct PXPcxLineReader* HPXPCXREADLINES;
+typedef struct PXPcxLineWriter* HPXPCXWRITELINES;
+/* Writer flag: mark 1- and 8-bit images as gray in the header. */
+#define PX6_PCX_GRAY 0x01u
+
+/* Width, height and bits per pixel (planes x bits per plane); resolution
+   (NULL allowed): the header's dpi, unit 0. flags: unused. */
+PX6_API BOOL PX6_CALL px6_GetPCXDims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
+                                     ResolutionInfo* resolution, DWORD flags);
+/* The 256-entry palette (the file's 256-colour trailer, the header's
+   16-colour map or the gray ramp); colourCount is 256. Images of at most 8
+   bits. */
+PX6_API BOOL PX6_CALL px6_GetPCXPalette(HPXIO source, DWORD* colourCount, RGBQUAD* palette, DWORD flags);
+/* bitsPerPixel 1 or 8 (palette required) or 24 (R, G, B); top-down rows.
+   flags: PX6_FORMAT_DIB (a DIB of 1, 8 (for 4- and 8-bit files) or 24
+   bits), PX6_FORMAT_DIB_ROWS (rows padded to 4 bytes; 24-bit B, G, R). */
+PX6_API HGLOBAL PX6_CALL px6_ReadPCX(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel,
+                                     RGBQUAD* palette, DWORD flags);
+/* palette given: 8-bit lines of indices (and the palette); NULL: 24-bit
+   R, G, B lines. lineIndex receives the index of the line read. */
+PX6_API HPXPCXREADLINES PX6_CALL px6_InitReadPCXLines(HPXIO source, DWORD* width, DWORD* height, RGBQUAD* palette);
+PX6_API BOOL PX6_CALL px6_ReadNextPCXLine(HPXPCXREADLINES handle, BYTE* row, DWORD* lineIndex);
+PX6_API BOOL PX6_CALL px6_DestroyReadPCXLines(HPXPCXREADLINES handle);
+/* The destination's size after writing, or 0. bitsPerPixel 24 (R, G, B),
+   or 1 or 8 with a palette of 256 entries; width and height 1 to 65535.
+   Resolution: dpi, truncated (NULL: 0). flags: PX6_PCX_GRAY,
+   PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (24-bit pixels are B, G, R). */
+PX6_API DWORD PX6_CALL px6_WritePCX(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowBytes, const RGBQUAD* palette, const ResolutionInfo* resolution,
+                                    DWORD flags);
+/* Rows top to bottom; Destroy writes the palette trailer of 8-bit images
+   (FALSE with error 4 when that write fails) and frees the handle. */
+PX6_API HPXPCXWRITELINES PX6_CALL px6_InitWritePCXLines(HPXIO dest, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                                        const RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextPCXLine(HPXPCXWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWritePCXLines(HPXPCXWRITELINES handle);
+
+/* ==== PNM (PBM, PGM, PPM through netpbm; not in the Windows build) ==== */
+
+/* Format codes: the magic as a 16-bit number, 'P' in the high byte. */
+#define PX6_PNM_P1 0x5031u /* plain PBM */
+#define PX6_PNM_P2 0x5032u /* plain PGM */
+#define PX6_PNM_P3 0x5033u /* plain PPM */
+#define PX6_PNM_P4 0x5034u /* raw PBM */
+#define PX6_PNM_P5 0x5035u /* raw PGM */
+#define PX6_PNM_P6 0x5036u /* raw PPM */
+/* Reader flags (with PX6_FORMAT_DIB: a DIB of 1, 8 or 24 bits by the file's
+   type, B, G, R and bottom-up, whatever bitsPerPixel asks). */
+#define PX6_PNM_KEEP_VALUES 0x08u       /* samples as stored, not rescaled to 255 or 65535 */
+#define PX6_PNM_BGR         0x10u       /* colour pixels B, G, R */
+#define PX6_PNM_BOTTOM_UP   0x20u       /* rows stored bottom-up */
+#define PX6_PNM_PAD_ROWS    0x80000000u /* rows padded to a multiple of 4 bytes */
+
+/* Width, height, maximum value (1 for PBM) and format code as read. Errors
+   of netpbm are 78, with netpbm's message in the error list. */
+PX6_API BOOL PX6_CALL px6_GetPNMDims(HPXIO source, DWORD* width, DWORD* height, DWORD* maxValue, DWORD* format,
+                                     DWORD reserved);
+/* bitsPerPixel 1 (PBM: packed, a set bit is black), 8 or 16 (PGM; 16-bit
+   samples in machine order), 24 or 48 (PPM: R, G, B). Samples are rescaled
+   to 255 or 65535 unless PX6_PNM_KEEP_VALUES. */
+PX6_API HGLOBAL PX6_CALL px6_ReadPNM(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel, DWORD flags);
+/* Raw PBM (bitsPerPixel 1, packed rows), PGM (8 or 16) or PPM (24 or 48);
+   samples written as given. A maxValue above 255 makes the caller's samples
+   16 bits each (whatever bitsPerPixel says), so the buffer must hold 16-bit
+   samples and rowStride counts them; otherwise rowStride counts bytes.
+   maxValue 0 is error 5 for PGM and PPM. The destination's size after
+   writing, or 0. flags: PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (colour
+   pixels are B, G, R). */
+PX6_API DWORD PX6_CALL px6_WritePNM(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowStride, DWORD maxValue, DWORD flags);
+
 /* ---- GIF ---- */
 
 /* Handles of the animation writer and the animation renderer. */
