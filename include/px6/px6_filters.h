@@ -76,6 +76,37 @@ PX6_API BOOL PX6_CALL px6_FindImageMean(const void* data, DWORD width, DWORD hei
 PX6_API BOOL PX6_CALL px6_FindImageStandardDeviation(const void* data, DWORD width, DWORD height, DWORD channels,
                                                      DWORD stride, double* deviations, double* means, DWORD flags);
 
+/* ---- Blurs. */
+
+/* Flags of px6_GaussianBlurImage besides the channel mask (bits 0 to 7):
+   0x100 uses the sampled-kernel path whatever the size and sigma; 0x800
+   makes that path truncate its results instead of rounding them. */
+#define PX6_GAUSSIAN_KERNEL_PATH 0x100u
+#define PX6_GAUSSIAN_TRUNCATE    0x800u
+
+/* Gaussian blur of the selected channels with standard deviations sigmaX
+   and sigmaY (in pixels). Images under 4 samples wide or high, and flag
+   0x100, use a sampled kernel with sigmaX in both directions, whose results
+   are whole numbers; sigmas above half the image use a recursive filter
+   (row results pass through whole numbers; integer results are truncated);
+   the others three box filters (integer samples rounded after every pass).
+   dst may equal src except on the kernel path. 8-bit samples, or 16-bit
+   with flags 0x200 (other sample types are processed as bytes, strides in
+   bytes). Reports no progress on a direct call. */
+PX6_API BOOL PX6_CALL px6_GaussianBlurImage(const void* src, DWORD width, DWORD height, DWORD channels,
+                                            DWORD srcStride, void* dst, DWORD dstStride, double sigmaX,
+                                            double sigmaY, DWORD flags);
+
+/* Unsharp mask: blurs src into dst with px6_GaussianBlurImage's blur (sigma
+   both ways, the whole flags word) and then sets every selected sample o
+   with blurred value b to o + trunc((o - b) * amount), clamped, where
+   |o - b| > threshold, else to o. src and dst must differ. Sample types as
+   px6_GaussianBlurImage. Reports the blur's progress, then progress after
+   every third row. */
+PX6_API BOOL PX6_CALL px6_UnsharpMaskImage(const void* src, DWORD width, DWORD height, DWORD channels,
+                                           DWORD srcStride, void* dst, DWORD dstStride, DWORD threshold,
+                                           double amount, double sigma, DWORD flags);
+
 PX6_END_DECLS
 
 #endif

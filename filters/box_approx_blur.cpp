@@ -1,0 +1,253 @@
+// Three box filters per direction in place of a Gaussian. The passes run
+// over one-channel planes; the first pass reads the source channel in place
+// and the last writes the destination channel in place, so a channel is
+// copied no more often than the passes need.
+#include "filters/box_approx_blur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "core/scratch_alloc.h"
+#include "core/sample_type.h"
+#include "filters/filter_frame.h"
+#include "px6/px6_errors.h"
+
+namespace {
+
+constexpr int32_t kBoxPasses = 3;
+
+// Running sums of integer samples are whole numbers: they are kept in an
+// integer accumulator, which gives the same values as a double one (every
+// sum stays far below 2^53) at a lower cost. Real samples sum in double.
+template <typename T>
+using BoxAccumulator = std::conditional_t<std::is_floating_point_v<T>, double, int64_t>;
+
+template <typename T>
+inline T BoxOutput(double mean) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<T>(mean);
+    } else {
+        return static_cast<T>(static_cast<int64_t>(mean + 0.5));
+    }
+}
+
+template <typename T>
+inline BoxAccumulator<T> Diff(T a, T b) {
+    return static_cast<BoxAccumulator<T>>(a) - static_cast<BoxAccumulator<T>>(b);
+}
+
+// Adds `times` copies of v: one product for whole numbers, one addition
+// after another for reals (as a running sum would).
+template <typename T>
+inline void AddRepeated(BoxAccumulator<T>& val, T v, int64_t times) {
+    if (times <= 0) return;
+    if constexpr (std::is_floating_point_v<T>) {
+        for (int64_t i = 0; i < times; ++i) val += static_cast<double>(v);
+    } else {
+        val += static_cast<int64_t>(v) * times;
+    }
+}
+
+// Radius of an odd width held in a double: (w - 1) / 2.
+uint32_t RadiusOf(double width) {
+    const double r = (width - 1) * 0.5;
+    if (!(r > 0)) return 0;
+    return r >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(r);
+}
+
+}  // namespace
+
+template <typename T>
+void BoxBlurHorizontal(const T* src, size_t srcRowStride, size_t srcStep, T* dst, size_t dstRowStride,
+                       size_t dstStep, uint32_t width, uint32_t height, uint32_t r) {
+    using Acc = BoxAccumulator<T>;
+    const double iarr = 1.0 / (static_cast<double>(r) + r + 1);
+    const int64_t w = width;
+    const int64_t last = w - 1;
+    for (uint32_t y = 0; y < height; ++y) {
+        const T* in = src + srcRowStride * y;
+        T* out = dst + dstRowStride * y;
+        const T first = in[0];
+        const T lastSample = in[last * srcStep];
+        Acc val = (static_cast<Acc>(r) + 1) * static_cast<Acc>(first);
+        const int64_t preload = std::min<int64_t>(r, w);  // samples 0 .. r - 1 that lie in the row
+        for (int64_t i = 0; i < preload; ++i) val += static_cast<Acc>(in[i * srcStep]);
+        AddRepeated(val, lastSample, static_cast<int64_t>(r) - preload);
+        // Output j adds sample min(j + r, last) and drops max(j - r - 1, 0).
+        const int64_t ri = r;
+        const int64_t headEnd = std::min<int64_t>(ri + 1, w);          // j - r - 1 < 0 below this
+        const int64_t tailStart = std::max<int64_t>(w - ri, 0);        // j + r > last from here
+        int64_t j = 0;
+        const int64_t split1 = std::min(headEnd, tailStart);
+        for (; j < split1; ++j) {  // the left end of the window lies before the row
+            val += Diff(in[(j + ri) * srcStep], first);
+            out[j * dstStep] = BoxOutput<T>(static_cast<double>(val) * iarr);
+        }
+        if (headEnd <= tailStart) {
+            for (; j < tailStart; ++j) {
+                val += Diff(in[(j + ri) * srcStep], in[(j - ri - 1) * srcStep]);
+                out[j * dstStep] = BoxOutput<T>(static_cast<double>(val) * iarr);
+            }
+        } else {
+            for (; j < headEnd; ++j) {  // the window covers the whole row
+                val += Diff(in[last * srcStep], first);
+                out[j * dstStep] = BoxOutput<T>(static_cast<double>(val) * iarr);
+            }
+        }
+        for (; j < w; ++j) {
+            val += Diff(lastSample, in[(j - ri - 1) * srcStep]);
+            out[j * dstStep] = BoxOutput<T>(static_cast<double>(val) * iarr);
+        }
+    }
+}
+
+template <typename T>
+bool BoxBlurVertical(const T* src, size_t srcRowStride, size_t srcStep, T* dst, size_t dstRowStride,
+                     size_t dstStep, uint32_t width, uint32_t height, uint32_t r) {
+    using Acc = BoxAccumulator<T>;
+    PXArray<Acc> val;
+    if (!px::ScratchResize(val, width)) return false;
+    const double iarr = 1.0 / (static_cast<double>(r) + r + 1);
+    const int64_t h = height;
+    const int64_t last = h - 1;
+    const int64_t ri = r;
+    const T* firstRow = src;
+    const T* lastRow = src + srcRowStride * static_cast<size_t>(last);
+    for (uint32_t x = 0; x < width; ++x) val[x] = (static_cast<Acc>(r) + 1) * static_cast<Acc>(firstRow[x * srcStep]);
+    const int64_t preload = std::min<int64_t>(ri, h);
+    for (int64_t i = 0; i < preload; ++i) {
+        const T* row = src + srcRowStride * static_cast<size_t>(i);
+        for (uint32_t x = 0; x < width; ++x) val[x] += static_cast<Acc>(row[x * srcStep]);
+    }
+    for (uint32_t x = 0; x < width; ++x) AddRepeated(val[x], lastRow[x * srcStep], ri - preload);
+    Acc* acc = val.Data();
+    for (int64_t j = 0; j < h; ++j) {
+        const T* add = src + srcRowStride * static_cast<size_t>(std::min(j + ri, last));
+        const T* drop = j - ri - 1 < 0 ? firstRow : src + srcRowStride * static_cast<size_t>(j - ri - 1);
+        T* out = dst + dstRowStride * static_cast<size_t>(j);
+        if (srcStep == 1 && dstStep == 1) {
+            for (uint32_t x = 0; x < width; ++x) {
+                acc[x] += Diff(add[x], drop[x]);
+                out[x] = BoxOutput<T>(static_cast<double>(acc[x]) * iarr);
+            }
+        } else {
+            for (uint32_t x = 0; x < width; ++x) {
+                acc[x] += Diff(add[x * srcStep], drop[x * srcStep]);
+                out[x * dstStep] = BoxOutput<T>(static_cast<double>(acc[x]) * iarr);
+            }
+        }
+    }
+    return true;
+}
+
+bool ComputeGaussBoxSizes(double sigma, int32_t n, PXArray<double>& widths) {
+    if (n < 1 || !px::ScratchResize(widths, static_cast<uint32_t>(n))) return false;
+    const double s2 = sigma * sigma;
+    const double wIdeal = std::sqrt(12.0 * s2 / n + 1.0);
+    int64_t wl = px::TruncSaturate<int32_t>(wIdeal);
+    if (wl % 2 == 0) wl -= 1;
+    const int64_t wu = wl + 2;
+    const double dwl = static_cast<double>(wl);
+    const double mIdeal = (12.0 * s2 - n * dwl * dwl - 4.0 * n * dwl - 3.0 * n) / (-4.0 * dwl - 4.0);
+    const int64_t m = px::TruncSaturate<int32_t>(mIdeal + 0.5);
+    for (int32_t i = 0; i < n; ++i) widths[i] = static_cast<double>(i < m ? wl : wu);
+    return true;
+}
+
+namespace {
+
+// Three box filters over a one-channel image: from the source (read with
+// its own stride and step) to the destination (likewise), through two
+// planes. A pass of radius 0 leaves its input unchanged and is skipped.
+template <typename T>
+bool RunThreePasses(uint32_t& error, const T* src, size_t srcRowStride, size_t srcStep, T* dst, size_t dstRowStride,
+                    size_t dstStep, uint32_t width, uint32_t height, double sigmaX, double sigmaY) {
+    PXArray<double> wx, wy;
+    if (!ComputeGaussBoxSizes(sigmaX, kBoxPasses, wx) || !ComputeGaussBoxSizes(sigmaY, kBoxPasses, wy)) {
+        error = PX_ERR_OUTOFMEMORY;
+        return false;
+    }
+    uint32_t samples = 0;
+    PXArray<T> a, b;
+    if (!px::CheckedMul(width, height, &samples) || !px::ScratchResize(a, samples) ||
+        !px::ScratchResize(b, samples)) {
+        error = PX_ERR_OUTOFMEMORY;
+        return false;
+    }
+    // cur names the image that holds the result so far.
+    const T* cur = src;
+    size_t curStride = srcRowStride, curStep = srcStep;
+    T* planes[2] = {a.Data(), b.Data()};
+    int next = 0;
+    for (int k = 0; k < kBoxPasses; ++k) {
+        const uint32_t radii[2] = {RadiusOf(wx[k]), RadiusOf(wy[k])};
+        for (int dir = 0; dir < 2; ++dir) {
+            if (radii[dir] == 0) continue;
+            T* out = planes[next];
+            next ^= 1;
+            if (dir == 0) {
+                BoxBlurHorizontal(cur, curStride, curStep, out, width, 1, width, height, radii[dir]);
+            } else if (!BoxBlurVertical(cur, curStride, curStep, out, width, 1, width, height, radii[dir])) {
+                error = PX_ERR_OUTOFMEMORY;
+                return false;
+            }
+            cur = out;
+            curStride = width;
+            curStep = 1;
+        }
+    }
+    // The result into the destination (also when no pass ran: a copy).
+    for (uint32_t y = 0; y < height; ++y) {
+        const T* in = cur + curStride * y;
+        T* out = dst + dstRowStride * y;
+        if (curStep == 1 && dstStep == 1) {
+            if (in != out) std::memmove(out, in, width * sizeof(T));
+        } else {
+            for (uint32_t x = 0; x < width; ++x) out[x * dstStep] = in[x * curStep];
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+template <typename T>
+bool RunBoxPasses(uint32_t& error, const CPXImgBufBase<T>& src, CPXImgBufBase<T>& dst, double sigmaX,
+                  double sigmaY, uint32_t /*flags*/) {
+    if (src.channels != 1 || dst.channels != 1 || !src.ConstData() || !dst.Data() || src.width != dst.width ||
+        src.height != dst.height) {
+        error = PX_ERR_BADARG;
+        return false;
+    }
+    return RunThreePasses(error, src.ConstData(), src.stride, 1, dst.Data(), dst.stride, 1, src.width, src.height,
+                          sigmaX, sigmaY);
+}
+
+template <typename T>
+bool BlurByBoxes(uint32_t& error, const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, double sigmaX,
+                 double sigmaY, uint32_t flags) {
+    if (src.width != dst.width || src.height != dst.height || !src.data || !dst.data ||
+        !(src.width > 2.0 * sigmaX) || !(src.height > 2.0 * sigmaY) || src.channels != dst.channels) {
+        error = PX_ERR_BADARG;
+        return false;
+    }
+    if (src.channels < 2) return RunBoxPasses<T>(error, src, dst, sigmaX, sigmaY, flags);
+    for (uint32_t c = 0; c < src.channels; ++c) {
+        if (!px::ChannelSelected(flags, c)) continue;
+        if (!RunThreePasses(error, src.data + c, src.stride, src.channels, dst.data + c, dst.stride, dst.channels,
+                            src.width, src.height, sigmaX, sigmaY))
+            return false;
+    }
+    return true;
+}
+
+#define PX_INSTANTIATE_BOX_APPROX(T)                                                                               \
+    template bool BlurByBoxes<T>(uint32_t&, const CPXImgBufExternConst<T>&, CPXImgBufExtern<T>&, double, double,  \
+                                 uint32_t);                                                                        \
+    template bool RunBoxPasses<T>(uint32_t&, const CPXImgBufBase<T>&, CPXImgBufBase<T>&, double, double, uint32_t); \
+    template void BoxBlurHorizontal<T>(const T*, size_t, size_t, T*, size_t, size_t, uint32_t, uint32_t, uint32_t);  \
+    template bool BoxBlurVertical<T>(const T*, size_t, size_t, T*, size_t, size_t, uint32_t, uint32_t, uint32_t);
+PX_FOR_EACH_SAMPLE_TYPE(PX_INSTANTIATE_BOX_APPROX)
+#undef PX_INSTANTIATE_BOX_APPROX
