@@ -46,3 +46,53 @@ PX6_EXPORT BOOL PX6_CALL px6_UnsharpMaskImage(const void* src, DWORD width, DWOR
         });
     });
 }
+
+// ---- Motion, radial and zoom blur. The object raises the depth for its
+// lifetime; the centre must be given.
+#include "filters/img_filter.h"
+
+namespace {
+
+template <typename Run>
+BOOL RunMotionBlur(const char* name, const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                   void* dst, DWORD dstStride, DWORD flags, Run&& run) {
+    return px::RunExport<BOOL>(name, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return DispatchByteOrWord(flags, [&](auto tag) -> BOOL {
+            using T = typename decltype(tag)::type;
+            return px::RunMember<CPXImgMotionBlurT<T>>(st, [&](CPXImgMotionBlurT<T>& blur) {
+                const auto in = px::MakeConstView(static_cast<const T*>(src), width, height, channels, srcStride);
+                auto out = px::MakeView(static_cast<T*>(dst), width, height, channels, dstStride);
+                return run(blur, in, out);
+            });
+        });
+    });
+}
+
+}  // namespace
+
+PX6_EXPORT BOOL PX6_CALL px6_MotionBlur(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                        void* dst, DWORD dstStride, double angle, double sigma, DWORD flags) {
+    return RunMotionBlur(__func__, src, width, height, channels, srcStride, dst, dstStride, flags,
+                         [&](auto& blur, const auto& in, auto& out) { return blur.MotionBlur(in, out, angle, sigma, flags); });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_RadialBlur(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                        void* dst, DWORD dstStride, double angle, double quality, const POINT* centre,
+                                        DWORD flags) {
+    if (!centre)
+        return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL { return px::SetError(st, PX_ERR_BADARG); });
+    return RunMotionBlur(__func__, src, width, height, channels, srcStride, dst, dstStride, flags,
+                         [&](auto& blur, const auto& in, auto& out) {
+                             return blur.RadialBlur(in, out, angle, quality, centre->x, centre->y, flags);
+                         });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_ZoomBlur(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                      void* dst, DWORD dstStride, double amount, const POINT* centre, DWORD flags) {
+    if (!centre)
+        return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL { return px::SetError(st, PX_ERR_BADARG); });
+    return RunMotionBlur(__func__, src, width, height, channels, srcStride, dst, dstStride, flags,
+                         [&](auto& blur, const auto& in, auto& out) {
+                             return blur.ZoomBlur(in, out, amount, centre->x, centre->y, flags);
+                         });
+}

@@ -107,6 +107,34 @@ PX6_API BOOL PX6_CALL px6_UnsharpMaskImage(const void* src, DWORD width, DWORD h
                                            DWORD srcStride, void* dst, DWORD dstStride, DWORD threshold,
                                            double amount, double sigma, DWORD flags);
 
+/* Flags of the motion, radial and zoom blurs besides the channel mask and
+   the sample type (8-bit, or 16-bit with 0x200; other types run as bytes). */
+#define PX6_MOTION_EQUAL_WEIGHTS 0x1000u /* every weight 1 instead of a Gaussian */
+#define PX6_ZOOM_NO_KERNEL       0x800u  /* kept for callers; the Gaussian is used unless 0x1000 */
+
+/* Motion blur of the selected channels along the line at `angle` radians
+   (x right, y down), Gaussian weights of `sigma` pixels along the line;
+   taps outside the image drop out. src and dst must be different buffers
+   (PX_ERR_BADARG); NULL data is PX_ERR_UNSUPPORTED. Banded on the worker
+   pool for tall images; progress (channel, channels) per band. */
+PX6_API BOOL PX6_CALL px6_MotionBlur(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                     void* dst, DWORD dstStride, double angle, double sigma, DWORD flags);
+
+/* Radial (rotational) blur of every channel along the arc of `angle`
+   radians about *centre (which may lie outside the image); quality 0.001
+   .. 1 sets the density of the samples. The centre pixel and pixels with no
+   sample inside the image keep their source values. centre NULL:
+   PX_ERR_BADARG; otherwise as px6_MotionBlur. */
+PX6_API BOOL PX6_CALL px6_RadialBlur(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                     void* dst, DWORD dstStride, double angle, double quality, const POINT* centre,
+                                     DWORD flags);
+
+/* Zoom blur of the selected channels along the ray toward (centre.x - 1,
+   centre.y - 1), covering `amount` of the distance (negative amounts blur
+   away from it). centre NULL: PX_ERR_BADARG; otherwise as px6_MotionBlur. */
+PX6_API BOOL PX6_CALL px6_ZoomBlur(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                   void* dst, DWORD dstStride, double amount, const POINT* centre, DWORD flags);
+
 PX6_END_DECLS
 
 #endif

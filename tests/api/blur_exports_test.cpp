@@ -117,4 +117,52 @@ TEST(UnsharpMaskExport, ErrorsMaskAndProgress) {
     }
 }
 
+TEST(MotionBlurExport, ErrorsProgressAndCancel) {
+    const DWORD w = 12, h = 9;
+    const auto src = Pattern(w * h * 3, 7);
+    std::vector<unsigned char> dst(src.size(), 0);
+    const POINT centre{5, 4};
+    EXPECT_FALSE(px6_RadialBlur(src.data(), w, h, 3, w * 3, dst.data(), w * 3, 0.5, 1.0, nullptr, 0));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    EXPECT_FALSE(px6_ZoomBlur(src.data(), w, h, 3, w * 3, dst.data(), w * 3, 0.5, nullptr, 7));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    EXPECT_FALSE(px6_MotionBlur(nullptr, w, h, 3, w * 3, dst.data(), w * 3, 0.5, 2.0, 7));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_UNSUPPORTED);
+    auto same = src;
+    EXPECT_FALSE(px6_ZoomBlur(same.data(), w, h, 3, w * 3, same.data(), w * 3, 0.5, &centre, 7));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    EXPECT_EQ(same, src);
+
+    ScopedProgressLog progress;
+    ASSERT_TRUE(px6_MotionBlur(src.data(), w, h, 3, w * 3, dst.data(), w * 3, 0.5, 2.0, PX6_FILTER_NO_THREADS | 5));
+    EXPECT_EQ(px6_GetLastError(), 0u);
+    const std::vector<std::pair<uint32_t, uint32_t>> perChannel = {{0, 3}, {1, 3}, {2, 3}};
+    EXPECT_EQ(progress.log.calls, perChannel);
+    progress.log.calls.clear();
+    ASSERT_TRUE(px6_RadialBlur(src.data(), w, h, 3, w * 3, dst.data(), w * 3, 0.5, 1.0, &centre,
+                               PX6_FILTER_NO_THREADS));
+    EXPECT_EQ(progress.log.calls, perChannel);
+    progress.log.cancelAfter = 0;
+    EXPECT_FALSE(px6_ZoomBlur(src.data(), w, h, 3, w * 3, dst.data(), w * 3, 0.5, &centre, PX6_FILTER_NO_THREADS | 7));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_CANCELLED);
+}
+
+TEST(MotionBlurExportPool, CancelThroughTheRelay) {
+    px6_Initialize(nullptr);
+    const DWORD w = 300, h = 200;
+    const auto src = Pattern(w * h * 3, 8);
+    std::vector<unsigned char> dst(src.size(), 0), single(src.size(), 0);
+    const POINT centre{100, 150};
+    ASSERT_TRUE(px6_ZoomBlur(src.data(), w, h, 3, w * 3, dst.data(), w * 3, 0.3, &centre, 7));
+    ASSERT_TRUE(px6_ZoomBlur(src.data(), w, h, 3, w * 3, single.data(), w * 3, 0.3, &centre,
+                             PX6_FILTER_NO_THREADS | 7));
+    EXPECT_EQ(dst, single);
+    ScopedProgressLog progress(0);
+    const BOOL ok = px6_MotionBlur(src.data(), w, h, 3, w * 3, dst.data(), w * 3, 0.5, 30.0, 7);
+    if (!progress.log.calls.empty()) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(px6_GetLastError(), PX_ERR_CANCELLED);
+    }
+}
+
 }  // namespace
