@@ -96,3 +96,19 @@ PX6_EXPORT BOOL PX6_CALL px6_ZoomBlur(const void* src, DWORD width, DWORD height
                              return blur.ZoomBlur(in, out, amount, centre->x, centre->y, flags);
                          });
 }
+
+// ---- Bilateral filter. Neither the export nor the object raises the
+// depth: a direct call reports no progress.
+PX6_EXPORT BOOL PX6_CALL px6_BilateralFilterImage(const void* src, DWORD width, DWORD height, DWORD channels,
+                                                  DWORD srcStride, void* dst, DWORD dstStride, INT windowSize,
+                                                  INT kind, double s, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return DispatchByteOrWord(flags, [&](auto tag) -> BOOL {
+            using T = typename decltype(tag)::type;
+            return px::RunMember<CPXImgFilterT<T>>(st, [&](CPXImgFilterT<T>& filter) {
+                return filter.BilateralFilter(static_cast<const T*>(src), width, height, channels, srcStride,
+                                              static_cast<T*>(dst), dstStride, windowSize, kind, s, flags);
+            });
+        });
+    });
+}

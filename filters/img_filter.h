@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/containers.h"
 #include "core/img_buf.h"
 #include "core/sample_type.h"
 #include "core/thread_state.h"
@@ -87,6 +88,39 @@ public:
     // the window - k^2 * v)), clamped to [0, sampleMax]. Integer samples only.
     bool Sharpen(const T* src, uint32_t width, uint32_t height, T* dst, uint32_t channels, uint32_t srcStride,
                  uint32_t dstStride, int32_t windowSize, double strength, uint32_t flags);
+
+    // Bilateral filter of the selected channels (8-bit and 16-bit samples;
+    // other types fail with PX_ERR_UNSUPPORTED): each output sample is the
+    // mean of the windowSize x windowSize window (an even size taken as the
+    // next odd one) weighted by BilateralWeight of the distance from the
+    // centre times BilateralWeight of the difference in value from the
+    // centre sample, the centre's spatial weight multiplied by 20; results
+    // are rounded. kind: 1 linear, 2 cosine, 3 box (all 0 beyond s), any
+    // other a Gaussian of s. Flags: 0x100 the separable form (a row pass,
+    // then a column pass); 0x400000 / 0x800000 let the full form's window
+    // read up to windowSize / 2 rows above row 0 / below the last row,
+    // which the caller guarantees exist in its buffer (the separable form
+    // ignores both); 0x100000 forbids the pool. On the pool each selected
+    // channel is one job, run with the caller's form and row bits, so the
+    // result does not depend on the pool; a mask selecting no channel
+    // succeeds and writes nothing. Progress only inside an operation at
+    // depth 1 on the calling thread: (y, height) after each row of the full
+    // form, (c, channels) after each channel of the separable one. src and
+    // dst must be different buffers for the full form. PX_ERR_BADARG for a
+    // NULL pointer, a zero size, stride, window size or s, channels outside
+    // 1 .. 8, or a window larger than the image.
+    bool BilateralFilter(const T* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride, T* dst,
+                         uint32_t dstStride, int32_t windowSize, int32_t kind, double s, uint32_t flags);
+    bool BilateralFilter2D(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, uint32_t channels,
+                           T* dst, uint32_t dstStride, int32_t windowSize, int32_t kind, double s, uint32_t flags);
+    bool BilateralFilterSeparable(const T* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                  uint32_t channels, T* dst, uint32_t dstStride, int32_t windowSize, int32_t kind,
+                                  double s, uint32_t flags);
+    // The range table (2 * sampleMax + 2 entries; the weight of a
+    // difference d at sampleMax + d) and the spatial table (k x k row by
+    // row, or k for the separable form; k = 2h + 1). False without storage.
+    bool MakeBilateralWeights(uint32_t h, double s, int32_t kind, PXArray<double>& range, PXArray<double>& spatial,
+                              bool separable);
 
     T sampleMax;
     T sampleMin;  // numeric_limits<T>::min(): the smallest positive normal value for float and double

@@ -135,6 +135,33 @@ PX6_API BOOL PX6_CALL px6_RadialBlur(const void* src, DWORD width, DWORD height,
 PX6_API BOOL PX6_CALL px6_ZoomBlur(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
                                    void* dst, DWORD dstStride, double amount, const POINT* centre, DWORD flags);
 
+/* Flags of px6_BilateralFilterImage besides the channel mask, the sample
+   type (8-bit, or 16-bit with 0x200) and 0x100000. */
+#define PX6_BILATERAL_SEPARABLE  0x100u    /* a row pass, then a column pass */
+#define PX6_BILATERAL_ROWS_ABOVE 0x400000u /* full form: the window may read rows above row 0 */
+#define PX6_BILATERAL_ROWS_BELOW 0x800000u /* full form: the window may read rows below the last row */
+
+/* Kinds of the bilateral weight w(x) for a distance or difference x. */
+#define PX6_BILATERAL_GAUSSIAN 0 /* exp(-x^2 / (2 s^2)); also every unknown kind */
+#define PX6_BILATERAL_LINEAR   1 /* 1 - x / s up to s, then 0 */
+#define PX6_BILATERAL_COSINE   2 /* cos(pi x / (2 s)) up to s, then 0 */
+#define PX6_BILATERAL_BOX      3 /* 1 / s up to s, then 0 */
+
+/* Edge-keeping smoothing of the selected channels: each sample becomes the
+   mean of its windowSize x windowSize window (an even size taken as the
+   next odd one) weighted by w(distance) * w(|difference from the centre|),
+   the centre's spatial weight counted 20 times; results rounded. With
+   0x400000 / 0x800000 the full form reads up to windowSize / 2 rows above
+   row 0 / below the last row: the caller guarantees that its buffer holds
+   them (src then points into a larger image). src and dst must differ for
+   the full form. On the worker pool each selected channel is one job; a
+   mask selecting no channel succeeds and writes nothing. PX_ERR_BADARG for
+   a NULL pointer, a zero size, stride, window size or s, channels outside
+   1 .. 8 or a window larger than the image. */
+PX6_API BOOL PX6_CALL px6_BilateralFilterImage(const void* src, DWORD width, DWORD height, DWORD channels,
+                                               DWORD srcStride, void* dst, DWORD dstStride, INT windowSize,
+                                               INT kind, double s, DWORD flags);
+
 PX6_END_DECLS
 
 #endif

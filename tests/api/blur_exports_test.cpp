@@ -165,4 +165,31 @@ TEST(MotionBlurExportPool, CancelThroughTheRelay) {
     }
 }
 
+TEST(BilateralFilterExport, SampleTypesErrorsAndNoProgress) {
+    px6_Initialize(nullptr);
+    const DWORD w = 20, h = 14;
+    const auto src = Pattern(w * h * 3, 9);
+    ScopedProgressLog progress;
+    std::vector<unsigned char> pooled(src.size(), 0), single(src.size(), 0);
+    ASSERT_TRUE(px6_BilateralFilterImage(src.data(), w, h, 3, w * 3, pooled.data(), w * 3, 5,
+                                         PX6_BILATERAL_GAUSSIAN, 25.0, 7));
+    EXPECT_EQ(px6_GetLastError(), 0u);
+    ASSERT_TRUE(px6_BilateralFilterImage(src.data(), w, h, 3, w * 3, single.data(), w * 3, 5,
+                                         PX6_BILATERAL_GAUSSIAN, 25.0, PX6_FILTER_NO_THREADS | 7));
+    EXPECT_EQ(pooled, single);
+    EXPECT_NE(pooled, src);
+    EXPECT_TRUE(progress.log.calls.empty()) << "a direct call runs at depth 0";
+    std::vector<unsigned char> untouched(src.size(), 3);
+    EXPECT_TRUE(px6_BilateralFilterImage(src.data(), w, h, 3, w * 3, untouched.data(), w * 3, 5, 0, 25.0, 0));
+    EXPECT_EQ(px6_GetLastError(), 0u);
+    EXPECT_EQ(untouched, std::vector<unsigned char>(src.size(), 3));
+
+    std::vector<unsigned short> s16(w * h, 30000), d16(w * h, 0);
+    ASSERT_TRUE(px6_BilateralFilterImage(s16.data(), w, h, 1, w, d16.data(), w, 3, PX6_BILATERAL_LINEAR, 500.0,
+                                         kU16 | PX6_BILATERAL_SEPARABLE | 1));
+    EXPECT_EQ(d16, s16);
+    EXPECT_FALSE(px6_BilateralFilterImage(src.data(), w, h, 3, w * 3, single.data(), w * 3, 21, 0, 25.0, 7));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+}
+
 }  // namespace
