@@ -103,43 +103,92 @@ void BoxBlurHorizontal(const T* src, size_t srcRowStride, size_t srcStep, T* dst
     }
 }
 
-template <typename T>
-bool BoxBlurVertical(const T* src, size_t srcRowStride, size_t srcStep, T* dst, size_t dstRowStride,
-                     size_t dstStep, uint32_t width, uint32_t height, uint32_t r) {
-    using Acc = BoxAccumulator<T>;
-    PXArray<Acc> val;
-    if (!px::ScratchResize(val, width)) return false;
-    const double iarr = 1.0 / (static_cast<double>(r) + r + 1);
-    const int64_t h = height;
-    const int64_t last = h - 1;
-    const int64_t ri = r;
+namespace {
+
+// One vertical box filter with column sums of type Acc and the mean worked
+// out in Real. Integer samples: the exact mean plus one half, acc / d + 1/2
+// (d = 2r + 1 odd), is never a whole number and lies at least 1 / (2d)
+// from one, so any rounding of acc * (1 / d) + 0.5 that errs by less than
+// that truncates to the same value; float does for 8-bit sums with
+// d <= 1000 (error below 1e-4), and lets the loop run four samples at a
+// time. Everything else uses double, as the running sum is defined.
+template <typename T, typename Acc, typename Real>
+void VerticalSums(const T* src, size_t srcRowStride, size_t srcStep, T* dst, size_t dstRowStride, size_t dstStep,
+                  uint32_t width, uint32_t height, uint32_t r, Acc* acc) {
+    const Real iarr = static_cast<Real>(1.0 / (static_cast<double>(r) + r + 1));
+    const int64_t h = height, last = h - 1, ri = r;
     const T* firstRow = src;
     const T* lastRow = src + srcRowStride * static_cast<size_t>(last);
-    for (uint32_t x = 0; x < width; ++x) val[x] = (static_cast<Acc>(r) + 1) * static_cast<Acc>(firstRow[x * srcStep]);
+    for (uint32_t x = 0; x < width; ++x) acc[x] = (static_cast<Acc>(r) + 1) * static_cast<Acc>(firstRow[x * srcStep]);
     const int64_t preload = std::min<int64_t>(ri, h);
     for (int64_t i = 0; i < preload; ++i) {
         const T* row = src + srcRowStride * static_cast<size_t>(i);
-        for (uint32_t x = 0; x < width; ++x) val[x] += static_cast<Acc>(row[x * srcStep]);
+        for (uint32_t x = 0; x < width; ++x) acc[x] += static_cast<Acc>(row[x * srcStep]);
     }
-    for (uint32_t x = 0; x < width; ++x) AddRepeated(val[x], lastRow[x * srcStep], ri - preload);
-    Acc* acc = val.Data();
+    for (uint32_t x = 0; x < width; ++x) {
+        for (int64_t i = preload; i < ri; ++i) acc[x] += static_cast<Acc>(lastRow[x * srcStep]);
+    }
     for (int64_t j = 0; j < h; ++j) {
         const T* add = src + srcRowStride * static_cast<size_t>(std::min(j + ri, last));
         const T* drop = j - ri - 1 < 0 ? firstRow : src + srcRowStride * static_cast<size_t>(j - ri - 1);
         T* out = dst + dstRowStride * static_cast<size_t>(j);
         if (srcStep == 1 && dstStep == 1) {
             for (uint32_t x = 0; x < width; ++x) {
-                acc[x] += Diff(add[x], drop[x]);
-                out[x] = BoxOutput<T>(static_cast<double>(acc[x]) * iarr);
+                acc[x] += static_cast<Acc>(add[x]) - static_cast<Acc>(drop[x]);
+                if constexpr (std::is_floating_point_v<T>)
+                    out[x] = static_cast<T>(static_cast<Real>(acc[x]) * iarr);
+                else
+                    out[x] = static_cast<T>(static_cast<int32_t>(static_cast<Real>(acc[x]) * iarr + Real(0.5)));
             }
         } else {
             for (uint32_t x = 0; x < width; ++x) {
-                acc[x] += Diff(add[x * srcStep], drop[x * srcStep]);
-                out[x * dstStep] = BoxOutput<T>(static_cast<double>(acc[x]) * iarr);
+                acc[x] += static_cast<Acc>(add[x * srcStep]) - static_cast<Acc>(drop[x * srcStep]);
+                if constexpr (std::is_floating_point_v<T>)
+                    out[x * dstStep] = static_cast<T>(static_cast<Real>(acc[x]) * iarr);
+                else
+                    out[x * dstStep] =
+                        static_cast<T>(static_cast<int32_t>(static_cast<Real>(acc[x]) * iarr + Real(0.5)));
             }
         }
     }
-    return true;
+}
+
+template <typename Acc>
+bool WithSums(uint32_t width, PXArray<Acc>& sums) {
+    return px::ScratchResize(sums, width);
+}
+
+}  // namespace
+
+template <typename T>
+bool BoxBlurVertical(const T* src, size_t srcRowStride, size_t srcStep, T* dst, size_t dstRowStride,
+                     size_t dstStep, uint32_t width, uint32_t height, uint32_t r) {
+    if constexpr (std::is_floating_point_v<T>) {
+        PXArray<double> sums;
+        if (!WithSums(width, sums)) return false;
+        VerticalSums<T, double, double>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height, r,
+                                        sums.Data());
+        return true;
+    } else {
+        // Column sums reach (r + 1 + r) * sampleMax at most.
+        const double largest = (2.0 * r + 2.0) * SampleMax<T>::value;
+        if (largest < 2147483647.0) {
+            PXArray<int32_t> sums;
+            if (!WithSums(width, sums)) return false;
+            if (std::is_same_v<T, unsigned char> && r < 500)
+                VerticalSums<T, int32_t, float>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height,
+                                                r, sums.Data());
+            else
+                VerticalSums<T, int32_t, double>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width,
+                                                 height, r, sums.Data());
+            return true;
+        }
+        PXArray<int64_t> sums;
+        if (!WithSums(width, sums)) return false;
+        VerticalSums<T, int64_t, double>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height, r,
+                                         sums.Data());
+        return true;
+    }
 }
 
 bool ComputeGaussBoxSizes(double sigma, int32_t n, PXArray<double>& widths) {
@@ -162,20 +211,29 @@ namespace {
 // its own stride and step) to the destination (likewise), through two
 // planes. A pass of radius 0 leaves its input unchanged and is skipped.
 template <typename T>
-bool RunThreePasses(uint32_t& error, const T* src, size_t srcRowStride, size_t srcStep, T* dst, size_t dstRowStride,
-                    size_t dstStep, uint32_t width, uint32_t height, double sigmaX, double sigmaY) {
+struct BoxScratch {
+    // The box widths of both directions and two planes of width x height.
+    bool Make(uint32_t& error, uint32_t width, uint32_t height, double sigmaX, double sigmaY) {
+        uint32_t samples = 0;
+        if (!ComputeGaussBoxSizes(sigmaX, kBoxPasses, wx) || !ComputeGaussBoxSizes(sigmaY, kBoxPasses, wy) ||
+            !px::CheckedMul(width, height, &samples) || !px::ScratchResize(a, samples) ||
+            !px::ScratchResize(b, samples)) {
+            error = PX_ERR_OUTOFMEMORY;
+            return false;
+        }
+        return true;
+    }
     PXArray<double> wx, wy;
-    if (!ComputeGaussBoxSizes(sigmaX, kBoxPasses, wx) || !ComputeGaussBoxSizes(sigmaY, kBoxPasses, wy)) {
-        error = PX_ERR_OUTOFMEMORY;
-        return false;
-    }
-    uint32_t samples = 0;
     PXArray<T> a, b;
-    if (!px::CheckedMul(width, height, &samples) || !px::ScratchResize(a, samples) ||
-        !px::ScratchResize(b, samples)) {
-        error = PX_ERR_OUTOFMEMORY;
-        return false;
-    }
+};
+
+template <typename T>
+bool RunThreePasses(uint32_t& error, BoxScratch<T>& scratch, const T* src, size_t srcRowStride, size_t srcStep,
+                    T* dst, size_t dstRowStride, size_t dstStep, uint32_t width, uint32_t height) {
+    PXArray<double>& wx = scratch.wx;
+    PXArray<double>& wy = scratch.wy;
+    PXArray<T>& a = scratch.a;
+    PXArray<T>& b = scratch.b;
     // cur names the image that holds the result so far.
     const T* cur = src;
     size_t curStride = srcRowStride, curStep = srcStep;
@@ -221,8 +279,10 @@ bool RunBoxPasses(uint32_t& error, const CPXImgBufBase<T>& src, CPXImgBufBase<T>
         error = PX_ERR_BADARG;
         return false;
     }
-    return RunThreePasses(error, src.ConstData(), src.stride, 1, dst.Data(), dst.stride, 1, src.width, src.height,
-                          sigmaX, sigmaY);
+    BoxScratch<T> scratch;
+    if (!scratch.Make(error, src.width, src.height, sigmaX, sigmaY)) return false;
+    return RunThreePasses(error, scratch, src.ConstData(), src.stride, 1, dst.Data(), dst.stride, 1, src.width,
+                          src.height);
 }
 
 template <typename T>
@@ -234,10 +294,12 @@ bool BlurByBoxes(uint32_t& error, const CPXImgBufExternConst<T>& src, CPXImgBufE
         return false;
     }
     if (src.channels < 2) return RunBoxPasses<T>(error, src, dst, sigmaX, sigmaY, flags);
+    BoxScratch<T> scratch;
+    if (!scratch.Make(error, src.width, src.height, sigmaX, sigmaY)) return false;
     for (uint32_t c = 0; c < src.channels; ++c) {
         if (!px::ChannelSelected(flags, c)) continue;
-        if (!RunThreePasses(error, src.data + c, src.stride, src.channels, dst.data + c, dst.stride, dst.channels,
-                            src.width, src.height, sigmaX, sigmaY))
+        if (!RunThreePasses(error, scratch, src.data + c, src.stride, src.channels, dst.data + c, dst.stride,
+                            dst.channels, src.width, src.height))
             return false;
     }
     return true;

@@ -117,6 +117,25 @@ TEST(GaussianBlurPort, EveryPathExact) {
     CheckAgainstPort<unsigned short>("gaussian", 30, 30, 1, 14.0, 14.0, 1, 17);
 }
 
+// The vertical box pass works 8-bit sums out in float for radii below 500
+// and 16-bit sums in double: the same samples must give the same means at
+// every radius, also past the switch and beyond the column's length.
+TEST(GaussianBoxPass, EightBitMeansEqualSixteenBitOnes) {
+    const uint32_t w = 48, h = 1300;
+    const auto bytes = MakeImage<unsigned char>(w, h, 1, 31);
+    std::vector<unsigned short> words(bytes.begin(), bytes.end());
+    for (uint32_t r : {1u, 2u, 37u, 240u, 499u, 500u, 777u, 1500u}) {
+        std::vector<unsigned char> out8(bytes.size());
+        std::vector<unsigned short> out16(bytes.size());
+        ASSERT_TRUE(BoxBlurVertical(bytes.data(), w, 1, out8.data(), w, 1, w, h, r));
+        ASSERT_TRUE(BoxBlurVertical(words.data(), w, 1, out16.data(), w, 1, w, h, r));
+        ASSERT_EQ(std::vector<unsigned short>(out8.begin(), out8.end()), out16) << "radius " << r;
+        BoxBlurHorizontal(bytes.data(), w, 1, out8.data(), w, 1, w, h, r);
+        BoxBlurHorizontal(words.data(), w, 1, out16.data(), w, 1, w, h, r);
+        ASSERT_EQ(std::vector<unsigned short>(out8.begin(), out8.end()), out16) << "radius " << r;
+    }
+}
+
 // Which path a call takes, seen through the paths' own marks: the kernel
 // path makes whole numbers of a float image and refuses dst == src; the box
 // path keeps fractions; the recursive path truncates its row results.
