@@ -59,47 +59,114 @@ uint32_t RadiusOf(double width) {
 
 }  // namespace
 
+namespace {
+
+// The mean of a window sum: acc * (1 / d), rounded (halves upward) for
+// integer samples. VerticalSums below says why Real may be float.
+template <typename T, typename Real, typename Acc>
+inline T MeanOf(Acc acc, Real iarr) {
+    if constexpr (std::is_floating_point_v<T>)
+        return static_cast<T>(static_cast<Real>(acc) * iarr);
+    else
+        return static_cast<T>(static_cast<int32_t>(static_cast<Real>(acc) * iarr + Real(0.5)));
+}
+
+// Horizontal box filter with window sums of type Acc and means in Real.
+// Four rows run side by side through the middle of the row, where the
+// window lies inside it, so that their running sums overlap in time.
+template <typename T, typename Acc, typename Real>
+void HorizontalSums(const T* src, size_t srcRowStride, size_t srcStep, T* dst, size_t dstRowStride, size_t dstStep,
+                    uint32_t width, uint32_t height, uint32_t r) {
+    constexpr uint32_t kRowsTogether = 4;
+    const Real iarr = static_cast<Real>(1.0 / (static_cast<double>(r) + r + 1));
+    const int64_t w = width, last = w - 1, ri = r;
+    const int64_t headEnd = std::min<int64_t>(ri + 1, w);    // j - r - 1 < 0 below this
+    const int64_t tailStart = std::max<int64_t>(w - ri, 0);  // j + r > last from here
+    const int64_t split1 = std::min(headEnd, tailStart);
+    const int64_t preload = std::min<int64_t>(ri, w);        // samples 0 .. r - 1 that lie in the row
+    for (uint32_t y0 = 0; y0 < height; y0 += kRowsTogether) {
+        const uint32_t rows = std::min(kRowsTogether, height - y0);
+        const T* in[kRowsTogether];
+        T* out[kRowsTogether];
+        Acc val[kRowsTogether];
+        for (uint32_t k = 0; k < rows; ++k) {
+            in[k] = src + srcRowStride * (y0 + k);
+            out[k] = dst + dstRowStride * (y0 + k);
+            const T first = in[k][0];
+            Acc v = (static_cast<Acc>(r) + 1) * static_cast<Acc>(first);
+            for (int64_t i = 0; i < preload; ++i) v += static_cast<Acc>(in[k][i * srcStep]);
+            const T lastSample = in[k][last * srcStep];
+            for (int64_t i = preload; i < ri; ++i) v += static_cast<Acc>(lastSample);
+            for (int64_t j = 0; j < split1; ++j) {  // the left end of the window lies before the row
+                v += static_cast<Acc>(in[k][(j + ri) * srcStep]) - static_cast<Acc>(first);
+                out[k][j * dstStep] = MeanOf<T>(v, iarr);
+            }
+            if (headEnd > tailStart) {
+                for (int64_t j = split1; j < headEnd; ++j) {  // the window covers the whole row
+                    v += static_cast<Acc>(lastSample) - static_cast<Acc>(first);
+                    out[k][j * dstStep] = MeanOf<T>(v, iarr);
+                }
+            }
+            val[k] = v;
+        }
+        if (headEnd < tailStart) {
+            if (rows == kRowsTogether) {
+                Acc v0 = val[0], v1 = val[1], v2 = val[2], v3 = val[3];
+                const T *i0 = in[0], *i1 = in[1], *i2 = in[2], *i3 = in[3];
+                T *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
+                for (int64_t j = headEnd; j < tailStart; ++j) {
+                    const size_t a = static_cast<size_t>(j + ri) * srcStep, b = static_cast<size_t>(j - ri - 1) * srcStep;
+                    const size_t o = static_cast<size_t>(j) * dstStep;
+                    v0 += static_cast<Acc>(i0[a]) - static_cast<Acc>(i0[b]);
+                    v1 += static_cast<Acc>(i1[a]) - static_cast<Acc>(i1[b]);
+                    v2 += static_cast<Acc>(i2[a]) - static_cast<Acc>(i2[b]);
+                    v3 += static_cast<Acc>(i3[a]) - static_cast<Acc>(i3[b]);
+                    o0[o] = MeanOf<T>(v0, iarr);
+                    o1[o] = MeanOf<T>(v1, iarr);
+                    o2[o] = MeanOf<T>(v2, iarr);
+                    o3[o] = MeanOf<T>(v3, iarr);
+                }
+                val[0] = v0;
+                val[1] = v1;
+                val[2] = v2;
+                val[3] = v3;
+            } else {
+                for (uint32_t k = 0; k < rows; ++k) {
+                    Acc v = val[k];
+                    for (int64_t j = headEnd; j < tailStart; ++j) {
+                        v += static_cast<Acc>(in[k][(j + ri) * srcStep]) - static_cast<Acc>(in[k][(j - ri - 1) * srcStep]);
+                        out[k][j * dstStep] = MeanOf<T>(v, iarr);
+                    }
+                    val[k] = v;
+                }
+            }
+        }
+        for (uint32_t k = 0; k < rows; ++k) {
+            Acc v = val[k];
+            const T lastSample = in[k][last * srcStep];
+            for (int64_t j = std::max(headEnd, tailStart); j < w; ++j) {
+                v += static_cast<Acc>(lastSample) - static_cast<Acc>(in[k][(j - ri - 1) * srcStep]);
+                out[k][j * dstStep] = MeanOf<T>(v, iarr);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 template <typename T>
 void BoxBlurHorizontal(const T* src, size_t srcRowStride, size_t srcStep, T* dst, size_t dstRowStride,
                        size_t dstStep, uint32_t width, uint32_t height, uint32_t r) {
-    using Acc = BoxAccumulator<T>;
-    const double iarr = 1.0 / (static_cast<double>(r) + r + 1);
-    const int64_t w = width;
-    const int64_t last = w - 1;
-    for (uint32_t y = 0; y < height; ++y) {
-        const T* in = src + srcRowStride * y;
-        T* out = dst + dstRowStride * y;
-        const T first = in[0];
-        const T lastSample = in[last * srcStep];
-        Acc val = (static_cast<Acc>(r) + 1) * static_cast<Acc>(first);
-        const int64_t preload = std::min<int64_t>(r, w);  // samples 0 .. r - 1 that lie in the row
-        for (int64_t i = 0; i < preload; ++i) val += static_cast<Acc>(in[i * srcStep]);
-        AddRepeated(val, lastSample, static_cast<int64_t>(r) - preload);
-        // Output j adds sample min(j + r, last) and drops max(j - r - 1, 0).
-        const int64_t ri = r;
-        const int64_t headEnd = std::min<int64_t>(ri + 1, w);          // j - r - 1 < 0 below this
-        const int64_t tailStart = std::max<int64_t>(w - ri, 0);        // j + r > last from here
-        int64_t j = 0;
-        const int64_t split1 = std::min(headEnd, tailStart);
-        for (; j < split1; ++j) {  // the left end of the window lies before the row
-            val += Diff(in[(j + ri) * srcStep], first);
-            out[j * dstStep] = BoxOutput<T>(static_cast<double>(val) * iarr);
-        }
-        if (headEnd <= tailStart) {
-            for (; j < tailStart; ++j) {
-                val += Diff(in[(j + ri) * srcStep], in[(j - ri - 1) * srcStep]);
-                out[j * dstStep] = BoxOutput<T>(static_cast<double>(val) * iarr);
-            }
-        } else {
-            for (; j < headEnd; ++j) {  // the window covers the whole row
-                val += Diff(in[last * srcStep], first);
-                out[j * dstStep] = BoxOutput<T>(static_cast<double>(val) * iarr);
-            }
-        }
-        for (; j < w; ++j) {
-            val += Diff(lastSample, in[(j - ri - 1) * srcStep]);
-            out[j * dstStep] = BoxOutput<T>(static_cast<double>(val) * iarr);
-        }
+    if constexpr (std::is_floating_point_v<T>) {
+        HorizontalSums<T, double, double>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height, r);
+    } else {
+        const double largest = (2.0 * r + 2.0) * SampleMax<T>::value;
+        if (largest >= 2147483647.0)
+            HorizontalSums<T, int64_t, double>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height, r);
+        else if (std::is_same_v<T, unsigned char> && r < 500)
+            HorizontalSums<T, int32_t, float>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height, r);
+        else
+            HorizontalSums<T, int32_t, double>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height, r);
     }
 }
 
@@ -234,23 +301,32 @@ bool RunThreePasses(uint32_t& error, BoxScratch<T>& scratch, const T* src, size_
     PXArray<double>& wy = scratch.wy;
     PXArray<T>& a = scratch.a;
     PXArray<T>& b = scratch.b;
-    // cur names the image that holds the result so far.
+    // cur names the image that holds the result so far. A last pass along
+    // the rows writes the destination itself unless it reads the source
+    // (which may be the destination); a last column pass runs over whole
+    // plane rows, which the compiler vectorises, and is copied out.
+    int passes = 0;
+    for (int k = 0; k < kBoxPasses; ++k) passes += (RadiusOf(wx[k]) != 0) + (RadiusOf(wy[k]) != 0);
     const T* cur = src;
     size_t curStride = srcRowStride, curStep = srcStep;
     T* planes[2] = {a.Data(), b.Data()};
-    int next = 0;
+    int next = 0, done = 0;
     for (int k = 0; k < kBoxPasses; ++k) {
         const uint32_t radii[2] = {RadiusOf(wx[k]), RadiusOf(wy[k])};
         for (int dir = 0; dir < 2; ++dir) {
             if (radii[dir] == 0) continue;
-            T* out = planes[next];
+            const bool final = ++done == passes && cur != src && dir == 0;
+            T* out = final ? dst : planes[next];
+            const size_t outStride = final ? dstRowStride : width, outStep = final ? dstStep : 1;
             next ^= 1;
             if (dir == 0) {
-                BoxBlurHorizontal(cur, curStride, curStep, out, width, 1, width, height, radii[dir]);
-            } else if (!BoxBlurVertical(cur, curStride, curStep, out, width, 1, width, height, radii[dir])) {
+                BoxBlurHorizontal(cur, curStride, curStep, out, outStride, outStep, width, height, radii[dir]);
+            } else if (!BoxBlurVertical(cur, curStride, curStep, out, outStride, outStep, width, height,
+                                        radii[dir])) {
                 error = PX_ERR_OUTOFMEMORY;
                 return false;
             }
+            if (final) return true;
             cur = out;
             curStride = width;
             curStep = 1;
