@@ -125,6 +125,38 @@ bool CPXImgFilterT<T>::BilateralFilter2D(const T* src, uint32_t width, uint32_t 
                 const T* centreRow = src + static_cast<ptrdiff_t>(srcStride) * y + c;
                 T* out = dst + static_cast<ptrdiff_t>(dstStride) * y + c;
                 for (int64_t x = 0; x < w; ++x) {
+                    // Four pixels whose windows lie inside the row run side by
+                    // side: each keeps its own sums in its own order.
+                    if (x >= hh && x + 3 + hh < w) {
+                        const int64_t c0 = centreRow[x * ch], c1 = centreRow[(x + 1) * ch];
+                        const int64_t c2 = centreRow[(x + 2) * ch], c3 = centreRow[(x + 3) * ch];
+                        double w0 = 0, w1 = 0, w2 = 0, w3 = 0, v0 = 0, v1 = 0, v2 = 0, v3 = 0;
+                        for (int64_t j = j0; j <= j1; ++j) {
+                            const T* row = centreRow + static_cast<ptrdiff_t>(srcStride) * j + x * ch;
+                            const double* sp = sw + (j + hh) * static_cast<int64_t>(k) + hh;
+                            for (int64_t i = -hh; i <= hh; ++i) {
+                                const double spi = sp[i];
+                                const int64_t a0 = row[i * ch], a1 = row[(i + 1) * ch];
+                                const int64_t a2 = row[(i + 2) * ch], a3 = row[(i + 3) * ch];
+                                const double t0 = rw[c0 - a0] * spi, t1 = rw[c1 - a1] * spi;
+                                const double t2 = rw[c2 - a2] * spi, t3 = rw[c3 - a3] * spi;
+                                w0 += t0;
+                                v0 += t0 * static_cast<double>(a0);
+                                w1 += t1;
+                                v1 += t1 * static_cast<double>(a1);
+                                w2 += t2;
+                                v2 += t2 * static_cast<double>(a2);
+                                w3 += t3;
+                                v3 += t3 * static_cast<double>(a3);
+                            }
+                        }
+                        out[x * ch] = w0 > 0 ? Rounded<T>(v0, w0) : static_cast<T>(c0);
+                        out[(x + 1) * ch] = w1 > 0 ? Rounded<T>(v1, w1) : static_cast<T>(c1);
+                        out[(x + 2) * ch] = w2 > 0 ? Rounded<T>(v2, w2) : static_cast<T>(c2);
+                        out[(x + 3) * ch] = w3 > 0 ? Rounded<T>(v3, w3) : static_cast<T>(c3);
+                        x += 3;
+                        continue;
+                    }
                     const int64_t i0 = std::max<int64_t>(-hh, -x), i1 = std::min<int64_t>(hh, w - 1 - x);
                     const int64_t cv = centreRow[x * ch];
                     double sumW = 0, sumWV = 0;
