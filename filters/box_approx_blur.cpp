@@ -279,11 +279,11 @@ namespace {
 // planes. A pass of radius 0 leaves its input unchanged and is skipped.
 template <typename T>
 struct BoxScratch {
-    // The box widths of both directions and two planes of width x height.
-    bool Make(uint32_t& error, uint32_t width, uint32_t height, double sigmaX, double sigmaY) {
+    // The box widths of both directions and two planes of `samples` each.
+    bool Make(uint32_t& error, uint32_t rowSamples, uint32_t height, double sigmaX, double sigmaY) {
         uint32_t samples = 0;
         if (!ComputeGaussBoxSizes(sigmaX, kBoxPasses, wx) || !ComputeGaussBoxSizes(sigmaY, kBoxPasses, wy) ||
-            !px::CheckedMul(width, height, &samples) || !px::ScratchResize(a, samples) ||
+            !px::CheckedMul(rowSamples, height, &samples) || !px::ScratchResize(a, samples) ||
             !px::ScratchResize(b, samples)) {
             error = PX_ERR_OUTOFMEMORY;
             return false;
@@ -294,41 +294,46 @@ struct BoxScratch {
     PXArray<T> a, b;
 };
 
+// The three passes over `lanes` interleaved one-channel images: a row holds
+// width * lanes samples, lane c at c, c + lanes, ... (lanes > 1 only with
+// steps of 1). Row passes run lane by lane; column passes treat the row as
+// width * lanes independent columns, which is the same per lane.
 template <typename T>
 bool RunThreePasses(uint32_t& error, BoxScratch<T>& scratch, const T* src, size_t srcRowStride, size_t srcStep,
-                    T* dst, size_t dstRowStride, size_t dstStep, uint32_t width, uint32_t height) {
+                    T* dst, size_t dstRowStride, size_t dstStep, uint32_t width, uint32_t height, uint32_t lanes) {
     PXArray<double>& wx = scratch.wx;
     PXArray<double>& wy = scratch.wy;
-    PXArray<T>& a = scratch.a;
-    PXArray<T>& b = scratch.b;
-    // cur names the image that holds the result so far. A last pass along
-    // the rows writes the destination itself unless it reads the source
-    // (which may be the destination); a last column pass runs over whole
-    // plane rows, which the compiler vectorises, and is copied out.
+    const uint32_t rowSamples = width * lanes;
+    // cur names the image that holds the result so far. The last pass
+    // writes the destination itself unless it reads the source (which may
+    // be the destination) or is a column pass over a strided destination
+    // (the plane's whole rows vectorise; it is copied out instead).
     int passes = 0;
     for (int k = 0; k < kBoxPasses; ++k) passes += (RadiusOf(wx[k]) != 0) + (RadiusOf(wy[k]) != 0);
     const T* cur = src;
     size_t curStride = srcRowStride, curStep = srcStep;
-    T* planes[2] = {a.Data(), b.Data()};
+    T* planes[2] = {scratch.a.Data(), scratch.b.Data()};
     int next = 0, done = 0;
     for (int k = 0; k < kBoxPasses; ++k) {
         const uint32_t radii[2] = {RadiusOf(wx[k]), RadiusOf(wy[k])};
         for (int dir = 0; dir < 2; ++dir) {
             if (radii[dir] == 0) continue;
-            const bool final = ++done == passes && cur != src && dir == 0;
+            const bool final = ++done == passes && cur != src && (dir == 0 || dstStep == 1);
             T* out = final ? dst : planes[next];
-            const size_t outStride = final ? dstRowStride : width, outStep = final ? dstStep : 1;
+            const size_t outStride = final ? dstRowStride : rowSamples, outStep = final ? dstStep : 1;
             next ^= 1;
             if (dir == 0) {
-                BoxBlurHorizontal(cur, curStride, curStep, out, outStride, outStep, width, height, radii[dir]);
-            } else if (!BoxBlurVertical(cur, curStride, curStep, out, outStride, outStep, width, height,
+                for (uint32_t c = 0; c < lanes; ++c)
+                    BoxBlurHorizontal(cur + c * curStep, curStride, curStep * lanes, out + c * outStep, outStride,
+                                      outStep * lanes, width, height, radii[dir]);
+            } else if (!BoxBlurVertical(cur, curStride, curStep, out, outStride, outStep, rowSamples, height,
                                         radii[dir])) {
                 error = PX_ERR_OUTOFMEMORY;
                 return false;
             }
             if (final) return true;
             cur = out;
-            curStride = width;
+            curStride = rowSamples;
             curStep = 1;
         }
     }
@@ -337,9 +342,9 @@ bool RunThreePasses(uint32_t& error, BoxScratch<T>& scratch, const T* src, size_
         const T* in = cur + curStride * y;
         T* out = dst + dstRowStride * y;
         if (curStep == 1 && dstStep == 1) {
-            if (in != out) std::memmove(out, in, width * sizeof(T));
+            if (in != out) std::memmove(out, in, rowSamples * sizeof(T));
         } else {
-            for (uint32_t x = 0; x < width; ++x) out[x * dstStep] = in[x * curStep];
+            for (uint32_t x = 0; x < rowSamples; ++x) out[x * dstStep] = in[x * curStep];
         }
     }
     return true;
@@ -358,7 +363,7 @@ bool RunBoxPasses(uint32_t& error, const CPXImgBufBase<T>& src, CPXImgBufBase<T>
     BoxScratch<T> scratch;
     if (!scratch.Make(error, src.width, src.height, sigmaX, sigmaY)) return false;
     return RunThreePasses(error, scratch, src.ConstData(), src.stride, 1, dst.Data(), dst.stride, 1, src.width,
-                          src.height);
+                          src.height, 1);
 }
 
 template <typename T>
@@ -370,12 +375,24 @@ bool BlurByBoxes(uint32_t& error, const CPXImgBufExternConst<T>& src, CPXImgBufE
         return false;
     }
     if (src.channels < 2) return RunBoxPasses<T>(error, src, dst, sigmaX, sigmaY, flags);
+    // With every channel selected the channels run together as interleaved
+    // lanes; otherwise each selected channel runs alone, and the others are
+    // neither read nor written.
+    bool all = src.channels <= 8;
+    for (uint32_t c = 0; c < src.channels && all; ++c) all = px::ChannelSelected(flags, c);
+    uint32_t rowSamples = 0;
+    if (all && px::CheckedMul(src.width, src.channels, &rowSamples)) {
+        BoxScratch<T> scratch;
+        if (!scratch.Make(error, rowSamples, src.height, sigmaX, sigmaY)) return false;
+        return RunThreePasses(error, scratch, src.data, src.stride, 1, dst.data, dst.stride, 1, src.width,
+                              src.height, src.channels);
+    }
     BoxScratch<T> scratch;
     if (!scratch.Make(error, src.width, src.height, sigmaX, sigmaY)) return false;
     for (uint32_t c = 0; c < src.channels; ++c) {
         if (!px::ChannelSelected(flags, c)) continue;
         if (!RunThreePasses(error, scratch, src.data + c, src.stride, src.channels, dst.data + c, dst.stride,
-                            dst.channels, src.width, src.height))
+                            dst.channels, src.width, src.height, 1))
             return false;
     }
     return true;

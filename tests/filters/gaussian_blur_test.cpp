@@ -110,6 +110,8 @@ TEST(GaussianBlurPort, EveryPathExact) {
     CheckAgainstPort<unsigned short>("box", 30, 33, 2, 0.0, 7.2, 0x3, 11);
     CheckAgainstPort<float>("box", 25, 21, 1, 10.0, 2.0, 0x0, 12);
     CheckAgainstPort<double>("box", 17, 20, 4, 2.0, 4.5, 0xA, 13);
+    CheckAgainstPort<unsigned char>("box", 33, 27, 3, 2.5, 4.0, 0x7, 18);  // every channel: lanes together
+    CheckAgainstPort<float>("box", 21, 23, 2, 3.5, 0.0, 0x3, 19);
     // The path choice, including sigma exactly half an even side.
     CheckAgainstPort<unsigned char>("gaussian", 30, 30, 1, 15.0, 15.0, 1, 14);
     CheckAgainstPort<unsigned char>("gaussian", 31, 31, 1, 15.0, 15.0, 1, 15);
