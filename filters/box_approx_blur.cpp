@@ -74,11 +74,29 @@ inline T MeanOf(Acc acc, Real iarr) {
 // Horizontal box filter with window sums of type Acc and means in Real.
 // Four rows run side by side through the middle of the row, where the
 // window lies inside it, so that their running sums overlap in time.
-template <typename T, typename Acc, typename Real>
+// The mean of a window sum worked out in Real.
+template <typename T, typename Real>
+struct RealMean {
+    explicit RealMean(uint32_t r) : iarr(static_cast<Real>(1.0 / (static_cast<double>(r) + r + 1))) {}
+    template <typename Acc>
+    T operator()(Acc acc) const {
+        return MeanOf<T>(acc, iarr);
+    }
+    Real iarr;
+};
+
+// The rounded means of 8-bit window sums 0 .. 255 * d looked up in a table
+// worked out with the double formula (small windows only).
+struct TableMean {
+    const unsigned char* table;
+    unsigned char operator()(int32_t acc) const { return table[acc]; }
+};
+constexpr uint32_t kMaxTableRadius = 128;  // 255 * 257 + 1 entries at most
+
+template <typename T, typename Acc, typename Mean>
 void HorizontalSums(const T* src, size_t srcRowStride, size_t srcStep, T* dst, size_t dstRowStride, size_t dstStep,
-                    uint32_t width, uint32_t height, uint32_t r) {
+                    uint32_t width, uint32_t height, uint32_t r, const Mean& mean) {
     constexpr uint32_t kRowsTogether = 4;
-    const Real iarr = static_cast<Real>(1.0 / (static_cast<double>(r) + r + 1));
     const int64_t w = width, last = w - 1, ri = r;
     const int64_t headEnd = std::min<int64_t>(ri + 1, w);    // j - r - 1 < 0 below this
     const int64_t tailStart = std::max<int64_t>(w - ri, 0);  // j + r > last from here
@@ -99,12 +117,12 @@ void HorizontalSums(const T* src, size_t srcRowStride, size_t srcStep, T* dst, s
             for (int64_t i = preload; i < ri; ++i) v += static_cast<Acc>(lastSample);
             for (int64_t j = 0; j < split1; ++j) {  // the left end of the window lies before the row
                 v += static_cast<Acc>(in[k][(j + ri) * srcStep]) - static_cast<Acc>(first);
-                out[k][j * dstStep] = MeanOf<T>(v, iarr);
+                out[k][j * dstStep] = mean(v);
             }
             if (headEnd > tailStart) {
                 for (int64_t j = split1; j < headEnd; ++j) {  // the window covers the whole row
                     v += static_cast<Acc>(lastSample) - static_cast<Acc>(first);
-                    out[k][j * dstStep] = MeanOf<T>(v, iarr);
+                    out[k][j * dstStep] = mean(v);
                 }
             }
             val[k] = v;
@@ -121,10 +139,10 @@ void HorizontalSums(const T* src, size_t srcRowStride, size_t srcStep, T* dst, s
                     v1 += static_cast<Acc>(i1[a]) - static_cast<Acc>(i1[b]);
                     v2 += static_cast<Acc>(i2[a]) - static_cast<Acc>(i2[b]);
                     v3 += static_cast<Acc>(i3[a]) - static_cast<Acc>(i3[b]);
-                    o0[o] = MeanOf<T>(v0, iarr);
-                    o1[o] = MeanOf<T>(v1, iarr);
-                    o2[o] = MeanOf<T>(v2, iarr);
-                    o3[o] = MeanOf<T>(v3, iarr);
+                    o0[o] = mean(v0);
+                    o1[o] = mean(v1);
+                    o2[o] = mean(v2);
+                    o3[o] = mean(v3);
                 }
                 val[0] = v0;
                 val[1] = v1;
@@ -135,7 +153,7 @@ void HorizontalSums(const T* src, size_t srcRowStride, size_t srcStep, T* dst, s
                     Acc v = val[k];
                     for (int64_t j = headEnd; j < tailStart; ++j) {
                         v += static_cast<Acc>(in[k][(j + ri) * srcStep]) - static_cast<Acc>(in[k][(j - ri - 1) * srcStep]);
-                        out[k][j * dstStep] = MeanOf<T>(v, iarr);
+                        out[k][j * dstStep] = mean(v);
                     }
                     val[k] = v;
                 }
@@ -146,7 +164,7 @@ void HorizontalSums(const T* src, size_t srcRowStride, size_t srcStep, T* dst, s
             const T lastSample = in[k][last * srcStep];
             for (int64_t j = std::max(headEnd, tailStart); j < w; ++j) {
                 v += static_cast<Acc>(lastSample) - static_cast<Acc>(in[k][(j - ri - 1) * srcStep]);
-                out[k][j * dstStep] = MeanOf<T>(v, iarr);
+                out[k][j * dstStep] = mean(v);
             }
         }
     }
@@ -157,16 +175,33 @@ void HorizontalSums(const T* src, size_t srcRowStride, size_t srcStep, T* dst, s
 template <typename T>
 void BoxBlurHorizontal(const T* src, size_t srcRowStride, size_t srcStep, T* dst, size_t dstRowStride,
                        size_t dstStep, uint32_t width, uint32_t height, uint32_t r) {
+    const auto run = [&](auto acc, const auto& mean) {
+        HorizontalSums<T, decltype(acc)>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height, r,
+                                         mean);
+    };
     if constexpr (std::is_floating_point_v<T>) {
-        HorizontalSums<T, double, double>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height, r);
+        run(double{}, RealMean<T, double>(r));
     } else {
         const double largest = (2.0 * r + 2.0) * SampleMax<T>::value;
-        if (largest >= 2147483647.0)
-            HorizontalSums<T, int64_t, double>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height, r);
-        else if (std::is_same_v<T, unsigned char> && r < 500)
-            HorizontalSums<T, int32_t, float>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height, r);
-        else
-            HorizontalSums<T, int32_t, double>(src, srcRowStride, srcStep, dst, dstRowStride, dstStep, width, height, r);
+        if (largest >= 2147483647.0) {
+            run(int64_t{}, RealMean<T, double>(r));
+            return;
+        }
+        if constexpr (std::is_same_v<T, unsigned char>) {
+            PXArray<unsigned char> table;
+            const uint32_t d = 2 * r + 1;
+            if (r <= kMaxTableRadius && px::ScratchResize(table, 255 * d + 1)) {
+                const double iarr = 1.0 / d;
+                for (uint32_t acc = 0; acc <= 255 * d; ++acc) table[acc] = MeanOf<T>(static_cast<int32_t>(acc), iarr);
+                run(int32_t{}, TableMean{table.Data()});
+                return;
+            }
+            if (r < 500) {
+                run(int32_t{}, RealMean<T, float>(r));
+                return;
+            }
+        }
+        run(int32_t{}, RealMean<T, double>(r));
     }
 }
 
