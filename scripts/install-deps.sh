@@ -30,9 +30,11 @@ apt-get install -y --no-install-recommends \
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgeotiff-dev libnetpbm-dev \
   libfreetype-dev libfontconfig-dev fonts-dejavu-core \
   imagemagick libjpeg-turbo-progs libtiff-tools geotiff-bin pngcheck libimage-exiftool-perl netpbm \
+  gifsicle giflib-tools libgif-dev \
   clang libclang-rt-14-dev llvm \
   libexiv2-dev exiv2 \
-  python3-numpy python3-scipy python3-opencv libopencv-dev
+  python3-numpy python3-scipy python3-opencv libopencv-dev \
+  libvips-dev
 apt-get install -y --no-install-recommends \
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev \
   nasm dpkg-dev wine wine32:i386 wine64
