@@ -148,6 +148,30 @@ PX6_API BOOL PX6_CALL px6_GrayscaleTo1Bit(const BYTE* src, DWORD width, DWORD he
 PX6_API DWORD PX6_CALL px6_GetGrayscaleTo1BitThreshold(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
                                                        DWORD method, DWORD threshold, DWORD extra);
 
+/* Colour reduction. Flags of the palette exports: bit 0 pixels stored
+   B, G, R; bit 1 four bytes per pixel (Get8BitPaletteFromRGB only; the
+   mapping exports read 3-byte pixels); bit 2 the octree quantiser instead
+   of the cube quantiser. colors outside 1..256 are taken as 1 or 256; given
+   palettes hold count <= 256 entries. dither non-zero diffuses
+   Floyd-Steinberg, 0 half of the left and upper errors; ditherLimit bounds
+   each channel's error (20 is the usual value, 0 maps to the nearest
+   entry). RGBTo1Bit: bit 0 B, G, R; bit 1 two-colour quantisation (else
+   gray <= threshold gives 1); bit 2 with bit 1 a fixed white/black palette;
+   bit 3 Floyd-Steinberg; 1 bits are the dark pixels, rows packed most
+   significant bit first. */
+PX6_API BOOL PX6_CALL px6_QuantizeRGBTo8Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                            DWORD dstStride, DWORD colors, RGBQUAD* palette, DWORD dither,
+                                            DWORD ditherLimit, DWORD flags);
+PX6_API BOOL PX6_CALL px6_Get8BitPaletteFromRGB(const BYTE* src, DWORD width, DWORD height, DWORD stride,
+                                                DWORD colors, RGBQUAD* palette, DWORD* count, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBTo8BitDithered(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                            DWORD dstStride, DWORD count, const RGBQUAD* palette, DWORD dither,
+                                            DWORD ditherLimit, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBTo8BitBestFit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                           DWORD dstStride, DWORD count, const RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBTo1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                    DWORD dstStride, DWORD threshold, DWORD flags);
+
 PX6_END_DECLS
 
 #endif
