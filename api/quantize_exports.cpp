@@ -3,6 +3,7 @@
 // entry) and to 1-bit. The quantisers and mappers raise the operation depth
 // themselves, so these exports leave it to their bodies.
 #include "api/export_path.h"
+#include "colour/median_cut.h"
 #include "colour/palette_map.h"
 #include "core/dword_out.h"
 #include "px6.h"
@@ -52,5 +53,14 @@ PX6_EXPORT BOOL PX6_CALL px6_RGBTo1Bit(const BYTE* src, DWORD width, DWORD heigh
                                        DWORD dstStride, DWORD threshold, DWORD flags) {
     return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         return px::RGBTo1Bit(src, width, height, srcStride, dst, dstStride, threshold, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_QuantizeRGBATo8Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                                BYTE* dst, DWORD dstStride, DWORD colors, RGBQUAD* palette,
+                                                DWORD dither, DWORD* colorsOut, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return px::QuantizeRGBAMedianCut(src, width, height, srcStride, dst, dstStride, colors, palette, dither,
+                                         px::DwordOut(colorsOut), flags, st);
     });
 }

@@ -172,6 +172,15 @@ PX6_API BOOL PX6_CALL px6_RGBTo8BitBestFit(const BYTE* src, DWORD width, DWORD h
 PX6_API BOOL PX6_CALL px6_RGBTo1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
                                     DWORD dstStride, DWORD threshold, DWORD flags);
 
+/* Median-cut reduction of 32-bit pixels with alpha (flags bit 0: stored
+   B, G, R, A) to at most colors (taken within 1..256) palette entries that
+   carry alpha in rgbReserved; the entries that are not fully opaque come
+   first. *colorsOut receives the palette size used. dither non-zero
+   diffuses Floyd-Steinberg from random start errors. */
+PX6_API BOOL PX6_CALL px6_QuantizeRGBATo8Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                             DWORD dstStride, DWORD colors, RGBQUAD* palette, DWORD dither,
+                                             DWORD* colorsOut, DWORD flags);
+
 PX6_END_DECLS
 
 #endif
