@@ -181,6 +181,45 @@ PX6_API BOOL PX6_CALL px6_QuantizeRGBATo8Bit(const BYTE* src, DWORD width, DWORD
                                              DWORD dstStride, DWORD colors, RGBQUAD* palette, DWORD dither,
                                              DWORD* colorsOut, DWORD flags);
 
+/* Colour sets of packed images. Colours are COLORREFs 0x00BBGGRR; flags
+   bit 0 says 3- and 4-byte pixels are stored B, G, R. Tolerances are the
+   largest squared distance that still matches (0: equal values only).
+   ColorReplaceImage: bytesPerPixel 1, 3 or 4; flags bit 1 also write the
+   fourth byte, bit 2 match whole 32-bit pixels exactly, bit 3 match all four
+   bytes within the tolerance. The range form: per channel c selected by
+   channelMask, |pixel[c] - target[c]| <= tolerance[c]; a match takes every
+   byte from replacement. The 1-bit mask marks pixels of an 8-bit image equal
+   to index (rows start on a byte, most significant bit first); the 8-bit
+   mask sets value where a 3- or 4-byte pixel matches color. Counting and the
+   unused-colour search take bytesPerPixel >= 3 (flags bit 0: a larger work
+   array, same result); the unused colour is the least b0 + 256 b1 +
+   65536 b2 not present, 0xFFFFFFFF when none. GetFirstNColorsInRGB lists up
+   to maxColors distinct colours of a 24-bit image in the order met.
+   FindColorsUsedIn8BitImage adds to counts[256] without clearing it.
+   SwapPaletteEntriesIn8Bit works on width * height contiguous bytes. */
+PX6_API BOOL PX6_CALL px6_ColorReplaceImage(BYTE* pixels, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                            DWORD stride, DWORD oldColor, DWORD newColor, DWORD tolerance,
+                                            DWORD flags);
+PX6_API BOOL PX6_CALL px6_ColorReplaceImageRangeSpecified(BYTE* pixels, DWORD width, DWORD height,
+                                                          DWORD bytesPerPixel, DWORD stride, const BYTE* target,
+                                                          const BYTE* replacement, const BYTE* tolerance,
+                                                          BYTE channelMask, DWORD flags);
+PX6_API BOOL PX6_CALL px6_Create1BitMaskFromColor(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                                  BYTE* mask, DWORD maskStride, BYTE index, DWORD flags);
+PX6_API BOOL PX6_CALL px6_Create8BitMaskFromColor(const BYTE* src, DWORD width, DWORD height, DWORD channels,
+                                                  DWORD srcStride, BYTE* mask, DWORD maskStride, DWORD color,
+                                                  DWORD tolerance, BYTE value, DWORD flags);
+PX6_API DWORD PX6_CALL px6_CountImageColors(const BYTE* pixels, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                            DWORD stride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_FindColorsUsedIn8BitImage(const BYTE* pixels, DWORD width, DWORD height, DWORD stride,
+                                                    DWORD* counts);
+PX6_API DWORD PX6_CALL px6_FindFirstUnusedRGBColor(const BYTE* pixels, DWORD width, DWORD height,
+                                                   DWORD bytesPerPixel, DWORD stride, DWORD flags);
+PX6_API DWORD PX6_CALL px6_GetFirstNColorsInRGB(const BYTE* pixels, DWORD width, DWORD height, DWORD stride,
+                                                DWORD maxColors, RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_SwapPaletteEntriesIn8Bit(BYTE* pixels, DWORD width, DWORD height, RGBQUAD* palette,
+                                                   BYTE a, BYTE b);
+
 PX6_END_DECLS
 
 #endif
