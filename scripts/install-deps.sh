@@ -31,7 +31,7 @@ apt-get install -y --no-install-recommends \
   libfreetype-dev libfontconfig-dev fonts-dejavu-core \
   imagemagick libjpeg-turbo-progs libtiff-tools geotiff-bin pngcheck libimage-exiftool-perl netpbm \
   clang libclang-rt-14-dev llvm \
-  libexiv2-dev exiv2 \
+  libexiv2-dev exiv2 libimagequant-dev \
   python3-numpy python3-scipy python3-opencv libopencv-dev
 apt-get install -y --no-install-recommends \
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev \
