@@ -202,43 +202,44 @@ PX6_EXPORT BOOL PX6_CALL px6_EXIFGetTagPos(HPXEXIFREADER reader, DWORD tag, DWOR
     });
 }
 
+namespace {
+
+// Hands out a copy of the reader's block of `tag` (FALSE with nothing handed
+// out when there is none). With passReaderError the reader's own code (1
+// when the copy failed) becomes the export's.
+BOOL CopyReaderBlock(OperationStatus& st, HPXEXIFREADER reader, uint32_t tag, HGLOBAL* block, DWORD* size,
+                     bool passReaderError) {
+    CPXEXIFReader* r = ReaderOf(reader);
+    if (!r || !block || !size) {
+        st.error = PX_ERR_BADARG;
+        return FALSE;
+    }
+    *block = nullptr;
+    *size = 0;
+    uint32_t n = 0;
+    HGLOBAL h = nullptr;
+    if (passReaderError) r->error = 0;
+    if (!r->GetBlock(tag, &h, &n)) {
+        if (passReaderError) st.error = r->error;
+        return FALSE;
+    }
+    *block = h;
+    *size = n;
+    return TRUE;
+}
+
+}  // namespace
+
 PX6_EXPORT BOOL PX6_CALL px6_EXIFGetThumbnail(HPXEXIFREADER reader, HGLOBAL* block, DWORD* size) {
     return px::RunExport(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
-        CPXEXIFReader* r = ReaderOf(reader);
-        if (!r || !block || !size) {
-            st.error = PX_ERR_BADARG;
-            return FALSE;
-        }
-        *block = nullptr;
-        *size = 0;
-        uint32_t n = 0;
-        HGLOBAL h = nullptr;
-        if (!r->GetBlock(514, &h, &n)) return FALSE;
-        *block = h;
-        *size = n;
-        return TRUE;
+        return CopyReaderBlock(st, reader, 514, block, size, false);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_EXIFGetUserComment(HPXEXIFREADER reader, HGLOBAL* block, DWORD* size) {
     return px::RunExport(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
-        CPXEXIFReader* r = ReaderOf(reader);
-        if (!r || !block || !size) {
-            st.error = PX_ERR_BADARG;
-            return FALSE;
-        }
-        *block = nullptr;
-        *size = 0;
-        uint32_t n = 0;
-        HGLOBAL h = nullptr;
-        r->error = 0;
-        if (!r->GetBlock(37510, &h, &n)) {
-            st.error = r->error;  // 0 without a comment, 1 when the copy failed
-            return FALSE;
-        }
-        *block = h;
-        *size = n;
-        return TRUE;
+        // 0 without a comment, 1 when the copy failed
+        return CopyReaderBlock(st, reader, 37510, block, size, true);
     });
 }
 

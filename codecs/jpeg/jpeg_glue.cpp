@@ -3,6 +3,7 @@
 #include <jerror.h>
 
 #include <cmath>
+#include <cstring>
 #include <csetjmp>
 #include <limits>
 
@@ -166,6 +167,27 @@ void JpegWriteOperation::SetResolution(const ResolutionInfo* info) {
     xDensity = TruncateDensity(info->x);
     yDensity = TruncateDensity(info->y);
     densityUnit = info->unit;
+}
+
+JpegHeaderProbe::JpegHeaderProbe() {
+    std::memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = InitJpegErrorManager(em);
+}
+
+JpegHeaderProbe::~JpegHeaderProbe() { jpeg_destroy_decompress(&cinfo); }
+
+bool JpegHeaderProbe::Read(CPXIO* source, uint32_t options) {
+    j_decompress_ptr c = &cinfo;
+    return JpegGuarded(em, [c, source, options] {
+        jpeg_create_decompress(c);
+        JpegSetSource(c, source, false);
+        if (options & kSaveMarkers) {
+            jpeg_save_markers(c, JPEG_COM, 0xFFFF);
+            for (int code = JPEG_APP0 + 1; code <= JPEG_APP0 + 14; ++code) jpeg_save_markers(c, code, 0xFFFF);
+        }
+        jpeg_read_header(c, TRUE);
+        if (options & kOutputDimensions) jpeg_calc_output_dimensions(c);
+    });
 }
 
 }  // namespace px

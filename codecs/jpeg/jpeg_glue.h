@@ -58,6 +58,28 @@ struct JpegSourceManager {
 // libjpeg's pools, so it runs under JpegGuarded.
 void JpegSetSource(j_decompress_ptr cinfo, CPXIO* source, bool seekBackAtEnd);
 
+// A decompressor that reads the header of a source and nothing more, for
+// the operations that only need its facts (dimensions, MCU size, saved
+// markers). The decompressor is destroyed with the probe.
+struct JpegHeaderProbe {
+    enum : uint32_t {
+        kSaveMarkers = 1,      // keep COM and APP1..APP14 for CollectSavedMarkers
+        kOutputDimensions = 2  // run jpeg_calc_output_dimensions after the header
+    };
+
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager em;
+
+    JpegHeaderProbe();
+    ~JpegHeaderProbe();
+    JpegHeaderProbe(const JpegHeaderProbe&) = delete;
+    JpegHeaderProbe& operator=(const JpegHeaderProbe&) = delete;
+
+    // Reads the header under the guard; false (code 9 recorded) on a libjpeg
+    // error.
+    bool Read(CPXIO* source, uint32_t options = 0);
+};
+
 struct JpegDestinationManager {
     jpeg_destination_mgr pub;
     CPXIO* dest;

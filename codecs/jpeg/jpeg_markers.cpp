@@ -88,21 +88,10 @@ bool ReadJpegMarkers(OperationStatus& st, CPXIO* source, JpegThreadSettings& gro
     ClearJpegInputText(group);
     ClearJpegInputMarkers(group);
 
-    jpeg_decompress_struct cinfo;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    JpegErrorManager em;
-    cinfo.err = InitJpegErrorManager(em);
-    j_decompress_ptr c = &cinfo;
-    const bool ok = JpegGuarded(em, [c, source] {
-        jpeg_create_decompress(c);
-        JpegSetSource(c, source, false);
-        jpeg_save_markers(c, JPEG_COM, 0xFFFF);
-        for (int code = JPEG_APP0 + 1; code <= JPEG_APP0 + 14; ++code) jpeg_save_markers(c, code, 0xFFFF);
-        jpeg_read_header(c, TRUE);
-    });
-    if (ok) CollectSavedMarkers(cinfo, group);
+    JpegHeaderProbe probe;
+    const bool ok = probe.Read(source, JpegHeaderProbe::kSaveMarkers);
+    if (ok) CollectSavedMarkers(probe.cinfo, group);
     else st.error = PX_ERR_JPEGLIB;
-    jpeg_destroy_decompress(&cinfo);
     return ok;
 }
 
@@ -244,43 +233,38 @@ bool AddJpegOutputText(JpegThreadSettings& group, const char* text, OperationSta
     return true;
 }
 
+namespace {
+
+// Appends a copy of each tag of `from` to `to`, dropping the first `skip`
+// bytes of its data (the segment header of a saved marker).
+bool CopyTags(const PXPtrVector<CFileDataTag>& from, PXPtrVector<CFileDataTag>& to, uint32_t skip) {
+    for (const CFileDataTag* in : from.Items()) {
+        if (!in) continue;
+        const uint32_t n = in->data.Count() > skip ? in->data.Count() - skip : 0;
+        CFileDataTag* t = NewDataTag(in->id, n ? in->data.Data() + skip : nullptr, n);
+        bool ok = t != nullptr;
+        if (ok) {
+            try {
+                t->text = in->text;
+            } catch (...) {
+                delete t;
+                ok = false;
+            }
+        }
+        if (!ok || !Append(to, t)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CopyJpegInputToOutput(JpegThreadSettings& group, OperationStatus& st) {
     ClearJpegOutputText(group);
     ClearJpegOutputMarkers(group);
-    for (const CFileDataTag* in : group.inputComments.Items()) {
-        if (!in) continue;
-        CFileDataTag* t = NewDataTag(in->id, in->data.Data(), in->data.Count());
-        bool ok = t != nullptr;
-        if (ok) {
-            try {
-                t->text = in->text;
-            } catch (...) {
-                delete t;
-                ok = false;
-            }
-        }
-        if (!ok || !Append(group.outputComments, t)) {
-            st.error = PX_ERR_OUTOFMEMORY;
-            return false;
-        }
-    }
-    for (const CFileDataTag* in : group.inputMarkers.Items()) {
-        if (!in) continue;
-        const uint32_t n = in->data.Count() > kJpegSegmentHeaderSize ? in->data.Count() - kJpegSegmentHeaderSize : 0;
-        CFileDataTag* t = NewDataTag(in->id, n ? in->data.Data() + kJpegSegmentHeaderSize : nullptr, n);
-        bool ok = t != nullptr;
-        if (ok) {
-            try {
-                t->text = in->text;
-            } catch (...) {
-                delete t;
-                ok = false;
-            }
-        }
-        if (!ok || !Append(group.outputMarkers, t)) {
-            st.error = PX_ERR_OUTOFMEMORY;
-            return false;
-        }
+    if (!CopyTags(group.inputComments, group.outputComments, 0) ||
+        !CopyTags(group.inputMarkers, group.outputMarkers, kJpegSegmentHeaderSize)) {
+        st.error = PX_ERR_OUTOFMEMORY;
+        return false;
     }
     return true;
 }

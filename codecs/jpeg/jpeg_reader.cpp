@@ -116,17 +116,9 @@ bool GetJpegDims(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t* bit
     if (coding) *coding = 0;
     if (resolution) *resolution = {0, 0, 0};
 
-    jpeg_decompress_struct cinfo;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    JpegErrorManager em;
-    cinfo.err = InitJpegErrorManager(em);
-    j_decompress_ptr c = &cinfo;
-    const bool ok = JpegGuarded(em, [c, source] {
-        jpeg_create_decompress(c);
-        JpegSetSource(c, source, false);
-        jpeg_read_header(c, TRUE);
-        jpeg_calc_output_dimensions(c);
-    });
+    JpegHeaderProbe probe;
+    const bool ok = probe.Read(source, JpegHeaderProbe::kOutputDimensions);
+    const jpeg_decompress_struct& cinfo = probe.cinfo;
     if (ok) {
         *width = cinfo.image_width;
         *height = cinfo.image_height;
@@ -140,7 +132,6 @@ bool GetJpegDims(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t* bit
     } else {
         st.error = PX_ERR_JPEGLIB;
     }
-    jpeg_destroy_decompress(&cinfo);
     return ok;
 }
 

@@ -386,16 +386,9 @@ JpegTransformRequest MakeJpegTransformRequest(uint32_t flags, bool crop, int32_t
 
 bool GetJpegMcuSize(CPXIO* source, uint32_t* imageWidth, uint32_t* imageHeight, uint32_t* mcuWidth,
                     uint32_t* mcuHeight, OperationStatus& st) {
-    jpeg_decompress_struct cinfo;
-    std::memset(&cinfo, 0, sizeof cinfo);
-    JpegErrorManager em;
-    cinfo.err = InitJpegErrorManager(em);
-    j_decompress_ptr c = &cinfo;
-    const bool ok = JpegGuarded(em, [c, source] {
-        jpeg_create_decompress(c);
-        JpegSetSource(c, source, false);
-        jpeg_read_header(c, TRUE);
-    });
+    JpegHeaderProbe probe;
+    const bool ok = probe.Read(source);
+    const jpeg_decompress_struct& cinfo = probe.cinfo;
     if (ok) {
         *imageWidth = cinfo.image_width;
         *imageHeight = cinfo.image_height;
@@ -404,7 +397,6 @@ bool GetJpegMcuSize(CPXIO* source, uint32_t* imageWidth, uint32_t* imageHeight, 
     } else {
         st.error = PX_ERR_JPEGLIB;
     }
-    jpeg_destroy_decompress(&cinfo);
     return ok;
 }
 

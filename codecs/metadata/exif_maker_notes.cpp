@@ -119,15 +119,7 @@ bool CPXRawEXIFParse::ReadMakerDirectory(uint64_t dir, uint64_t base, EXIFTagLis
                                               px::GetU32(raw + 4, be), px::GetU32(raw + 8, be), base,
                                               kExifKindMakerNote, code);
         if (!made) continue;
-        made->offsetBase = static_cast<int32_t>(base);
-        made->bigEndian = bigEndian_;
-        made->entryOffset = static_cast<int32_t>(pos);
-        try {
-            list.Add(made);
-        } catch (...) {
-            delete made;
-            return false;
-        }
+        if (!AddEntryTag(made, base, pos, list)) return false;
     }
     return true;
 }

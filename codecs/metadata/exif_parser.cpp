@@ -118,6 +118,19 @@ CEXIFTagBase* CPXRawEXIFParse::MakeTagFromEntry(const uint8_t* raw, uint16_t tag
     return t;
 }
 
+bool CPXRawEXIFParse::AddEntryTag(CEXIFTagBase* made, uint64_t base, uint64_t pos, EXIFTagList& list) {
+    made->offsetBase = static_cast<int32_t>(base);
+    made->bigEndian = bigEndian_;
+    made->entryOffset = static_cast<int32_t>(pos);
+    try {
+        list.Add(made);
+    } catch (...) {
+        delete made;
+        return false;
+    }
+    return true;
+}
+
 bool CPXRawEXIFParse::ReadIFD(uint64_t t, uint64_t first, uint32_t count, uint32_t kind, EXIFTagList& list) {
     if (wantedFound_) return true;
     for (uint32_t i = 0; i < count; ++i) {
@@ -132,15 +145,7 @@ bool CPXRawEXIFParse::ReadIFD(uint64_t t, uint64_t first, uint32_t count, uint32
         if (wantedTag_ != -1 && tag != static_cast<uint32_t>(wantedTag_)) continue;
         CEXIFTagBase* made = MakeTagFromEntry(raw, tag, type, n, valueWord, t, kind, 0);
         if (!made) continue;
-        made->offsetBase = static_cast<int32_t>(t);
-        made->bigEndian = bigEndian_;
-        made->entryOffset = static_cast<int32_t>(pos);
-        try {
-            list.Add(made);
-        } catch (...) {
-            delete made;
-            return false;
-        }
+        if (!AddEntryTag(made, t, pos, list)) return false;
         if (wantedTag_ != -1) {
             wantedFound_ = true;
             return true;

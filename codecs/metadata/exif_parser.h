@@ -68,6 +68,10 @@ private:
     bool ParseMakerNote(uint64_t t);
     bool WalkMakerNote(uint64_t t, uint64_t start, EXIFTagList& list, uint32_t code);
     bool ReadMakerDirectory(uint64_t dir, uint64_t base, EXIFTagList& list, uint32_t code);
+    // Records where the entry of a made tag lies (offset base, byte order,
+    // entry offset) and adds it to the list; false (the tag deleted) when
+    // the list cannot grow.
+    bool AddEntryTag(CPXEXIFData::CEXIFTagBase* made, uint64_t base, uint64_t pos, EXIFTagList& list);
     // Remembers a directory position; false when it was seen already.
     bool MarkVisited(uint64_t pos);
 

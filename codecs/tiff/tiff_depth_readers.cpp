@@ -96,18 +96,31 @@ uint32_t BuildTiffPalette(TIFF* tif, RGBQUAD palette[256]) {
     return 0;
 }
 
-HGLOBAL ReadTiff1Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* height, RGBQUAD* palette,
-                     uint32_t flags) {
+namespace {
+
+// The start shared by the 1-bit and 8-bit readers: a DIB takes no row
+// padding and the plain form needs a palette to fill; then the image facts.
+bool BeginPalettedRead(OperationStatus& st, TIFF* tif, const RGBQUAD* palette, uint32_t flags,
+                       TiffImageInfo& info) {
     const bool dib = (flags & px::kTiffDib) != 0;
     if ((dib && (flags & px::kTiffPadRows)) || (!dib && !palette)) {
         st.error = PX_ERR_BADARG;
-        return nullptr;
+        return false;
     }
-    TiffImageInfo info;
     if (!px::LoadTiffInfo(tif, info)) {
         st.error = PX_ERR_TIFFLIB;
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+HGLOBAL ReadTiff1Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* height, RGBQUAD* palette,
+                     uint32_t flags) {
+    const bool dib = (flags & px::kTiffDib) != 0;
+    TiffImageInfo info;
+    if (!BeginPalettedRead(st, tif, palette, flags, info)) return nullptr;
     if (info.bps != 1) {
         st.error = PX_ERR_BITDEPTH;
         return nullptr;
@@ -196,15 +209,8 @@ HGLOBAL ReadTiff1Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* 
 HGLOBAL ReadTiff8Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* height, RGBQUAD* palette,
                      uint32_t flags) {
     const bool dib = (flags & px::kTiffDib) != 0;
-    if ((dib && (flags & px::kTiffPadRows)) || (!dib && !palette)) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
     TiffImageInfo info;
-    if (!px::LoadTiffInfo(tif, info)) {
-        st.error = PX_ERR_TIFFLIB;
-        return nullptr;
-    }
+    if (!BeginPalettedRead(st, tif, palette, flags, info)) return nullptr;
     const uint16_t p = info.hasPhotometric ? info.photometric : PHOTOMETRIC_MINISWHITE;
     if ((p == PHOTOMETRIC_RGB && info.bps >= 8) || p == PHOTOMETRIC_SEPARATED || p == PHOTOMETRIC_YCBCR ||
         p == PHOTOMETRIC_LOGLUV) {
@@ -319,18 +325,14 @@ void SwapFirstAndThird(TiffRaster& r, uint32_t samples) {
 
 }  // namespace
 
-HGLOBAL ReadTiff16Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* height, uint32_t depth,
-                      uint32_t flags) {
-    TiffImageInfo info;
-    if (!px::LoadTiffInfo(tif, info)) {
-        st.error = PX_ERR_TIFFLIB;
-        return nullptr;
-    }
-    if (info.bps != 16 || (info.spp != 1 && info.spp != 3 && info.spp != 4) || depth != 16u * info.spp) {
-        st.error = PX_ERR_BITDEPTH;
-        return nullptr;
-    }
-    const bool keepStored = (flags & (px::kTiffIgnoreOrientation | px::kTiffReverseDeep | px::kTiffPadRows)) != 0;
+namespace {
+
+// Decodes an image of whole-byte samples of type Sample into the caller's
+// layout: oriented unless keepStored, first and third samples exchanged when
+// swap, rows padded to 4 bytes when pad, bottom-up when reverse.
+template <typename Sample>
+HGLOBAL ReadDeepSamples(OperationStatus& st, TIFF* tif, const TiffImageInfo& info, uint32_t depth, bool keepStored,
+                        bool swap, bool pad, bool reverse, uint32_t* width, uint32_t* height) {
     TiffRaster r;
     if (!px::AllocTiffRaster(r, info.width, info.height, depth)) {
         st.error = PX_ERR_OUTOFMEMORY;
@@ -343,16 +345,35 @@ HGLOBAL ReadTiff16Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t*
         st.error = e;
         return nullptr;
     }
-    if ((flags & px::kTiffBgr) && info.spp >= 3) SwapFirstAndThird<uint16_t>(r, info.spp);
+    if (swap) SwapFirstAndThird<Sample>(r, info.spp);
     size_t rowBytes = r.rowBytes;
-    if (flags & px::kTiffPadRows) rowBytes = RoundUp(static_cast<uint32_t>(rowBytes), 4);
+    if (pad) rowBytes = RoundUp(static_cast<uint32_t>(rowBytes), 4);
     CPXOutBufAllocator out;
     if (!AllocResult(out, static_cast<uint64_t>(rowBytes) * r.height, st)) return nullptr;
-    EmitRows(r, static_cast<uint8_t*>(out.Pointer()), rowBytes, (flags & px::kTiffReverseDeep) != 0);
+    EmitRows(r, static_cast<uint8_t*>(out.Pointer()), rowBytes, reverse);
     *width = r.width;
     *height = r.height;
     st.error = DecodeError(failed);
     return Finish(out, st);
+}
+
+}  // namespace
+
+HGLOBAL ReadTiff16Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* height, uint32_t depth,
+                      uint32_t flags) {
+    TiffImageInfo info;
+    if (!px::LoadTiffInfo(tif, info)) {
+        st.error = PX_ERR_TIFFLIB;
+        return nullptr;
+    }
+    if (info.bps != 16 || (info.spp != 1 && info.spp != 3 && info.spp != 4) || depth != 16u * info.spp) {
+        st.error = PX_ERR_BITDEPTH;
+        return nullptr;
+    }
+    const bool keepStored = (flags & (px::kTiffIgnoreOrientation | px::kTiffReverseDeep | px::kTiffPadRows)) != 0;
+    return ReadDeepSamples<uint16_t>(st, tif, info, depth, keepStored, (flags & px::kTiffBgr) && info.spp >= 3,
+                                     (flags & px::kTiffPadRows) != 0, (flags & px::kTiffReverseDeep) != 0, width,
+                                     height);
 }
 
 HGLOBAL ReadTiffFloat(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* height, uint32_t depth,
@@ -367,26 +388,8 @@ HGLOBAL ReadTiffFloat(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t*
         return nullptr;
     }
     const bool keepStored = (flags & (px::kTiffIgnoreOrientation | px::kTiffReverseDeep)) != 0;
-    TiffRaster r;
-    if (!px::AllocTiffRaster(r, info.width, info.height, depth)) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
-    bool failed = false;
-    uint32_t e = DecodeInterleaved(tif, info, r, &failed);
-    if (e == 0) e = px::OrientTiffRaster(r, keepStored ? 1 : info.orientation);
-    if (e != 0) {
-        st.error = e;
-        return nullptr;
-    }
-    SwapFirstAndThird<uint32_t>(r, 3);
-    CPXOutBufAllocator out;
-    if (!AllocResult(out, static_cast<uint64_t>(r.rowBytes) * r.height, st)) return nullptr;
-    EmitRows(r, static_cast<uint8_t*>(out.Pointer()), r.rowBytes, (flags & px::kTiffReverseDeep) != 0);
-    *width = r.width;
-    *height = r.height;
-    st.error = DecodeError(failed);
-    return Finish(out, st);
+    return ReadDeepSamples<uint32_t>(st, tif, info, depth, keepStored, true, false,
+                                     (flags & px::kTiffReverseDeep) != 0, width, height);
 }
 
 namespace {

@@ -347,22 +347,34 @@ extern "C" W32API HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAcces
     return w32::OpenFile(path.c_str(), desiredAccess, shareMode, creationDisposition);
 }
 
-extern "C" W32API BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
-                                       LPOVERLAPPED overlapped) {
-    if (bytesRead) *bytesRead = 0;
+namespace {
+
+// The file behind a handle for a read or write of `count` bytes at `buffer`,
+// or null with the last error set (bad handle, wrong access, no buffer).
+std::shared_ptr<KFile> FileForTransfer(HANDLE file, bool write, const void* buffer, DWORD count) {
     std::shared_ptr<KFile> f = FindFile(file);
     if (!f) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+        return nullptr;
     }
-    if (!f->canRead) {
+    if (!(write ? f->canWrite : f->canRead)) {
         SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
+        return nullptr;
     }
-    if (!buffer && bytesToRead) {
+    if (!buffer && count) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return nullptr;
     }
+    return f;
+}
+
+}  // namespace
+
+extern "C" W32API BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
+                                       LPOVERLAPPED overlapped) {
+    if (bytesRead) *bytesRead = 0;
+    std::shared_ptr<KFile> f = FileForTransfer(file, false, buffer, bytesToRead);
+    if (!f) return FALSE;
     unsigned char* p = static_cast<unsigned char*>(buffer);
     size_t got = 0;
     if (f->fileType == FILE_TYPE_DISK) {
@@ -407,19 +419,8 @@ extern "C" W32API BOOL WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD bytesTo
 extern "C" W32API BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                                         LPOVERLAPPED overlapped) {
     if (bytesWritten) *bytesWritten = 0;
-    std::shared_ptr<KFile> f = FindFile(file);
-    if (!f) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!f->canWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (!buffer && bytesToWrite) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    std::shared_ptr<KFile> f = FileForTransfer(file, true, buffer, bytesToWrite);
+    if (!f) return FALSE;
     const unsigned char* p = static_cast<const unsigned char*>(buffer);
     const bool atOffset = overlapped != nullptr && f->fileType == FILE_TYPE_DISK;
     const off_t offset =
