@@ -29,6 +29,8 @@ public:
     // Reports (done, total); false, with PX_ERR_CANCELLED in st, when the
     // callback asked to stop.
     bool Continue(uint32_t done, OperationStatus& st) { return !active_ || SetError(st, ReportProgress(done, total_)); }
+    // True when Continue calls the thread's callback.
+    bool Active() const { return active_; }
 
 private:
     uint32_t total_;

@@ -30,5 +30,6 @@
 #include "px6/px6_filters.h"
 #include "px6/px6_formats.h"
 #include "px6/px6_colour.h"
+#include "px6/px6_resize.h"
 
 #endif
