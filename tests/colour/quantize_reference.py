@@ -15,8 +15,6 @@ Usage:
 """
 import sys
 
-import numpy as np
-
 
 def read(path):
     with open(path, "rb") as f:
@@ -197,6 +195,8 @@ def map_image(w, h, dither, limit, img, pal):
 
 
 def nearest(w, h, img, pal):
+    import numpy as np  # only this mode needs it
+
     px = np.array(img, dtype=np.int64).reshape(-1, 1, 3)
     pl = np.array(pal, dtype=np.int64).reshape(1, -1, 3)
     dist = ((px - pl) ** 2).sum(axis=2)
