@@ -30,6 +30,7 @@ apt-get install -y --no-install-recommends \
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgeotiff-dev libnetpbm-dev \
   libfreetype-dev libfontconfig-dev fonts-dejavu-core \
   imagemagick libjpeg-turbo-progs libtiff-tools geotiff-bin pngcheck libimage-exiftool-perl netpbm \
+  gifsicle giflib-tools libgif-dev \
   clang libclang-rt-14-dev llvm \
   libexiv2-dev exiv2 libimagequant-dev \
   python3-numpy python3-scipy python3-opencv libopencv-dev \

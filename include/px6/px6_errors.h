@@ -67,6 +67,7 @@
 #define PX_ERR_JPGMARKERTYPE          76u /* an output marker of the JPEG marker copier's replace mode is not APP1 to APP15 */
 #define PX_ERR_NOTICON                77u /* the data is not an icon file */
 #define PX_ERR_PNM                    78u /* libnetpbm reported an error */
+#define PX_ERR_GIFEND                 79u /* the last frame of a GIF animation has been shown (no looping wanted, or the loop count is used up) */
 #define PX_ERR_EXIFWRITE              80u /* an EXIF block cannot be built (its first directory or its EXIF directory holds no tag) */
 #define PX_ERR_GEOTIFFINIT            81u /* the GeoTIFF reader could not start */
 #define PX_ERR_GEOTIFFKEY             82u /* a GeoTIFF key could not be read */
