@@ -236,6 +236,78 @@ PX6_API BOOL PX6_CALL px6_NormalizedDifferenceImage(const BYTE* a, const BYTE* b
 PX6_API BOOL PX6_CALL px6_BlendSolidColor(BYTE* pixels, DWORD width, DWORD height, DWORD stride, DWORD color,
                                           double opacity, DWORD flags);
 
+/* Colour reduction. Flags of the palette exports: bit 0 pixels stored
+   B, G, R; bit 1 four bytes per pixel (Get8BitPaletteFromRGB only; the
+   mapping exports read 3-byte pixels); bit 2 the octree quantiser instead
+   of the cube quantiser. colors outside 1..256 are taken as 1 or 256; given
+   palettes hold count <= 256 entries. dither non-zero diffuses
+   Floyd-Steinberg, 0 half of the left and upper errors; ditherLimit bounds
+   each channel's error (20 is the usual value, 0 maps to the nearest
+   entry). RGBTo1Bit: bit 0 B, G, R; bit 1 two-colour quantisation (else
+   gray <= threshold gives 1); bit 2 with bit 1 a fixed white/black palette;
+   bit 3 Floyd-Steinberg; 1 bits are the dark pixels, rows packed most
+   significant bit first. */
+PX6_API BOOL PX6_CALL px6_QuantizeRGBTo8Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                            DWORD dstStride, DWORD colors, RGBQUAD* palette, DWORD dither,
+                                            DWORD ditherLimit, DWORD flags);
+PX6_API BOOL PX6_CALL px6_Get8BitPaletteFromRGB(const BYTE* src, DWORD width, DWORD height, DWORD stride,
+                                                DWORD colors, RGBQUAD* palette, DWORD* count, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBTo8BitDithered(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                            DWORD dstStride, DWORD count, const RGBQUAD* palette, DWORD dither,
+                                            DWORD ditherLimit, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBTo8BitBestFit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                           DWORD dstStride, DWORD count, const RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBTo1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                    DWORD dstStride, DWORD threshold, DWORD flags);
+
+/* Median-cut reduction of 32-bit pixels with alpha (flags bit 0: stored
+   B, G, R, A) to at most colors (taken within 1..256) palette entries that
+   carry alpha in rgbReserved; the entries that are not fully opaque come
+   first. *colorsOut receives the palette size used. dither non-zero
+   diffuses Floyd-Steinberg from random start errors. */
+PX6_API BOOL PX6_CALL px6_QuantizeRGBATo8Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                             DWORD dstStride, DWORD colors, RGBQUAD* palette, DWORD dither,
+                                             DWORD* colorsOut, DWORD flags);
+
+/* Colour sets of packed images. Colours are COLORREFs 0x00BBGGRR; flags
+   bit 0 says 3- and 4-byte pixels are stored B, G, R. Tolerances are the
+   largest squared distance that still matches (0: equal values only).
+   ColorReplaceImage: bytesPerPixel 1, 3 or 4; flags bit 1 also write the
+   fourth byte, bit 2 match whole 32-bit pixels exactly, bit 3 match all four
+   bytes within the tolerance. The range form: per channel c selected by
+   channelMask, |pixel[c] - target[c]| <= tolerance[c]; a match takes every
+   byte from replacement. The 1-bit mask marks pixels of an 8-bit image equal
+   to index (rows start on a byte, most significant bit first); the 8-bit
+   mask sets value where a 3- or 4-byte pixel matches color. Counting and the
+   unused-colour search take bytesPerPixel >= 3 (flags bit 0: a larger work
+   array, same result); the unused colour is the least b0 + 256 b1 +
+   65536 b2 not present, 0xFFFFFFFF when none. GetFirstNColorsInRGB lists up
+   to maxColors distinct colours of a 24-bit image in the order met.
+   FindColorsUsedIn8BitImage adds to counts[256] without clearing it.
+   SwapPaletteEntriesIn8Bit works on width * height contiguous bytes. */
+PX6_API BOOL PX6_CALL px6_ColorReplaceImage(BYTE* pixels, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                            DWORD stride, DWORD oldColor, DWORD newColor, DWORD tolerance,
+                                            DWORD flags);
+PX6_API BOOL PX6_CALL px6_ColorReplaceImageRangeSpecified(BYTE* pixels, DWORD width, DWORD height,
+                                                          DWORD bytesPerPixel, DWORD stride, const BYTE* target,
+                                                          const BYTE* replacement, const BYTE* tolerance,
+                                                          BYTE channelMask, DWORD flags);
+PX6_API BOOL PX6_CALL px6_Create1BitMaskFromColor(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                                  BYTE* mask, DWORD maskStride, BYTE index, DWORD flags);
+PX6_API BOOL PX6_CALL px6_Create8BitMaskFromColor(const BYTE* src, DWORD width, DWORD height, DWORD channels,
+                                                  DWORD srcStride, BYTE* mask, DWORD maskStride, DWORD color,
+                                                  DWORD tolerance, BYTE value, DWORD flags);
+PX6_API DWORD PX6_CALL px6_CountImageColors(const BYTE* pixels, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                            DWORD stride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_FindColorsUsedIn8BitImage(const BYTE* pixels, DWORD width, DWORD height, DWORD stride,
+                                                    DWORD* counts);
+PX6_API DWORD PX6_CALL px6_FindFirstUnusedRGBColor(const BYTE* pixels, DWORD width, DWORD height,
+                                                   DWORD bytesPerPixel, DWORD stride, DWORD flags);
+PX6_API DWORD PX6_CALL px6_GetFirstNColorsInRGB(const BYTE* pixels, DWORD width, DWORD height, DWORD stride,
+                                                DWORD maxColors, RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_SwapPaletteEntriesIn8Bit(BYTE* pixels, DWORD width, DWORD height, RGBQUAD* palette,
+                                                   BYTE a, BYTE b);
+
 PX6_END_DECLS
 
 #endif
