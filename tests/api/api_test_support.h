@@ -44,4 +44,35 @@ public:
 
 using ScopedProgressLog = ScopedProgressLogWith<px6_SetCallback>;
 
+// A growing memory destination; Data() copies what was written.
+struct MemoryDest {
+    MemoryDest() = default;
+    MemoryDest(const MemoryDest&) = delete;
+    MemoryDest& operator=(const MemoryDest&) = delete;
+    ~MemoryDest() {
+        if (io) px6_CloseDest(io);
+    }
+    std::vector<uint8_t> Data() {
+        DWORD size = 0;
+        px6_GetSize(io, &size);
+        std::vector<uint8_t> out(size);
+        px6_Seek(io, 0, 0);
+        if (size) px6_Read(io, out.data(), size);
+        return out;
+    }
+    HPXIO io = px6_OpenDynamicMemoryDest(FALSE);
+};
+
+// A memory source over bytes that outlive it.
+struct MemorySource {
+    explicit MemorySource(const std::vector<uint8_t>& b)
+        : io(px6_OpenMemorySource(b.data(), static_cast<DWORD>(b.size()))) {}
+    MemorySource(const MemorySource&) = delete;
+    MemorySource& operator=(const MemorySource&) = delete;
+    ~MemorySource() {
+        if (io) px6_CloseSource(io);
+    }
+    HPXIO io;
+};
+
 }  // namespace pxtest

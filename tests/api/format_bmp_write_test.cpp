@@ -3,27 +3,14 @@
 // and failures.
 #include <cstdlib>
 
+#include "api_test_support.h"
 #include "format_bmp_test_util.h"
 
 using namespace bmptest;
 
 namespace {
 
-// A growing memory destination; Bytes() copies what was written.
-struct Dest {
-    HPXIO io = px6_OpenDynamicMemoryDest(FALSE);
-    ~Dest() {
-        if (io) px6_CloseDest(io);
-    }
-    Bytes Data() {
-        DWORD size = 0;
-        px6_GetSize(io, &size);
-        Bytes out(size);
-        px6_Seek(io, 0, 0);
-        if (size) px6_Read(io, out.data(), size);
-        return out;
-    }
-};
+using Dest = pxtest::MemoryDest;
 
 std::string TempPath(const char* name) {
     return std::string(::testing::TempDir()) + "/px6_bmp_" + std::to_string(getpid()) + "_" + name;

@@ -4,6 +4,7 @@
 // and the netpbm, gifsicle and ImageMagick oracles.
 #pragma once
 
+#include "api_test_support.h"
 #include "format_bmp_test_util.h"
 
 #include <algorithm>
@@ -36,21 +37,7 @@ inline std::string TempPath(const std::string& name) {
     return std::string(::testing::TempDir()) + "/px6_gif_" + std::to_string(getpid()) + "_" + name;
 }
 
-// A growing memory destination; Data() copies what was written.
-struct Dest {
-    HPXIO io = px6_OpenDynamicMemoryDest(FALSE);
-    ~Dest() {
-        if (io) px6_CloseDest(io);
-    }
-    Bytes Data() {
-        DWORD size = 0;
-        px6_GetSize(io, &size);
-        Bytes out(size);
-        px6_Seek(io, 0, 0);
-        if (size) px6_Read(io, out.data(), size);
-        return out;
-    }
-};
+using Dest = pxtest::MemoryDest;
 
 // ---- reading through the exports ----
 

@@ -10,35 +10,16 @@
 #include <sstream>
 #include <string>
 
-#include "api/api_test_support.h"
+#include "api_test_support.h"
 #include "formats/own/own_format_test_util.h"
 
 using owntest::Bytes;
 
 namespace {
 
-struct Dest {
-    HPXIO io = px6_OpenDynamicMemoryDest(FALSE);
-    ~Dest() {
-        if (io) px6_CloseDest(io);
-    }
-    Bytes Data() {
-        DWORD size = 0;
-        px6_GetSize(io, &size);
-        Bytes out(size);
-        px6_Seek(io, 0, 0);
-        if (size) px6_Read(io, out.data(), size);
-        return out;
-    }
-};
+using Dest = pxtest::MemoryDest;
 
-struct Source {
-    explicit Source(const Bytes& b) : io(px6_OpenMemorySource(b.data(), static_cast<DWORD>(b.size()))) {}
-    ~Source() {
-        if (io) px6_CloseSource(io);
-    }
-    HPXIO io;
-};
+using Source = pxtest::MemorySource;
 
 void Palette(RGBQUAD* pal) {
     for (int i = 0; i < 256; ++i) {

@@ -21,21 +21,7 @@ using bmptest::Source;
         if (!bmptest::HaveTool(path)) GTEST_SKIP() << path << " is not installed";     \
     } while (0)
 
-// A growing memory destination; Data() copies what was written.
-struct Dest {
-    HPXIO io = px6_OpenDynamicMemoryDest(FALSE);
-    ~Dest() {
-        if (io) px6_CloseDest(io);
-    }
-    Bytes Data() {
-        DWORD size = 0;
-        px6_GetSize(io, &size);
-        Bytes out(size);
-        px6_Seek(io, 0, 0);
-        if (size) px6_Read(io, out.data(), size);
-        return out;
-    }
-};
+using Dest = pxtest::MemoryDest;
 
 inline std::string TempPath(const std::string& name) {
     return std::string(::testing::TempDir()) + "/px6_raster_" + std::to_string(getpid()) + "_" + name;
