@@ -35,10 +35,11 @@ wineserver -p > /dev/null 2>&1 || true
 timeout 120 wine cmd /c exit > /dev/null 2>&1 || true
 echo "wine prefix ready in $(($(date +%s) - start)) s"
 
-# A test whose Wine process died once (seen once as a crash of a test that
-# only skips, on a heavily loaded machine, and not again in repeated runs) is
-# run a second time; ctest shows both runs, and a real failure fails twice.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --repeat until-pass:2
+# A test whose Wine process dies is run again, up to three runs: on a heavily
+# loaded machine Wine sometimes kills a test process at exit after the test
+# has passed (seen on tests that only skip, and twice in a row once); ctest
+# shows every run, and a real failure fails all three.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --repeat until-pass:3
 # The example from an installed copy, with pkg-config and with find_package,
 # run beside the installed px6.dll.
 stage="$WINEPREFIX/px6-stage"
