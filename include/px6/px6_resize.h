@@ -111,6 +111,19 @@ PX6_API BOOL PX6_CALL px6_ResizeScale2X(const BYTE* src, DWORD width, DWORD heig
 PX6_API BOOL PX6_CALL px6_ResizeDIB(const BITMAPINFOHEADER* dib, DWORD newWidth, DWORD newHeight, HGLOBAL* result,
                                     DWORD method, DWORD flags);
 
+/* ---- deinterlacing (8-bit samples, any pixel size, even heights) ----
+   px6_Deinterlace, in place; flags bits 0-1: 0 line duplication, 1 line
+   interpolation, 2 each field resized to full height and the two blended
+   half and half (flags & 0x1c: 4 bicubic, 8 Hanning, 0x0C Lanczos3, else
+   bilinear), 3 each row pair blended; methods 0 and 1: bit 2 set keeps
+   the even rows. A failure leaves the image unchanged.
+   px6_DeinterlaceCollapse: height / 2 rows of width * bytesPerPixel bytes
+   into dest; bit 2 set takes the odd rows. */
+PX6_API BOOL PX6_CALL px6_Deinterlace(BYTE* pixels, DWORD width, DWORD height, DWORD bytesPerPixel, DWORD stride,
+                                      DWORD flags);
+PX6_API BOOL PX6_CALL px6_DeinterlaceCollapse(const BYTE* pixels, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                              DWORD stride, BYTE* dest, DWORD flags);
+
 PX6_END_DECLS
 
 #endif
