@@ -148,6 +148,94 @@ PX6_API BOOL PX6_CALL px6_GrayscaleTo1Bit(const BYTE* src, DWORD width, DWORD he
 PX6_API DWORD PX6_CALL px6_GetGrayscaleTo1BitThreshold(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
                                                        DWORD method, DWORD threshold, DWORD extra);
 
+/* ---- Tone and colour adjustments ---------------------------------------
+   Flags & 0x600 == 0x200 selects 16-bit samples (strides in samples) where an
+   operation has them; every other value 8-bit samples. Channel selections
+   are flags bits 0..7 (bit c for channel c). All in place, TRUE on success. */
+
+/* outCount points of the clamped uniform B-spline of `order` (degree
+   order - 1) through controlCount 3-D points; the first is the first control
+   point, the last the last one. PX_ERR_BADARG on NULL arrays, order 0, fewer
+   than 3 control points or not more than the order, outCount below 2. */
+PX6_API BOOL PX6_CALL px6_Get3DSplinePoints(DWORD outCount, DWORD controlCount, DWORD order, const double* xs,
+                                            const double* ys, const double* zs, double* outX, double* outY,
+                                            double* outZ);
+
+/* Brightness (-1..1), contrast (-0.99..0.99) of 8-bit pixels of 1 to 4
+   channels through one tone table. Mode 0: a smooth cubic curve shaped by
+   knee (0.1..0.9); flags 0x100 with 3/4 channels changes the HSL lightness.
+   Other modes: a linear curve through 3 (mode 1), 7 (mode 3) or 5 points;
+   flags 0x100 with 3/4 channels changes the mean of R, G, B, else 0x200 the
+   HSL lightness. Flags 0x1: channel 3 of 4-channel pixels stays as it is.
+   Gamma: table[i] = min(trunc(256 (i/256)^(1/gamma)), 255), gamma 0 = 1;
+   here flags 0x1 ALSO changes channel 3 (left alone otherwise).
+   PX_ERR_BADARG on NULL pixels, channels 0 or above 4, a short stride, a
+   negative gamma or values that are not numbers. */
+PX6_API BOOL PX6_CALL px6_AdjustBrightnessContrast(BYTE* pixels, DWORD width, DWORD height, DWORD channels,
+                                                   DWORD stride, double brightness, double contrast, double knee,
+                                                   DWORD mode, DWORD flags);
+PX6_API BOOL PX6_CALL px6_AdjustGamma(BYTE* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                      double gamma, DWORD flags);
+
+/* Equalisation of the selected channels (up to 8) over the samples within
+   [low, high] (swapped when reversed; other samples are unchanged).
+   Specification: each selected channel mapped to the distribution of
+   target (256 or 65536 counts); PX_ERR_BADARG for an empty image or a target
+   summing to 0. Brightness equalisation: the mean of R, G, B of 3- or
+   4-byte pixels within [low, high]; the last argument is not read. */
+PX6_API BOOL PX6_CALL px6_HistogramEqualizeImage(void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                 DWORD stride, DWORD low, DWORD high, DWORD flags);
+PX6_API BOOL PX6_CALL px6_HistogramSpecification(void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                 DWORD stride, const DWORD* target, DWORD flags);
+PX6_API BOOL PX6_CALL px6_BrightnessHistogramEqualizeImage(BYTE* pixels, DWORD width, DWORD height,
+                                                           DWORD channels, DWORD stride, DWORD low, DWORD high,
+                                                           DWORD ignored);
+
+/* Histogram stretch: the levels below which lowPercent and above which
+   highPercent of the total lie are mapped onto 0 and the top level, the span
+   between linearly; flags 0x100 then moves midLevel (low 8 or 16 bits) to the
+   middle of the range. The LUT export fills table (256 bytes, or 65536
+   words with 16-bit flags) from caller counts. The image stretches refuse
+   percentages (clamped to 0..100) summing to more than 100. Per-channel:
+   channels selected by flags bits 0..7. Brightness: flags 0x200 stretches
+   the HSL lightness, otherwise the mean of R, G, B; saturation: the HSV
+   saturation; both 3- or 4-byte pixels. */
+PX6_API BOOL PX6_CALL px6_GetStretchedHistogramLUT(const DWORD* counts, DWORD total, double lowPercent,
+                                                   double highPercent, DWORD midLevel, void* table, DWORD flags);
+PX6_API BOOL PX6_CALL px6_HistogramStretchImage(void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                DWORD stride, double lowPercent, double highPercent, DWORD midLevel,
+                                                DWORD flags);
+PX6_API BOOL PX6_CALL px6_BrightnessHistogramStretchImage(BYTE* pixels, DWORD width, DWORD height, DWORD channels,
+                                                          DWORD stride, double lowPercent, double highPercent,
+                                                          DWORD midLevel, DWORD flags);
+PX6_API BOOL PX6_CALL px6_SaturationHistogramStretchImage(BYTE* pixels, DWORD width, DWORD height, DWORD channels,
+                                                          DWORD stride, double lowPercent, double highPercent,
+                                                          DWORD midLevel, DWORD flags);
+
+/* Colour adjustments of 3- or 4-byte RGB pixels (a fourth byte untouched).
+   Saturation: 1 keeps, 0 gives gray, above 1 increases. Vibrance: a bump
+   of the HSV saturation around 0.5 by amount, or with flags bit 0 S^(1/amount).
+   White point: the image's measured white (components masked to the sample
+   width, 0 refused) goes to white, or with flags bit 0 to its gray mean.
+   Red eye: a 24-bit image with rows of width * 3 bytes; area (required,
+   right/bottom exclusive) is clipped to the image. Normalised difference:
+   a - b mapped from [min(d, 0), max(d, 0)] onto 0..255; flags not read.
+   Solid colour (0x00BBGGRR) blended with opacity (clamped to 0..1): flags
+   bit 0 pixels B, G, R, bit 1 pixels of 4 bytes. */
+PX6_API BOOL PX6_CALL px6_ModifyImageSaturation(BYTE* pixels, DWORD width, DWORD height, DWORD channels,
+                                                DWORD stride, double saturation);
+PX6_API BOOL PX6_CALL px6_Vibrance(BYTE* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                   double amount, DWORD flags);
+PX6_API BOOL PX6_CALL px6_SimpleWhitePointCorrection(void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                     DWORD stride, DWORD whiteR, DWORD whiteG, DWORD whiteB,
+                                                     DWORD flags);
+PX6_API BOOL PX6_CALL px6_ApplyRedEyeFilter(BYTE* pixels, DWORD width, DWORD height, const RECT* area,
+                                            DWORD saturationPercent, DWORD hueLevel);
+PX6_API BOOL PX6_CALL px6_NormalizedDifferenceImage(const BYTE* a, const BYTE* b, DWORD width, DWORD height,
+                                                    DWORD channels, DWORD stride, BYTE* dst, DWORD flags);
+PX6_API BOOL PX6_CALL px6_BlendSolidColor(BYTE* pixels, DWORD width, DWORD height, DWORD stride, DWORD color,
+                                          double opacity, DWORD flags);
+
 PX6_END_DECLS
 
 #endif
