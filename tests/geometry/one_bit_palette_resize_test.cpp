@@ -85,6 +85,24 @@ TEST(OneBitResize, GrayTablePathsAndGeneralPath) {
     }
 }
 
+TEST(OneBitResize, SpansEndingOnTheEdgeKeepTheirLastCell) {
+    // At 13 -> 10 (and 7 -> 6) the last span's end rounds a hair past the
+    // source; an all-set image must still give (nearly) 255 everywhere.
+    for (uint32_t side : {13u, 7u}) {
+        const uint32_t dst = side == 13 ? 10 : 6;
+        const Bytes src = Bits(side, side, [](uint32_t, uint32_t) { return true; });
+        Bytes out(static_cast<size_t>(dst) * dst, 0);
+        ASSERT_TRUE(px6_ResizeImage1To8Gray(src.data(), side, side, PackedStride(side), out.data(), dst, dst, dst,
+                                            PX6_RESIZE_BOX, 1));
+        for (uint8_t v : out) ASSERT_GE(v, 254) << side;  // 255 up to the rounding of the weights
+        Bytes bits(static_cast<size_t>(PackedStride(dst)) * dst, 0);
+        ASSERT_TRUE(px6_ResizeImage1(src.data(), side, side, PackedStride(side), bits.data(), dst, dst,
+                                     PackedStride(dst), 250, PX6_RESIZE_BOX, 0));
+        for (uint32_t y = 0; y < dst; ++y)
+            for (uint32_t x = 0; x < dst; ++x) ASSERT_TRUE(BitOf(bits, PackedStride(dst), x, y)) << x << "," << y;
+    }
+}
+
 TEST(OneBitResize, WideCellsAreTheIntegerMean) {
     // 8, 16 and 32 columns by 3 rows: value = 255 * count / cells truncated.
     for (uint32_t k : {8u, 16u, 32u}) {
