@@ -1,0 +1,34 @@
+/* Geometry exports: rotation by any angle, shear and push. */
+#ifndef PX6_GEOMETRY_H
+#define PX6_GEOMETRY_H
+
+#include "px6_base.h"
+
+PX6_BEGIN_DECLS
+
+/* Rotation. Angles are radians; a positive angle turns the picture
+   clockwise (row 0 at the top). Pixels of the destination whose source
+   point falls outside the source keep their values, and the interpolating
+   modes blend the image's edges into them: fill the background first.
+   Size the destination with px6_GetRotatedPixelSize. */
+#define PX6_ROTATE_NEAREST  0u
+#define PX6_ROTATE_BILINEAR 1u
+#define PX6_ROTATE_BICUBIC  2u      /* 1-byte images only with PX6_ROTATE_GRAY */
+#define PX6_ROTATE_GRAY     4u      /* a 1-byte image holds grey values, else palette indices */
+#define PX6_ROTATE_DOUBLE   0x400u  /* double samples, strides in doubles */
+#define PX6_ROTATE_ONEBIT_FAST 1u   /* px6_RotateOneBitImage: fast nearest, else smoothing */
+#define PX6_NO_WORKER_THREADS 0x100000u
+
+PX6_API BOOL PX6_CALL px6_GetRotatedPixelSize(double angle, DWORD width, DWORD height, DWORD* outWidth,
+                                              DWORD* outHeight);
+/* outWidth * components * outHeight; 0 with error 5 when it does not fit. */
+PX6_API DWORD PX6_CALL px6_GetRotatedBufComponents(double angle, DWORD width, DWORD height, DWORD components);
+PX6_API BOOL PX6_CALL px6_RotateImage(const void* src, DWORD srcWidth, DWORD srcHeight, DWORD bytesPerPixel,
+                                      DWORD srcStride, void* dst, DWORD dstStride, const RGBQUAD* palette,
+                                      DWORD paletteCount, double angle, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RotateOneBitImage(const BYTE* src, DWORD srcWidth, DWORD srcHeight, DWORD srcStride,
+                                            BYTE* dst, DWORD dstStride, double angle, DWORD flags);
+
+PX6_END_DECLS
+
+#endif
