@@ -2,6 +2,7 @@
 #include "api/export_path.h"
 #include "core/dword_out.h"
 #include "geometry/rotate.h"
+#include "geometry/shear.h"
 #include "px6.h"
 
 namespace {
@@ -66,5 +67,41 @@ PX6_EXPORT BOOL PX6_CALL px6_RotateOneBitImage(const BYTE* src, DWORD srcWidth, 
         CPXImgRotate rotate;
         rotate.Rotate1Bit(src, srcWidth, srcHeight, srcStride, dst, dstStride, angle, flags);
         return px::SetError(st, rotate.error) ? TRUE : FALSE;
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_ShearImageX(const BYTE* source, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                         DWORD sourceStride, BYTE* destination, LONG shear, DWORD destinationStride,
+                                         DWORD background, BOOL fast, const RGBQUAD* palette, DWORD paletteCount) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return ShearImageX(source, width, height, bytesPerPixel, sourceStride, destination,
+                           static_cast<int32_t>(shear), destinationStride, background, fast, palette, paletteCount,
+                           st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_ShearImageY(const BYTE* source, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                         DWORD sourceStride, BYTE* destination, LONG shear, DWORD destinationStride,
+                                         DWORD background, BOOL fast, const RGBQUAD* palette, DWORD paletteCount) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return ShearImageY(source, width, height, bytesPerPixel, sourceStride, destination,
+                           static_cast<int32_t>(shear), destinationStride, background, fast, palette, paletteCount,
+                           st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_ShearOneBitX(const BYTE* source, DWORD width, DWORD height, DWORD sourceStride,
+                                          BYTE* destination, LONG shear, DWORD destinationStride, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return ShearOneBitX(source, width, height, sourceStride, destination, static_cast<int32_t>(shear),
+                            destinationStride, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_ShearOneBitY(const BYTE* source, DWORD width, DWORD height, DWORD sourceStride,
+                                          BYTE* destination, LONG shear, DWORD destinationStride, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return ShearOneBitY(source, width, height, sourceStride, destination, static_cast<int32_t>(shear),
+                            destinationStride, flags, st);
     });
 }

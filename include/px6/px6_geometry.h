@@ -29,6 +29,24 @@ PX6_API BOOL PX6_CALL px6_RotateImage(const void* src, DWORD srcWidth, DWORD src
 PX6_API BOOL PX6_CALL px6_RotateOneBitImage(const BYTE* src, DWORD srcWidth, DWORD srcHeight, DWORD srcStride,
                                             BYTE* dst, DWORD dstStride, double angle, DWORD flags);
 
+/* Shear by a whole number of pixels: the difference between the shifts of
+   the first and the last row (column). The destination, (width + |shear|)
+   x height for the X forms and width x (height + |shear|) for the Y forms,
+   is filled with the background first. 1, 3 or 4 bytes a pixel (1: palette
+   indices, the palette needed unless fast); the background's bytes from
+   the lowest go to the pixel's bytes in memory order. fast: whole-pixel
+   shifts. The 1-bit forms take the background from flags bit 0. */
+PX6_API BOOL PX6_CALL px6_ShearImageX(const BYTE* source, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                      DWORD sourceStride, BYTE* destination, LONG shear, DWORD destinationStride,
+                                      DWORD background, BOOL fast, const RGBQUAD* palette, DWORD paletteCount);
+PX6_API BOOL PX6_CALL px6_ShearImageY(const BYTE* source, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                      DWORD sourceStride, BYTE* destination, LONG shear, DWORD destinationStride,
+                                      DWORD background, BOOL fast, const RGBQUAD* palette, DWORD paletteCount);
+PX6_API BOOL PX6_CALL px6_ShearOneBitX(const BYTE* source, DWORD width, DWORD height, DWORD sourceStride,
+                                       BYTE* destination, LONG shear, DWORD destinationStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_ShearOneBitY(const BYTE* source, DWORD width, DWORD height, DWORD sourceStride,
+                                       BYTE* destination, LONG shear, DWORD destinationStride, DWORD flags);
+
 PX6_END_DECLS
 
 #endif
