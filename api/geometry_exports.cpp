@@ -1,6 +1,7 @@
 // Exports of the rotation, shear and push: argument plumbing into geometry/.
 #include "api/export_path.h"
 #include "core/dword_out.h"
+#include "geometry/push.h"
 #include "geometry/rotate.h"
 #include "geometry/shear.h"
 #include "px6.h"
@@ -103,5 +104,17 @@ PX6_EXPORT BOOL PX6_CALL px6_ShearOneBitY(const BYTE* source, DWORD width, DWORD
     return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
         return ShearOneBitY(source, width, height, sourceStride, destination, static_cast<int32_t>(shear),
                             destinationStride, flags, st);
+    });
+}
+
+// FALSE whenever a non-zero code is recorded (a pool failure included).
+PX6_EXPORT BOOL PX6_CALL px6_PushImage(const BYTE* source, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                       DWORD stride, BYTE* destination, const RGBQUAD* palette, DWORD paletteCount,
+                                       const POINT* centre, const POINT* from, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return PushImage(source, width, height, bytesPerPixel, stride, destination, palette, paletteCount, centre,
+                         from, flags, st)
+                   ? TRUE
+                   : FALSE;
     });
 }

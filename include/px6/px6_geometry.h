@@ -47,6 +47,18 @@ PX6_API BOOL PX6_CALL px6_ShearOneBitX(const BYTE* source, DWORD width, DWORD he
 PX6_API BOOL PX6_CALL px6_ShearOneBitY(const BYTE* source, DWORD width, DWORD height, DWORD sourceStride,
                                        BYTE* destination, LONG shear, DWORD destinationStride, DWORD flags);
 
+/* Push: the source copied to the destination (same size and stride), then
+   the square of radius 2 * trunc(|from - centre|) around centre redrawn so
+   that the pixel at centre shows the source at from. 1, 3 or 4 bytes a
+   pixel (1: palette indices for linear sampling; bicubic refuses a
+   palette). Flags: PX6_PUSH_KEEP_ALPHA, PX6_PUSH_BICUBIC,
+   PX6_NO_WORKER_THREADS. */
+#define PX6_PUSH_KEEP_ALPHA 1u
+#define PX6_PUSH_BICUBIC    2u
+PX6_API BOOL PX6_CALL px6_PushImage(const BYTE* source, DWORD width, DWORD height, DWORD bytesPerPixel, DWORD stride,
+                                    BYTE* destination, const RGBQUAD* palette, DWORD paletteCount,
+                                    const POINT* centre, const POINT* from, DWORD flags);
+
 PX6_END_DECLS
 
 #endif
