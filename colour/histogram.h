@@ -28,6 +28,20 @@ public:
     bool GetBrightnessHistogramT(const T* pixels, uint32_t width, uint32_t height, uint32_t ignored,
                                  uint32_t stride, uint32_t flags, uint32_t* counts);
 
+    // Tone operations on the same object, described in
+    // colour/histogram_tone.h (bodies in colour/histogram_equalize.cpp and
+    // colour/histogram_stretch.cpp). Flags bit c (c < 8) selects channel c.
+    bool EqualizeHistogram(T* pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t channels,
+                           uint32_t low, uint32_t high, uint32_t flags);
+    bool SpecifyHistogram(T* pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t channels,
+                          const uint32_t* target, uint32_t flags);
+    bool BuildStretchLut(uint32_t total, double lowPercent, double highPercent, const uint32_t* counts, T* table);
+    void RemapLutMidpoint(T* table, uint32_t midLevel);
+    bool BuildStretchLutWithMidpoint(uint32_t total, double lowPercent, double midLevel, double highPercent,
+                                     const uint32_t* counts, T* table);
+    bool StretchHistogram(T* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                          double lowPercent, double highPercent, uint32_t flags, uint32_t midLevel);
+
     uint32_t error;
     T sampleMax;
 };

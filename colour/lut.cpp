@@ -9,11 +9,26 @@
 #include <vector>
 
 #include "colour/colour_converters.h"
+#include "colour/lut_row.h"
 #include "core/row_loop.h"
+#include "core/simd.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 
 namespace px {
+
+void LookUpBytesScalar(uint8_t* p, size_t count, const uint8_t* table) {
+    // A local copy of the table, which the stores into the row cannot alias.
+    uint8_t local[256];
+    std::memcpy(local, table, sizeof local);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const uint8_t a = local[p[i]], b = local[p[i + 1]], c = local[p[i + 2]], d = local[p[i + 3]];
+        p[i] = a, p[i + 1] = b, p[i + 2] = c, p[i + 3] = d;
+    }
+    for (; i < count; ++i) p[i] = local[p[i]];
+}
+
 namespace {
 
 bool RowCovered(uint32_t width, uint32_t channels, uint32_t stride) {
@@ -31,6 +46,19 @@ bool ApplyChannelLuts(T* pixels, uint32_t width, uint32_t height, uint32_t chann
         return true;
     if (!RowCovered(width, channels, stride)) return SetError(st, PX_ERR_BADARG);
     const bool allThree = channels == 3 && tables[0] && tables[1] && tables[2];
+    if constexpr (sizeof(T) == 1) {
+        // One byte table for every sample of the row: a flat lookup.
+        const bool oneTable = channels == 1 || (allThree && tables[0] == tables[1] && tables[1] == tables[2]);
+        if (oneTable) {
+            T local[256];
+            std::memcpy(local, tables[0], sizeof local);
+            const size_t count = static_cast<size_t>(width) * channels;
+            const auto row = PickRowFn(SimdKind::kAvx2, LookUpBytesAvx2, LookUpBytesScalar);
+            return ForEachRow(height, st, [&](uint32_t y) {
+                row(pixels + static_cast<size_t>(y) * stride, count, local);
+            });
+        }
+    }
     return ForEachRow(height, st, [&](uint32_t y) {
         T* p = pixels + static_cast<size_t>(y) * stride;
         if (channels == 1) {

@@ -40,6 +40,10 @@ struct LibrarySettings {
     uint8_t tiffExtenderInstalled = 0;
     void* previousTiffExtender = nullptr;
     CpuFeatureFlags features;
+    // The ZEV key used when a caller passes no password (a NULL pointer):
+    // 16 zero bytes, the value files written that way carry. A setting, not a
+    // literal in the cipher code, so that it is found and changed in one place.
+    uint8_t nullPasswordKey[16] = {};
 };
 
 LibrarySettings& GetLibrarySettings();

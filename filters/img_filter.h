@@ -18,10 +18,13 @@
 // PX_ERR_BADARG, PX_ERR_OUTOFMEMORY or PX_ERR_CANCELLED.
 #pragma once
 
+#include <windows.h>
+
 #include <cfloat>
 #include <cstdint>
 #include <limits>
 
+#include "core/containers.h"
 #include "core/img_buf.h"
 #include "core/sample_type.h"
 #include "core/thread_state.h"
@@ -86,6 +89,39 @@ public:
     bool Sharpen(const T* src, uint32_t width, uint32_t height, T* dst, uint32_t channels, uint32_t srcStride,
                  uint32_t dstStride, int32_t windowSize, double strength, uint32_t flags);
 
+    // Bilateral filter of the selected channels (8-bit and 16-bit samples;
+    // other types fail with PX_ERR_UNSUPPORTED): each output sample is the
+    // mean of the windowSize x windowSize window (an even size taken as the
+    // next odd one) weighted by BilateralWeight of the distance from the
+    // centre times BilateralWeight of the difference in value from the
+    // centre sample, the centre's spatial weight multiplied by 20; results
+    // are rounded. kind: 1 linear, 2 cosine, 3 box (all 0 beyond s), any
+    // other a Gaussian of s. Flags: 0x100 the separable form (a row pass,
+    // then a column pass); 0x400000 / 0x800000 let the full form's window
+    // read up to windowSize / 2 rows above row 0 / below the last row,
+    // which the caller guarantees exist in its buffer (the separable form
+    // ignores both); 0x100000 forbids the pool. On the pool each selected
+    // channel is one job, run with the caller's form and row bits, so the
+    // result does not depend on the pool; a mask selecting no channel
+    // succeeds and writes nothing. Progress only inside an operation at
+    // depth 1 on the calling thread: (y, height) after each row of the full
+    // form, (c, channels) after each channel of the separable one. src and
+    // dst must be different buffers for the full form. PX_ERR_BADARG for a
+    // NULL pointer, a zero size, stride, window size or s, channels outside
+    // 1 .. 8, or a window larger than the image.
+    bool BilateralFilter(const T* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride, T* dst,
+                         uint32_t dstStride, int32_t windowSize, int32_t kind, double s, uint32_t flags);
+    bool BilateralFilter2D(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, uint32_t channels,
+                           T* dst, uint32_t dstStride, int32_t windowSize, int32_t kind, double s, uint32_t flags);
+    bool BilateralFilterSeparable(const T* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                  uint32_t channels, T* dst, uint32_t dstStride, int32_t windowSize, int32_t kind,
+                                  double s, uint32_t flags);
+    // The range table (2 * sampleMax + 2 entries; the weight of a
+    // difference d at sampleMax + d) and the spatial table (k x k row by
+    // row, or k for the separable form; k = 2h + 1). False without storage.
+    bool MakeBilateralWeights(uint32_t h, double s, int32_t kind, PXArray<double>& range, PXArray<double>& spatial,
+                              bool separable);
+
     T sampleMax;
     T sampleMin;  // numeric_limits<T>::min(): the smallest positive normal value for float and double
     uint32_t error;
@@ -106,14 +142,74 @@ private:
     }
 };
 
+// Kinds of the directional blurs (CPXImgMotionBlurT::Apply).
+enum MotionBlurKind : uint32_t {
+    kMotionBlurLinear = 0,
+    kMotionBlurRadial = 1,
+    kMotionBlurZoom = 2,
+};
+
+// Flags of the directional blurs besides the channel mask and 0x100000.
+constexpr uint32_t kMotionZoomNoKernel = 0x800u;   // zoom: asked for no Gaussian kernel (it is made anyway unless 0x1000)
+constexpr uint32_t kMotionEqualWeights = 0x1000u;  // every weight 1
+
 template <typename T>
 class CPXImgMotionBlurT {
 public:
     CPXImgMotionBlurT() : error(0), callbackSet(HasProgressCallback() ? 1 : 0) {}
 
+    // The three blurs (T = unsigned char, unsigned short). src and dst have
+    // the same width, height and channels and their own strides; they must
+    // be different buffers (PX_ERR_BADARG), and a NULL data pointer is
+    // PX_ERR_UNSUPPORTED. The rows are split into bands on the worker pool
+    // when the image is tall enough; each band reports (c, channels) after
+    // each channel under the depth-1 rule (through the pool's relay on a
+    // worker).
+    //
+    // Motion: each selected sample becomes the mean of the samples along
+    // the line through it at `angle` (radians, x right, y down), weighted by
+    // a Gaussian of `sigma` pixels along the line; taps outside the image
+    // drop out.
+    bool MotionBlur(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, double angle, double sigma,
+                    uint32_t flags);
+    // Radial: every channel (no mask) becomes the Gaussian-weighted mean of
+    // the samples on the arc of `angle` radians about (cx, cy) through the
+    // pixel; quality (0.001 .. 1) sets the sample density. The centre
+    // pixel, pixels none of whose samples fall inside the image, and every
+    // pixel when the image lies within 1/sqrt(2) of the centre keep their
+    // source values.
+    bool RadialBlur(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, double angle, double quality,
+                    int32_t cx, int32_t cy, uint32_t flags);
+    // Zoom: each selected sample becomes the weighted mean of the samples on
+    // the ray toward (cx - 1, cy - 1) covering `amount` of the distance
+    // (negative: away from it), weights falling off along the ray.
+    bool ZoomBlur(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, double amount, int32_t cx,
+                  int32_t cy, uint32_t flags);
+
+    // The driver: a, b, c are (angle, sigma, 0) for motion, (angle, 0,
+    // quality) for radial and (0, 0, amount) for zoom.
+    bool Apply(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, double a, double b, double c, int32_t cx,
+               int32_t cy, uint32_t kind, uint32_t flags);
+    // One band of rows (NULL: the whole image).
+    bool ApplyBand(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, double a, double b, double c,
+                   int32_t cx, int32_t cy, uint32_t kind, uint32_t flags, const RECT* band);
+    bool MotionBlurBand(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, double sigma, double angle,
+                        uint32_t flags, const RECT* band);
+    bool RadialBlurBand(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, double angle, int32_t cx,
+                        int32_t cy, double quality, uint32_t flags, const RECT* band);
+    bool ZoomBlurBand(const CPXImgBufExternConst<T>& src, CPXImgBufExtern<T>& dst, double amount, int32_t cx,
+                      int32_t cy, uint32_t flags, const RECT* band);
+
     uint32_t error;
     uint8_t callbackSet;
 
 private:
+    // The object of one band: it shares the caller's callbackSet and keeps
+    // the depth as it is (the band runs inside the caller's operation, or as
+    // the outermost operation of a pool worker).
+    struct BandTag {};
+    CPXImgMotionBlurT(BandTag, uint8_t set) : error(0), callbackSet(set) { depth_.Leave(); }
+    bool ReportChannel(uint32_t c, uint32_t channels);
+
     OperationScope depth_;  // raised while the object lives
 };

@@ -7,10 +7,17 @@
 #include <cstdint>
 #include <vector>
 
-// One frame of an icon or cursor file: its image block and its mask block.
+// One frame of an icon or cursor file: its image block (a packed DIB: the
+// colour image, or the decoded PNG) and its mask block (a 1-bit packed DIB;
+// none for PNG frames), with the frame's index and size.
 struct IconFrameRecord {
+    uint32_t index = 0;
     HGLOBAL image = nullptr;
     HGLOBAL mask = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bitsPerPixel = 0;
+    uint8_t isPng = 0;
 };
 
 // Frees the mask block, then the image block, and clears the record.

@@ -1,25 +1,20 @@
 // The PSD header reader: header, colour-mode data, image-resource section.
 #include "formats/psd/psd_header.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codecs/metadata/photoshop_resources.h"
 #include "core/io/cpxio.h"
+#include "formats/checked_reader.h"
 #include "px6/px6_errors.h"
 
 namespace {
 
-constexpr uint16_t kResolutionResource = 1005;
-
-uint32_t Be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
 bool ReadBe32(CPXIO& source, uint32_t* value) {
     uint8_t b[4];
     if (!source.ReadExact(b, 4)) return false;
-    *value = Be32(b);
+    *value = px::LoadU32BE(b);
     return true;
 }
 
@@ -32,24 +27,30 @@ bool Remaining(CPXIO& source, uint64_t* left) {
     return true;
 }
 
-// Moves the source forward by n bytes that must lie inside it.
-bool SkipBytes(CPXIO& source, uint32_t n) {
-    if (n == 0) return true;
-    uint64_t left = 0;
-    if (!Remaining(source, &left) || n > left || n > 0x7FFFFFFFu) return false;
-    return source.Seek(static_cast<int32_t>(n), CPXIO::kSeekCurrent) != FALSE;
+void GrayRamp(RGBQUAD* palette) {
+    for (int i = 0; i < 256; ++i) {
+        const BYTE v = static_cast<BYTE>(i);
+        palette[i] = RGBQUAD{v, v, v, 0};
+    }
 }
 
 }  // namespace
 
 namespace px {
 
+bool SkipPsdBytes(CPXIO& source, uint64_t n) {
+    if (n == 0) return true;
+    uint64_t left = 0;
+    if (!Remaining(source, &left) || n > left || n > 0x7FFFFFFFu) return false;
+    return source.Seek(static_cast<int32_t>(n), CPXIO::kSeekCurrent) != FALSE;
+}
+
 bool DecodePsdResolution(const uint8_t* data, uint32_t size, ResolutionInfo* resolution) {
     if (!data || size < 16) return false;
-    const uint32_t x = Be32(data) >> 16;
-    const uint16_t xUnit = Be16(data + 4);
-    uint32_t y = Be32(data + 8) >> 16;
-    const uint16_t yUnit = Be16(data + 12);
+    const uint32_t x = LoadU32BE(data) >> 16;
+    const uint16_t xUnit = LoadU16BE(data + 4);
+    uint32_t y = LoadU32BE(data + 8) >> 16;
+    const uint16_t yUnit = LoadU16BE(data + 12);
     constexpr double kInchesPerCm = 0.39370079;
     if (xUnit == 1) {
         resolution->unit = 1;
@@ -65,41 +66,68 @@ bool DecodePsdResolution(const uint8_t* data, uint32_t size, ResolutionInfo* res
     return true;
 }
 
-bool ReadPsdHeader(PsdOperationScope& scope, CPXIO* source, uint32_t* width, uint32_t* height,
-                   uint32_t* bitsPerChannel, uint32_t* colourMode, ResolutionInfo* resolution, uint32_t flags) {
-    (void)flags;
-    scope.resources.Release();
-    if (!source || !width || !height || !bitsPerChannel || !colourMode) {
-        scope.error = PX_ERR_BADARG;
-        return false;
+uint32_t ReadPsdColourModeData(CPXIO& source, uint32_t mode, RGBQUAD* palette) {
+    uint32_t length = 0;
+    if (!ReadBe32(source, &length)) return PX_ERR_READ;
+    uint32_t tableBytes = 0;
+    if (palette) {
+        switch (mode) {
+            case kPsdModeBitmap:
+                std::memset(palette, 0, 256 * sizeof(RGBQUAD));
+                palette[0] = RGBQUAD{255, 255, 255, 0};
+                break;
+            case kPsdModeGray:
+            case kPsdModeIndexed:
+                GrayRamp(palette);
+                tableBytes = std::min<uint32_t>(length, 768);
+                break;
+            case kPsdModeDuotone:
+                GrayRamp(palette);
+                break;
+            default:
+                break;
+        }
     }
+    if (tableBytes) {
+        uint8_t table[768];
+        if (!source.ReadExact(table, tableBytes)) return PX_ERR_READ;
+        for (uint32_t i = 0; i < tableBytes; ++i) {
+            RGBQUAD& e = palette[i % 256];
+            (i < 256 ? e.rgbRed : i < 512 ? e.rgbGreen : e.rgbBlue) = table[i];
+        }
+    }
+    return SkipPsdBytes(source, length - tableBytes) ? 0 : PX_ERR_READ;
+}
+
+bool ReadPsdHeaderInfo(PsdOperationScope& scope, CPXIO& source, PsdHeaderInfo& info, RGBQUAD* palette,
+                       ResolutionInfo* resolution) {
+    scope.resources.Release();
     uint8_t head[kPsdHeaderSize];
-    if (!source->ReadExact(head, 6)) {
+    if (!source.ReadExact(head, 6)) {
         scope.error = PX_ERR_READ;
         return false;
     }
-    if (std::memcmp(head, "8BPS", 4) != 0 || Be16(head + 4) != 1) {
+    if (std::memcmp(head, "8BPS", 4) != 0 || LoadU16BE(head + 4) != 1) {
         scope.error = PX_ERR_PSDMODE;
         return false;
     }
-    if (!source->ReadExact(head + 6, kPsdHeaderSize - 6)) {
+    if (!source.ReadExact(head + 6, kPsdHeaderSize - 6)) {
         scope.error = PX_ERR_READ;
         return false;
     }
-    *height = Be32(head + 14);
-    *width = Be32(head + 18);
-    *bitsPerChannel = Be16(head + 22);
-    *colourMode = Be16(head + 24);
+    info.channels = LoadU16BE(head + 12);
+    info.height = LoadU32BE(head + 14);
+    info.width = LoadU32BE(head + 18);
+    info.depth = LoadU16BE(head + 22);
+    info.mode = LoadU16BE(head + 24);
 
-    // Colour-mode data: only its length matters here.
-    uint32_t modeDataLength = 0;
-    if (!ReadBe32(*source, &modeDataLength) || !SkipBytes(*source, modeDataLength)) {
-        scope.error = PX_ERR_READ;
+    if (uint32_t e = ReadPsdColourModeData(source, info.mode, palette)) {
+        scope.error = e;
         return false;
     }
 
     uint32_t sectionLength = 0;
-    if (!ReadBe32(*source, &sectionLength)) {
+    if (!ReadBe32(source, &sectionLength)) {
         scope.error = PX_ERR_READ;
         return false;
     }
@@ -107,7 +135,7 @@ bool ReadPsdHeader(PsdOperationScope& scope, CPXIO* source, uint32_t* width, uin
         // A length beyond the end of the source is a short file, found
         // before the section's memory is asked for.
         uint64_t left = 0;
-        if (!Remaining(*source, &left) || sectionLength > left) {
+        if (!Remaining(source, &left) || sectionLength > left) {
             scope.error = PX_ERR_READ;
             return false;
         }
@@ -115,7 +143,7 @@ bool ReadPsdHeader(PsdOperationScope& scope, CPXIO* source, uint32_t* width, uin
             scope.error = PX_ERR_OUTOFMEMORY;
             return false;
         }
-        if (!source->ReadExact(scope.resources.Data(), sectionLength)) {
+        if (!source.ReadExact(scope.resources.Data(), sectionLength)) {
             scope.resources.Release();
             scope.error = PX_ERR_READ;
             return false;
@@ -125,12 +153,29 @@ bool ReadPsdHeader(PsdOperationScope& scope, CPXIO* source, uint32_t* width, uin
     if (resolution && scope.resources.Count() > 0) {
         PsdResourceList found;
         CPXPSDResourceParser parser(&found);
-        parser.WantId(kResolutionResource);
+        parser.WantId(kPsdResourceResolution);
         if (!parser.ParseBlock(scope.resources.Data(), scope.resources.Count(), 0)) scope.error = parser.error;
-        if (const PsdResource* r = parser.FindResource(kResolutionResource)) {
+        if (const PsdResource* r = parser.FindResource(kPsdResourceResolution)) {
             DecodePsdResolution(r->Data(), r->DataSize(), resolution);
         }
     }
+    return true;
+}
+
+bool ReadPsdHeader(PsdOperationScope& scope, CPXIO* source, uint32_t* width, uint32_t* height,
+                   uint32_t* bitsPerChannel, uint32_t* colourMode, ResolutionInfo* resolution, uint32_t flags) {
+    (void)flags;
+    scope.resources.Release();
+    if (!source || !width || !height || !bitsPerChannel || !colourMode) {
+        scope.error = PX_ERR_BADARG;
+        return false;
+    }
+    PsdHeaderInfo info;
+    if (!ReadPsdHeaderInfo(scope, *source, info, nullptr, resolution)) return false;
+    *width = info.width;
+    *height = info.height;
+    *bitsPerChannel = info.depth;
+    *colourMode = info.mode;
     return true;
 }
 

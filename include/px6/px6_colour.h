@@ -148,6 +148,166 @@ PX6_API BOOL PX6_CALL px6_GrayscaleTo1Bit(const BYTE* src, DWORD width, DWORD he
 PX6_API DWORD PX6_CALL px6_GetGrayscaleTo1BitThreshold(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
                                                        DWORD method, DWORD threshold, DWORD extra);
 
+/* ---- Tone and colour adjustments ---------------------------------------
+   Flags & 0x600 == 0x200 selects 16-bit samples (strides in samples) where an
+   operation has them; every other value 8-bit samples. Channel selections
+   are flags bits 0..7 (bit c for channel c). All in place, TRUE on success. */
+
+/* outCount points of the clamped uniform B-spline of `order` (degree
+   order - 1) through controlCount 3-D points; the first is the first control
+   point, the last the last one. PX_ERR_BADARG on NULL arrays, order 0, fewer
+   than 3 control points or not more than the order, outCount below 2. */
+PX6_API BOOL PX6_CALL px6_Get3DSplinePoints(DWORD outCount, DWORD controlCount, DWORD order, const double* xs,
+                                            const double* ys, const double* zs, double* outX, double* outY,
+                                            double* outZ);
+
+/* Brightness (-1..1), contrast (-0.99..0.99) of 8-bit pixels of 1 to 4
+   channels through one tone table. Mode 0: a smooth cubic curve shaped by
+   knee (0.1..0.9); flags 0x100 with 3/4 channels changes the HSL lightness.
+   Other modes: a linear curve through 3 (mode 1), 7 (mode 3) or 5 points;
+   flags 0x100 with 3/4 channels changes the mean of R, G, B, else 0x200 the
+   HSL lightness. Flags 0x1: channel 3 of 4-channel pixels stays as it is.
+   Gamma: table[i] = min(trunc(256 (i/256)^(1/gamma)), 255), gamma 0 = 1;
+   here flags 0x1 ALSO changes channel 3 (left alone otherwise).
+   PX_ERR_BADARG on NULL pixels, channels 0 or above 4, a short stride, a
+   negative gamma or values that are not numbers. */
+PX6_API BOOL PX6_CALL px6_AdjustBrightnessContrast(BYTE* pixels, DWORD width, DWORD height, DWORD channels,
+                                                   DWORD stride, double brightness, double contrast, double knee,
+                                                   DWORD mode, DWORD flags);
+PX6_API BOOL PX6_CALL px6_AdjustGamma(BYTE* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                      double gamma, DWORD flags);
+
+/* Equalisation of the selected channels (up to 8) over the samples within
+   [low, high] (swapped when reversed; other samples are unchanged).
+   Specification: each selected channel mapped to the distribution of
+   target (256 or 65536 counts); PX_ERR_BADARG for an empty image or a target
+   summing to 0. Brightness equalisation: the mean of R, G, B of 3- or
+   4-byte pixels within [low, high]; the last argument is not read. */
+PX6_API BOOL PX6_CALL px6_HistogramEqualizeImage(void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                 DWORD stride, DWORD low, DWORD high, DWORD flags);
+PX6_API BOOL PX6_CALL px6_HistogramSpecification(void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                 DWORD stride, const DWORD* target, DWORD flags);
+PX6_API BOOL PX6_CALL px6_BrightnessHistogramEqualizeImage(BYTE* pixels, DWORD width, DWORD height,
+                                                           DWORD channels, DWORD stride, DWORD low, DWORD high,
+                                                           DWORD ignored);
+
+/* Histogram stretch: the levels below which lowPercent and above which
+   highPercent of the total lie are mapped onto 0 and the top level, the span
+   between linearly; flags 0x100 then moves midLevel (low 8 or 16 bits) to the
+   middle of the range. The LUT export fills table (256 bytes, or 65536
+   words with 16-bit flags) from caller counts. The image stretches refuse
+   percentages (clamped to 0..100) summing to more than 100. Per-channel:
+   channels selected by flags bits 0..7. Brightness: flags 0x200 stretches
+   the HSL lightness, otherwise the mean of R, G, B; saturation: the HSV
+   saturation; both 3- or 4-byte pixels. */
+PX6_API BOOL PX6_CALL px6_GetStretchedHistogramLUT(const DWORD* counts, DWORD total, double lowPercent,
+                                                   double highPercent, DWORD midLevel, void* table, DWORD flags);
+PX6_API BOOL PX6_CALL px6_HistogramStretchImage(void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                DWORD stride, double lowPercent, double highPercent, DWORD midLevel,
+                                                DWORD flags);
+PX6_API BOOL PX6_CALL px6_BrightnessHistogramStretchImage(BYTE* pixels, DWORD width, DWORD height, DWORD channels,
+                                                          DWORD stride, double lowPercent, double highPercent,
+                                                          DWORD midLevel, DWORD flags);
+PX6_API BOOL PX6_CALL px6_SaturationHistogramStretchImage(BYTE* pixels, DWORD width, DWORD height, DWORD channels,
+                                                          DWORD stride, double lowPercent, double highPercent,
+                                                          DWORD midLevel, DWORD flags);
+
+/* Colour adjustments of 3- or 4-byte RGB pixels (a fourth byte untouched).
+   Saturation: 1 keeps, 0 gives gray, above 1 increases. Vibrance: a bump
+   of the HSV saturation around 0.5 by amount, or with flags bit 0 S^(1/amount).
+   White point: the image's measured white (components masked to the sample
+   width, 0 refused) goes to white, or with flags bit 0 to its gray mean.
+   Red eye: a 24-bit image with rows of width * 3 bytes; area (required,
+   right/bottom exclusive) is clipped to the image. Normalised difference:
+   a - b mapped from [min(d, 0), max(d, 0)] onto 0..255; flags not read.
+   Solid colour (0x00BBGGRR) blended with opacity (clamped to 0..1): flags
+   bit 0 pixels B, G, R, bit 1 pixels of 4 bytes. */
+PX6_API BOOL PX6_CALL px6_ModifyImageSaturation(BYTE* pixels, DWORD width, DWORD height, DWORD channels,
+                                                DWORD stride, double saturation);
+PX6_API BOOL PX6_CALL px6_Vibrance(BYTE* pixels, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                   double amount, DWORD flags);
+PX6_API BOOL PX6_CALL px6_SimpleWhitePointCorrection(void* pixels, DWORD width, DWORD height, DWORD channels,
+                                                     DWORD stride, DWORD whiteR, DWORD whiteG, DWORD whiteB,
+                                                     DWORD flags);
+PX6_API BOOL PX6_CALL px6_ApplyRedEyeFilter(BYTE* pixels, DWORD width, DWORD height, const RECT* area,
+                                            DWORD saturationPercent, DWORD hueLevel);
+PX6_API BOOL PX6_CALL px6_NormalizedDifferenceImage(const BYTE* a, const BYTE* b, DWORD width, DWORD height,
+                                                    DWORD channels, DWORD stride, BYTE* dst, DWORD flags);
+PX6_API BOOL PX6_CALL px6_BlendSolidColor(BYTE* pixels, DWORD width, DWORD height, DWORD stride, DWORD color,
+                                          double opacity, DWORD flags);
+
+/* Colour reduction. Flags of the palette exports: bit 0 pixels stored
+   B, G, R; bit 1 four bytes per pixel (Get8BitPaletteFromRGB only; the
+   mapping exports read 3-byte pixels); bit 2 the octree quantiser instead
+   of the cube quantiser. colors outside 1..256 are taken as 1 or 256; given
+   palettes hold count <= 256 entries. dither non-zero diffuses
+   Floyd-Steinberg, 0 half of the left and upper errors; ditherLimit bounds
+   each channel's error (20 is the usual value, 0 maps to the nearest
+   entry). RGBTo1Bit: bit 0 B, G, R; bit 1 two-colour quantisation (else
+   gray <= threshold gives 1); bit 2 with bit 1 a fixed white/black palette;
+   bit 3 Floyd-Steinberg; 1 bits are the dark pixels, rows packed most
+   significant bit first. */
+PX6_API BOOL PX6_CALL px6_QuantizeRGBTo8Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                            DWORD dstStride, DWORD colors, RGBQUAD* palette, DWORD dither,
+                                            DWORD ditherLimit, DWORD flags);
+PX6_API BOOL PX6_CALL px6_Get8BitPaletteFromRGB(const BYTE* src, DWORD width, DWORD height, DWORD stride,
+                                                DWORD colors, RGBQUAD* palette, DWORD* count, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBTo8BitDithered(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                            DWORD dstStride, DWORD count, const RGBQUAD* palette, DWORD dither,
+                                            DWORD ditherLimit, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBTo8BitBestFit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                           DWORD dstStride, DWORD count, const RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_RGBTo1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                    DWORD dstStride, DWORD threshold, DWORD flags);
+
+/* Median-cut reduction of 32-bit pixels with alpha (flags bit 0: stored
+   B, G, R, A) to at most colors (taken within 1..256) palette entries that
+   carry alpha in rgbReserved; the entries that are not fully opaque come
+   first. *colorsOut receives the palette size used. dither non-zero
+   diffuses Floyd-Steinberg from random start errors. */
+PX6_API BOOL PX6_CALL px6_QuantizeRGBATo8Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                             DWORD dstStride, DWORD colors, RGBQUAD* palette, DWORD dither,
+                                             DWORD* colorsOut, DWORD flags);
+
+/* Colour sets of packed images. Colours are COLORREFs 0x00BBGGRR; flags
+   bit 0 says 3- and 4-byte pixels are stored B, G, R. Tolerances are the
+   largest squared distance that still matches (0: equal values only).
+   ColorReplaceImage: bytesPerPixel 1, 3 or 4; flags bit 1 also write the
+   fourth byte, bit 2 match whole 32-bit pixels exactly, bit 3 match all four
+   bytes within the tolerance. The range form: per channel c selected by
+   channelMask, |pixel[c] - target[c]| <= tolerance[c]; a match takes every
+   byte from replacement. The 1-bit mask marks pixels of an 8-bit image equal
+   to index (rows start on a byte, most significant bit first); the 8-bit
+   mask sets value where a 3- or 4-byte pixel matches color. Counting and the
+   unused-colour search take bytesPerPixel >= 3 (flags bit 0: a larger work
+   array, same result); the unused colour is the least b0 + 256 b1 +
+   65536 b2 not present, 0xFFFFFFFF when none. GetFirstNColorsInRGB lists up
+   to maxColors distinct colours of a 24-bit image in the order met.
+   FindColorsUsedIn8BitImage adds to counts[256] without clearing it.
+   SwapPaletteEntriesIn8Bit works on width * height contiguous bytes. */
+PX6_API BOOL PX6_CALL px6_ColorReplaceImage(BYTE* pixels, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                            DWORD stride, DWORD oldColor, DWORD newColor, DWORD tolerance,
+                                            DWORD flags);
+PX6_API BOOL PX6_CALL px6_ColorReplaceImageRangeSpecified(BYTE* pixels, DWORD width, DWORD height,
+                                                          DWORD bytesPerPixel, DWORD stride, const BYTE* target,
+                                                          const BYTE* replacement, const BYTE* tolerance,
+                                                          BYTE channelMask, DWORD flags);
+PX6_API BOOL PX6_CALL px6_Create1BitMaskFromColor(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                                  BYTE* mask, DWORD maskStride, BYTE index, DWORD flags);
+PX6_API BOOL PX6_CALL px6_Create8BitMaskFromColor(const BYTE* src, DWORD width, DWORD height, DWORD channels,
+                                                  DWORD srcStride, BYTE* mask, DWORD maskStride, DWORD color,
+                                                  DWORD tolerance, BYTE value, DWORD flags);
+PX6_API DWORD PX6_CALL px6_CountImageColors(const BYTE* pixels, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                            DWORD stride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_FindColorsUsedIn8BitImage(const BYTE* pixels, DWORD width, DWORD height, DWORD stride,
+                                                    DWORD* counts);
+PX6_API DWORD PX6_CALL px6_FindFirstUnusedRGBColor(const BYTE* pixels, DWORD width, DWORD height,
+                                                   DWORD bytesPerPixel, DWORD stride, DWORD flags);
+PX6_API DWORD PX6_CALL px6_GetFirstNColorsInRGB(const BYTE* pixels, DWORD width, DWORD height, DWORD stride,
+                                                DWORD maxColors, RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_SwapPaletteEntriesIn8Bit(BYTE* pixels, DWORD width, DWORD height, RGBQUAD* palette,
+                                                   BYTE a, BYTE b);
+
 PX6_END_DECLS
 
 #endif

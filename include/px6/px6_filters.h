@@ -76,6 +76,92 @@ PX6_API BOOL PX6_CALL px6_FindImageMean(const void* data, DWORD width, DWORD hei
 PX6_API BOOL PX6_CALL px6_FindImageStandardDeviation(const void* data, DWORD width, DWORD height, DWORD channels,
                                                      DWORD stride, double* deviations, double* means, DWORD flags);
 
+/* ---- Blurs. */
+
+/* Flags of px6_GaussianBlurImage besides the channel mask (bits 0 to 7):
+   0x100 uses the sampled-kernel path whatever the size and sigma; 0x800
+   makes that path truncate its results instead of rounding them. */
+#define PX6_GAUSSIAN_KERNEL_PATH 0x100u
+#define PX6_GAUSSIAN_TRUNCATE    0x800u
+
+/* Gaussian blur of the selected channels with standard deviations sigmaX
+   and sigmaY (in pixels). Images under 4 samples wide or high, and flag
+   0x100, use a sampled kernel with sigmaX in both directions, whose results
+   are whole numbers; sigmas above half the image use a recursive filter
+   (row results pass through whole numbers; integer results are truncated);
+   the others three box filters (integer samples rounded after every pass).
+   dst may equal src except on the kernel path. 8-bit samples, or 16-bit
+   with flags 0x200 (other sample types are processed as bytes, strides in
+   bytes). Reports no progress on a direct call. */
+PX6_API BOOL PX6_CALL px6_GaussianBlurImage(const void* src, DWORD width, DWORD height, DWORD channels,
+                                            DWORD srcStride, void* dst, DWORD dstStride, double sigmaX,
+                                            double sigmaY, DWORD flags);
+
+/* Unsharp mask: blurs src into dst with px6_GaussianBlurImage's blur (sigma
+   both ways, the whole flags word) and then sets every selected sample o
+   with blurred value b to o + trunc((o - b) * amount), clamped, where
+   |o - b| > threshold, else to o. src and dst must differ. Sample types as
+   px6_GaussianBlurImage. Reports the blur's progress, then progress after
+   every third row. */
+PX6_API BOOL PX6_CALL px6_UnsharpMaskImage(const void* src, DWORD width, DWORD height, DWORD channels,
+                                           DWORD srcStride, void* dst, DWORD dstStride, DWORD threshold,
+                                           double amount, double sigma, DWORD flags);
+
+/* Flags of the motion, radial and zoom blurs besides the channel mask and
+   the sample type (8-bit, or 16-bit with 0x200; other types run as bytes). */
+#define PX6_MOTION_EQUAL_WEIGHTS 0x1000u /* every weight 1 instead of a Gaussian */
+#define PX6_ZOOM_NO_KERNEL       0x800u  /* kept for callers; the Gaussian is used unless 0x1000 */
+
+/* Motion blur of the selected channels along the line at `angle` radians
+   (x right, y down), Gaussian weights of `sigma` pixels along the line;
+   taps outside the image drop out. src and dst must be different buffers
+   (PX_ERR_BADARG); NULL data is PX_ERR_UNSUPPORTED. Banded on the worker
+   pool for tall images; progress (channel, channels) per band. */
+PX6_API BOOL PX6_CALL px6_MotionBlur(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                     void* dst, DWORD dstStride, double angle, double sigma, DWORD flags);
+
+/* Radial (rotational) blur of every channel along the arc of `angle`
+   radians about *centre (which may lie outside the image); quality 0.001
+   .. 1 sets the density of the samples. The centre pixel and pixels with no
+   sample inside the image keep their source values. centre NULL:
+   PX_ERR_BADARG; otherwise as px6_MotionBlur. */
+PX6_API BOOL PX6_CALL px6_RadialBlur(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                     void* dst, DWORD dstStride, double angle, double quality, const POINT* centre,
+                                     DWORD flags);
+
+/* Zoom blur of the selected channels along the ray toward (centre.x - 1,
+   centre.y - 1), covering `amount` of the distance (negative amounts blur
+   away from it). centre NULL: PX_ERR_BADARG; otherwise as px6_MotionBlur. */
+PX6_API BOOL PX6_CALL px6_ZoomBlur(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                   void* dst, DWORD dstStride, double amount, const POINT* centre, DWORD flags);
+
+/* Flags of px6_BilateralFilterImage besides the channel mask, the sample
+   type (8-bit, or 16-bit with 0x200) and 0x100000. */
+#define PX6_BILATERAL_SEPARABLE  0x100u    /* a row pass, then a column pass */
+#define PX6_BILATERAL_ROWS_ABOVE 0x400000u /* full form: the window may read rows above row 0 */
+#define PX6_BILATERAL_ROWS_BELOW 0x800000u /* full form: the window may read rows below the last row */
+
+/* Kinds of the bilateral weight w(x) for a distance or difference x. */
+#define PX6_BILATERAL_GAUSSIAN 0 /* exp(-x^2 / (2 s^2)); also every unknown kind */
+#define PX6_BILATERAL_LINEAR   1 /* 1 - x / s up to s, then 0 */
+#define PX6_BILATERAL_COSINE   2 /* cos(pi x / (2 s)) up to s, then 0 */
+#define PX6_BILATERAL_BOX      3 /* 1 / s up to s, then 0 */
+
+/* Edge-keeping smoothing of the selected channels: each sample becomes the
+   mean of its windowSize x windowSize window (an even size taken as the
+   next odd one) weighted by w(distance) * w(|difference from the centre|),
+   the centre's spatial weight counted 20 times; results rounded. With
+   0x400000 / 0x800000 the full form reads up to windowSize / 2 rows above
+   row 0 / below the last row: the caller guarantees that its buffer holds
+   them (src then points into a larger image). src and dst must differ for
+   the full form. On the worker pool each selected channel is one job; a
+   mask selecting no channel succeeds and writes nothing. PX_ERR_BADARG for
+   a NULL pointer, a zero size, stride, window size or s, channels outside
+   1 .. 8 or a window larger than the image. */
+PX6_API BOOL PX6_CALL px6_BilateralFilterImage(const void* src, DWORD width, DWORD height, DWORD channels,
+                                               DWORD srcStride, void* dst, DWORD dstStride, INT windowSize,
+                                               INT kind, double s, DWORD flags);
+
 PX6_END_DECLS
 
 #endif

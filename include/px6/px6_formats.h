@@ -1,4 +1,4 @@
-/* Other file formats over data sources and destinations (HPXIO): BMP, GIF.
+/* Other file formats over data sources and destinations (HPXIO): BMP, GIF, PSD, ICO and CUR.
    Whole-image readers return a block (the HGLOBAL of zero-filled fixed
    memory, or the pointer of the caller's file-read allocation callbacks when
    they are set); line readers and writers return a handle that their
@@ -64,6 +64,338 @@ PX6_API HPXBMPWRITELINES PX6_CALL px6_InitWriteBMPLines(HPXIO dest, DWORD width,
                                                         const ResolutionInfo* resolution, DWORD flags);
 PX6_API BOOL PX6_CALL px6_WriteNextBMPLine(HPXBMPWRITELINES handle, const BYTE* row);
 PX6_API BOOL PX6_CALL px6_DestroyWriteBMPLines(HPXBMPWRITELINES handle);
+
+/* ---- PSD (Photoshop) ---- */
+
+/* Colour modes reported by px6_GetPSDDims. */
+#define PX6_PSD_BITMAP     0u
+#define PX6_PSD_GRAY       1u
+#define PX6_PSD_INDEXED    2u
+#define PX6_PSD_RGB        3u
+#define PX6_PSD_CMYK       4u
+#define PX6_PSD_DUOTONE    8u
+/* Reader flag: keep the four CMYK channels instead of converting to RGB. */
+#define PX6_PSD_KEEP_CMYK  0x04u
+
+/* The thumbnail header of px6_GetPSDThumbnail, numbers in native order. */
+typedef struct PXPsdThumbnail {
+    DWORD sourceResource; /* 0: resource 1033, 1: resource 1036 */
+    DWORD format;
+    DWORD width;
+    DWORD height;
+    DWORD widthBytes;
+    DWORD totalSize;
+    DWORD compressedSize; /* bytes of the JPEG block returned */
+    WORD bitsPerPixel;
+    WORD planes;
+} PXPsdThumbnail;
+
+/* Width, height, bits per channel and colour mode; resolution (NULL
+   allowed) from resource 1005: unit 1 per inch, 2 per centimetre, 0 none.
+   TRUE with the resource parser's code recorded when only the resource
+   section is damaged. */
+PX6_API BOOL PX6_CALL px6_GetPSDDims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerChannel,
+                                     DWORD* colourMode, ResolutionInfo* resolution, DWORD reserved);
+/* The 256-entry palette of a bitmap, gray, indexed or duotone file of 1 or
+   8 bits per channel; count becomes 256. */
+PX6_API BOOL PX6_CALL px6_GetPSDPalette(HPXIO source, DWORD* count, RGBQUAD* palette, DWORD reserved);
+/* The composite image, rows top-down and unpadded. bitsPerPixel 8: one
+   index per pixel (palette required; bitmap files give 0 white, 1 black).
+   24 or 32: 8-bit samples in the file's layout: R, G, B for RGB, CMYK
+   (converted R = C x K / 255 of the stored values) and the palette modes;
+   C, M, Y, K as stored with PX6_PSD_KEEP_CMYK. 48 or 64: 16-bit samples in
+   native order: gray 1 sample, RGB 3, CMYK 3 converted or 4 with
+   PX6_PSD_KEEP_CMYK. PX6_FORMAT_DIB: a packed DIB (8-bit with the palette,
+   24-bit, or 32-bit for CMYK with PX6_PSD_KEEP_CMYK), whatever the bits. */
+PX6_API HGLOBAL PX6_CALL px6_ReadPSD(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel,
+                                     RGBQUAD* palette, DWORD flags);
+/* The JPEG data of the thumbnail resource (1033, else 1036). */
+PX6_API HGLOBAL PX6_CALL px6_GetPSDThumbnail(HPXIO source, PXPsdThumbnail* thumbnail, DWORD reserved);
+/* Copies the PSD with the thread's output resource block
+   (px6_SetPSDOutputResourceBlock) as its image-resource section. */
+PX6_API BOOL PX6_CALL px6_CopyPSDWithNewResources(HPXIO source, HPXIO dest, DWORD reserved);
+/* A flat PSD of raw planes; the destination's size after writing, or 0.
+   bitsPerPixel 8 (indexed with a palette of 256 entries, gray without), 24
+   or 48 (RGB), 32 or 64 (CMYK, the samples as the four planes). 16-bit
+   samples in native order. The image-resource section is the thread's
+   output resource block. flags: PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS
+   (24/48-bit pixels are B, G, R). */
+PX6_API DWORD PX6_CALL px6_WritePSD(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowStride, const RGBQUAD* palette, DWORD flags);
+
+/* ---- ICO and CUR ---- */
+
+/* One frame of an icon or cursor file. image: a packed DIB (the colour
+   image, or the decoded PNG stream); mask: a packed 1-bit DIB, NULL for
+   PNG frames. */
+typedef struct PXIconFrame {
+    DWORD index;
+    HGLOBAL image;
+    HGLOBAL mask;
+    DWORD width;
+    DWORD height;
+    DWORD bitsPerPixel;
+} PXIconFrame;
+
+/* px6_AddIcon: the frame is stored as a PNG stream (only its image block is used). */
+#define PX6_ICON_PNG  0x01u
+
+/* Reads every frame of the file into the thread's list of frames read
+   (replacing it); frameCount (NULL allowed) receives the number kept. A
+   frame that fails is left out; the result is FALSE when any did. */
+PX6_API BOOL PX6_CALL px6_ReadIconFrames(HPXIO source, DWORD* frameCount);
+/* Frame index of the list read; the blocks stay owned by the list. FALSE
+   without an error for an index past the end. */
+PX6_API BOOL PX6_CALL px6_GetIconFrame(DWORD index, PXIconFrame* frame);
+/* Clears the list of frames to write (whichList non-zero) or read (0). */
+PX6_API BOOL PX6_CALL px6_ClearIcons(DWORD whichList);
+/* Appends copies of the frame's blocks to the list of frames to write;
+   each block must hold the whole DIB its header describes. */
+PX6_API BOOL PX6_CALL px6_AddIcon(const PXIconFrame* frame, DWORD flags);
+/* Writes the list of frames to write as an icon file (type 1; frames of at
+   most 256 x 256); the list stays as it is. flags: unused. */
+PX6_API BOOL PX6_CALL px6_FinishIconWrite(HPXIO dest, DWORD flags);
+
+/* ---- ZEV (the library's own password-protected format) ----
+   ZEV files hold 8-bit palette, 16-bit 5-5-5 or 24-bit RGB images, each row
+   compressed on its own. Everything after the 128-byte identifier is
+   enciphered (Blowfish and Sapphire II) with a 7-byte key made from the
+   password by an unsalted hash: this keeps the image from casual view, it is
+   not protection against a determined reader. A NULL password uses the
+   library's fixed NULL-password key. Cipher modes 1..6: 1 Blowfish ECB,
+   2 Blowfish CBC, 3 Sapphire II, 4 ECB then Sapphire II, 5 Sapphire II then
+   ECB, 6 CBC then Sapphire II. */
+
+typedef struct PXZevLineReader* HPXZEVREADLINES;
+typedef struct PXZevLineWriter* HPXZEVWRITELINES;
+
+/* Output settings of the calling thread, used by every later write. */
+PX6_API BOOL PX6_CALL px6_AddZEVOutputTag(const char* tagId, const BYTE* data, DWORD size);
+PX6_API void PX6_CALL px6_ClearZEVOutputTags(void);
+/* texts (each stored up to 32 characters) and the 128-byte identifier. */
+PX6_API BOOL PX6_CALL px6_SetZEVOutputInfo(const char* text1, const char* text2, const BYTE* info);
+/* A 128-byte identifier from the two texts and the time. */
+PX6_API BOOL PX6_CALL px6_MakeZEVID(const char* text1, const char* text2, BYTE* id);
+
+/* What the last file opened for reading on this thread carried. */
+PX6_API BOOL PX6_CALL px6_GetZEVID(HPXIO source, BYTE* id);
+/* text1 and text2 receive 32 bytes each (unterminated at 32 characters). */
+PX6_API BOOL PX6_CALL px6_GetZEVInputInfo(char* text1, char* text2, BYTE* info);
+PX6_API DWORD PX6_CALL px6_GetZEVInputTagCount(void);
+/* tagId: 5 bytes; data: a global block (GlobalFree) of size bytes, the tag's
+   length padded to a multiple of 8. */
+PX6_API BOOL PX6_CALL px6_GetZEVInputTag(DWORD index, char* tagId, HGLOBAL* data, DWORD* size);
+
+/* bitsPerPixel out: 8, 16 or 24. */
+PX6_API BOOL PX6_CALL px6_GetZEVDims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
+                                     const char* password, DWORD reserved);
+/* 256 entries for a palette file (colourCount 256); 0 with 28 otherwise. */
+PX6_API BOOL PX6_CALL px6_GetZEVPalette(HPXIO source, const char* password, DWORD* colourCount, RGBQUAD* palette,
+                                        DWORD reserved);
+/* bitsPerPixel 8 (palette files; palette required) or 24 (R, G, B). flags:
+   PX6_FORMAT_DIB or PX6_FORMAT_DIB_ROWS (B, G, R, rows padded to 4). */
+PX6_API HGLOBAL PX6_CALL px6_ReadZEV(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel,
+                                     RGBQUAD* palette, const char* password, DWORD flags);
+/* Rows come out as 3 x width bytes R, G, B for every pixel type. */
+PX6_API HPXZEVREADLINES PX6_CALL px6_InitReadZEVLines(HPXIO source, DWORD* width, DWORD* height,
+                                                      DWORD bitsPerPixel, RGBQUAD* palette, const char* password);
+PX6_API BOOL PX6_CALL px6_ReadNextZEVLine(HPXZEVREADLINES handle, BYTE* row, DWORD reserved);
+PX6_API BOOL PX6_CALL px6_DestroyReadZEVLines(HPXZEVREADLINES handle);
+
+/* bitsPerPixel 8 (palette of 256 entries) or 24; width and height up to
+   65535. flags: PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (B, G, R input).
+   The destination's size, or 0. */
+PX6_API DWORD PX6_CALL px6_WriteZEV(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD rowBytes,
+                                    const char* password, DWORD cipherMode, DWORD bitsPerPixel,
+                                    const RGBQUAD* palette, DWORD flags);
+/* bitsPerPixel 8, 16 (5-5-5 as given) or 24. Destroy returns FALSE with 24
+   when fewer rows than the height were written. */
+PX6_API HPXZEVWRITELINES PX6_CALL px6_InitWriteZEVLines(HPXIO dest, DWORD width, DWORD height,
+                                                        const RGBQUAD* palette, DWORD bitsPerPixel,
+                                                        const char* password, DWORD cipherMode, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextZEVLine(HPXZEVWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWriteZEVLines(HPXZEVWRITELINES handle);
+
+/* ---- QOR (the library's own tagged format) ----
+   QOR files hold 8-bit palette, 16-bit 1-5-5-5, 24-bit and 32-bit images in
+   filtered, deflated strips, and a list of byte strings (texts). With a
+   password every record is enciphered with Sapphire II under a key hashed
+   from it without salt: this keeps the image from casual view, it is not
+   protection. An empty or NULL password writes an unprotected file. Filter
+   flags: 1 Sub, 2 Up, 4 Paeth. */
+
+typedef struct PXQorLineReader* HPXQORREADLINES;
+typedef struct PXQorLineWriter* HPXQORWRITELINES;
+
+/* bitsPerPixel out: stored bytes per pixel x 8. */
+PX6_API BOOL PX6_CALL px6_GetQORDims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
+                                     const char* password, DWORD reserved);
+/* The 256 entries (B, G, R, alpha; those past the count zero). */
+PX6_API BOOL PX6_CALL px6_GetQORPalette(HPXIO source, const char* password, DWORD* paletteCount, RGBQUAD* palette,
+                                        DWORD reserved);
+/* The texts of the last file opened on this thread. data: a global block
+   (GlobalFree). */
+PX6_API DWORD PX6_CALL px6_GetQORInputTagCount(void);
+PX6_API BOOL PX6_CALL px6_GetQORInputTag(DWORD index, HGLOBAL* data, DWORD* size);
+/* outputBytesPerPixel 1 (palette files only) to 4: R, G, B(, A); 2 is
+   1-5-5-5. flags: PX6_FORMAT_DIB (the file's depth, 16 bits as 32),
+   PX6_FORMAT_DIB_ROWS (rows padded to 4, no swap). */
+PX6_API HGLOBAL PX6_CALL px6_ReadQOR(HPXIO source, DWORD* width, DWORD* height, const char* password,
+                                     DWORD outputBytesPerPixel, RGBQUAD* palette, DWORD flags);
+PX6_API HPXQORREADLINES PX6_CALL px6_InitReadQORLines(HPXIO source, DWORD* width, DWORD* height,
+                                                      DWORD outputBytesPerPixel, RGBQUAD* palette,
+                                                      const char* password);
+PX6_API BOOL PX6_CALL px6_ReadNextQORLine(HPXQORREADLINES handle, BYTE* row, DWORD* rowIndex);
+PX6_API BOOL PX6_CALL px6_DestroyReadQORLines(HPXQORREADLINES handle);
+/* bitsPerPixel 8..32 (bytes per pixel = bits / 8); width and height up to
+   65535; rowsPerStrip 0 is 1; filters 0..7; at most 256 palette entries.
+   flags: PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (24-bit input B, G, R).
+   The destination's size, or 0. */
+PX6_API DWORD PX6_CALL px6_WriteQOR(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowBytes, DWORD rowsPerStrip, DWORD filters, DWORD paletteCount,
+                                    const RGBQUAD* palette, const char* password, const BYTE* const* texts,
+                                    const DWORD* textLengths, DWORD textCount, DWORD flags);
+/* Destroy returns FALSE with 24 when the rows written differ from the
+   height (a row past the height is refused with 24 as it is given). */
+PX6_API HPXQORWRITELINES PX6_CALL px6_InitWriteQORLines(HPXIO dest, DWORD width, DWORD height, const char* password,
+                                                        DWORD bytesPerPixel, DWORD rowsPerStrip, DWORD filters,
+                                                        DWORD paletteCount, const RGBQUAD* palette,
+                                                        const BYTE* const* texts, const DWORD* textLengths,
+                                                        DWORD textCount, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextQORLine(HPXQORWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWriteQORLines(HPXQORWRITELINES handle);
+
+/* ---- zlib buffers ---- */
+
+/* One-call compression of a buffer into the caller's output, in the zlib
+   format. level below 0: zlib's default, above 9: 9. (flags >> 8) & 3 is the
+   strategy: 0 default, 1 filtered, 2 Huffman only, 3 run-length. The number
+   of compressed bytes, or 0 (70: the output did not hold the whole stream). */
+PX6_API DWORD PX6_CALL px6_ZDeflateBuffer(const BYTE* input, DWORD inputLength, BYTE* output, DWORD outputCapacity,
+                                          LONG level, DWORD flags);
+/* The number of bytes produced, or 0 (70: output too small, or the data is
+   damaged or incomplete). */
+PX6_API DWORD PX6_CALL px6_ZInflateBuffer(const BYTE* input, DWORD inputLength, BYTE* output, DWORD outputCapacity,
+                                          DWORD reserved);
+
+/* ==== WBMP (type 0, monochrome) ==== */
+
+/* Width and height of a type 0 WBMP file. reserved: unused. */
+PX6_API BOOL PX6_CALL px6_GetWBMPDims(HPXIO source, DWORD* width, DWORD* height, DWORD reserved);
+/* bitsPerPixel 1: packed rows ((width + 7) / 8 bytes, the leftmost pixel in
+   the top bit); any other value: one byte (0 black, 1 white) per pixel.
+   palette (required without PX6_FORMAT_DIB) receives entries 0 black and
+   1 white. flags: PX6_FORMAT_DIB (a 1-bit packed DIB), PX6_FORMAT_DIB_ROWS. */
+PX6_API HGLOBAL PX6_CALL px6_ReadWBMP(HPXIO source, DWORD* width, DWORD* height, RGBQUAD* palette,
+                                      DWORD bitsPerPixel, DWORD flags);
+/* 8-bit pixels, every non-zero byte white. The destination's position after
+   writing, or 0. flags: PX6_FORMAT_BOTTOM_UP. */
+PX6_API DWORD PX6_CALL px6_WriteWBMP(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD rowBytes,
+                                     DWORD flags);
+
+/* ==== TGA ==== */
+
+typedef struct PXTgaLineWriter* HPXTGAWRITELINES;
+
+/* Width, height and pixel depth of a TGA file (types 1, 2, 3, 9, 10, 11).
+   reserved: unused. */
+PX6_API BOOL PX6_CALL px6_GetTGADims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
+                                     DWORD reserved);
+/* The colour map of an image of at most 8 bits: entries past the map are
+   copies of entry 0; colourCount receives the number of entries the map
+   filled (at most 256). */
+PX6_API BOOL PX6_CALL px6_GetTGAPalette(HPXIO source, DWORD* colourCount, RGBQUAD* palette, DWORD reserved);
+/* bitsPerPixel 8 (indices or gray levels; palette required), 24 (R, G, B)
+   or 32 (R, G, B, A); top-down rows. flags: PX6_FORMAT_DIB (8 bits for
+   images of at most 8 bits, 32 for 32-bit images, else 24),
+   PX6_FORMAT_DIB_ROWS (rows padded to 4 bytes, B, G, R(, A)). */
+PX6_API HGLOBAL PX6_CALL px6_ReadTGA(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel,
+                                     RGBQUAD* palette, DWORD flags);
+/* Uncompressed top-down file with extension area and footer; the
+   destination's size after writing, or 0. bitsPerPixel 8 (palette of 256
+   entries required), 24 or 32; width and height 1 to 65535. flags:
+   PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (pixels already B, G, R(, A)). */
+PX6_API DWORD PX6_CALL px6_WriteTGA(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowBytes, const RGBQUAD* palette, DWORD reserved, DWORD flags);
+/* Rows are given top to bottom. WriteNext answers a NULL handle or row with
+   error 1; Destroy writes the extension area and the footer. */
+PX6_API HPXTGAWRITELINES PX6_CALL px6_InitWriteTGALines(HPXIO dest, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                                        const RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextTGALine(HPXTGAWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWriteTGALines(HPXTGAWRITELINES handle);
+
+/* ==== PCX ==== */
+
+typedef struct PXPcxLineReader* HPXPCXREADLINES;
+typedef struct PXPcxLineWriter* HPXPCXWRITELINES;
+/* Writer flag: mark 1- and 8-bit images as gray in the header. */
+#define PX6_PCX_GRAY 0x01u
+
+/* Width, height and bits per pixel (planes x bits per plane); resolution
+   (NULL allowed): the header's dpi, unit 0. flags: unused. */
+PX6_API BOOL PX6_CALL px6_GetPCXDims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
+                                     ResolutionInfo* resolution, DWORD flags);
+/* The 256-entry palette (the file's 256-colour trailer, the header's
+   16-colour map or the gray ramp); colourCount is 256. Images of at most 8
+   bits. */
+PX6_API BOOL PX6_CALL px6_GetPCXPalette(HPXIO source, DWORD* colourCount, RGBQUAD* palette, DWORD flags);
+/* bitsPerPixel 1 or 8 (palette required) or 24 (R, G, B); top-down rows.
+   flags: PX6_FORMAT_DIB (a DIB of 1, 8 (for 4- and 8-bit files) or 24
+   bits), PX6_FORMAT_DIB_ROWS (rows padded to 4 bytes; 24-bit B, G, R). */
+PX6_API HGLOBAL PX6_CALL px6_ReadPCX(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel,
+                                     RGBQUAD* palette, DWORD flags);
+/* palette given: 8-bit lines of indices (and the palette); NULL: 24-bit
+   R, G, B lines. lineIndex receives the index of the line read. */
+PX6_API HPXPCXREADLINES PX6_CALL px6_InitReadPCXLines(HPXIO source, DWORD* width, DWORD* height, RGBQUAD* palette);
+PX6_API BOOL PX6_CALL px6_ReadNextPCXLine(HPXPCXREADLINES handle, BYTE* row, DWORD* lineIndex);
+PX6_API BOOL PX6_CALL px6_DestroyReadPCXLines(HPXPCXREADLINES handle);
+/* The destination's size after writing, or 0. bitsPerPixel 24 (R, G, B),
+   or 1 or 8 with a palette of 256 entries; width and height 1 to 65535.
+   Resolution: dpi, truncated (NULL: 0). flags: PX6_PCX_GRAY,
+   PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (24-bit pixels are B, G, R). */
+PX6_API DWORD PX6_CALL px6_WritePCX(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowBytes, const RGBQUAD* palette, const ResolutionInfo* resolution,
+                                    DWORD flags);
+/* Rows top to bottom; Destroy writes the palette trailer of 8-bit images
+   (FALSE with error 4 when that write fails) and frees the handle. */
+PX6_API HPXPCXWRITELINES PX6_CALL px6_InitWritePCXLines(HPXIO dest, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                                        const RGBQUAD* palette, DWORD flags);
+PX6_API BOOL PX6_CALL px6_WriteNextPCXLine(HPXPCXWRITELINES handle, const BYTE* row);
+PX6_API BOOL PX6_CALL px6_DestroyWritePCXLines(HPXPCXWRITELINES handle);
+
+/* ==== PNM (PBM, PGM, PPM through netpbm; not in the Windows build) ==== */
+
+/* Format codes: the magic as a 16-bit number, 'P' in the high byte. */
+#define PX6_PNM_P1 0x5031u /* plain PBM */
+#define PX6_PNM_P2 0x5032u /* plain PGM */
+#define PX6_PNM_P3 0x5033u /* plain PPM */
+#define PX6_PNM_P4 0x5034u /* raw PBM */
+#define PX6_PNM_P5 0x5035u /* raw PGM */
+#define PX6_PNM_P6 0x5036u /* raw PPM */
+/* Reader flags (with PX6_FORMAT_DIB: a DIB of 1, 8 or 24 bits by the file's
+   type, B, G, R and bottom-up, whatever bitsPerPixel asks). */
+#define PX6_PNM_KEEP_VALUES 0x08u       /* samples as stored, not rescaled to 255 or 65535 */
+#define PX6_PNM_BGR         0x10u       /* colour pixels B, G, R */
+#define PX6_PNM_BOTTOM_UP   0x20u       /* rows stored bottom-up */
+#define PX6_PNM_PAD_ROWS    0x80000000u /* rows padded to a multiple of 4 bytes */
+
+/* Width, height, maximum value (1 for PBM) and format code as read. Errors
+   of netpbm are 78, with netpbm's message in the error list. */
+PX6_API BOOL PX6_CALL px6_GetPNMDims(HPXIO source, DWORD* width, DWORD* height, DWORD* maxValue, DWORD* format,
+                                     DWORD reserved);
+/* bitsPerPixel 1 (PBM: packed, a set bit is black), 8 or 16 (PGM; 16-bit
+   samples in machine order), 24 or 48 (PPM: R, G, B). Samples are rescaled
+   to 255 or 65535 unless PX6_PNM_KEEP_VALUES. */
+PX6_API HGLOBAL PX6_CALL px6_ReadPNM(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel, DWORD flags);
+/* Raw PBM (bitsPerPixel 1, packed rows), PGM (8 or 16) or PPM (24 or 48);
+   samples written as given. A maxValue above 255 makes the caller's samples
+   16 bits each (whatever bitsPerPixel says), so the buffer must hold 16-bit
+   samples and rowStride counts them; otherwise rowStride counts bytes.
+   maxValue 0 is error 5 for PGM and PPM. The destination's size after
+   writing, or 0. flags: PX6_FORMAT_BOTTOM_UP, PX6_FORMAT_DIB_ROWS (colour
+   pixels are B, G, R). */
+PX6_API DWORD PX6_CALL px6_WritePNM(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height, DWORD bitsPerPixel,
+                                    DWORD rowStride, DWORD maxValue, DWORD flags);
 
 /* ---- GIF ---- */
 

@@ -1,337 +1,361 @@
-// The gray conversions, lookup tables, crossover matrix, histograms and 1-bit
-// counts against numpy (tone_reference.py) on random 8- and 16-bit images of
-// 1 to 4 channels, both sample orders, padded strides and widths around the
-// vector steps: every output byte equal.
+// The tone and colour-adjustment bodies against independent ports in
+// tests/colour/tone_reference.py: the spline points against scipy's BSpline
+// with the same clamped knots, and whole-image results of the tone tables,
+// equalisation, specification, stretch and colour adjustments against the
+// port's tables applied with numpy, over grids of arguments.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <fstream>
-#include <functional>
-#include <iterator>
-#include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "colour/grayscale.h"
+#include "colour/bspline_curve.h"
+#include "colour/colour_adjust.h"
 #include "colour/histogram.h"
-#include "colour/lut.h"
+#include "colour/histogram_tone.h"
+#include "colour/tone_curves.h"
 #include "support/test_support.h"
 
 namespace {
 
-const char* kPython = "/usr/bin/python3";
-
 bool HaveNumpy() {
-    static const bool have =
-        pxtest::HaveTool(kPython) && pxtest::RunCommand(std::string(kPython) + " -c 'import numpy' 2>/dev/null");
-    return have;
+    return pxtest::HaveTool("/usr/bin/python3") &&
+           pxtest::RunCommand("/usr/bin/python3 -c 'import numpy, scipy' >/dev/null 2>&1");
 }
 
-std::string ScriptPath() { return std::string(PX6_TEST_DATA_DIR) + "/../colour/tone_reference.py"; }
+#define PXTEST_NEEDS_PORT() \
+    if (!HaveNumpy()) GTEST_SKIP() << "needs /usr/bin/python3 with numpy and scipy"
 
-using Bytes = std::vector<uint8_t>;
-
-template <typename T>
-Bytes AsBytes(const std::vector<T>& v) {
-    Bytes b(v.size() * sizeof(T));
-    if (!v.empty()) std::memcpy(b.data(), v.data(), b.size());
-    return b;
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const std::string& path, const Bytes& b) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+void WriteFile(const std::string& path, const void* data, size_t bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
 }
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-// An image of T with a padded stride (pad samples per row), and its rows
-// without the padding for the reference.
-template <typename T>
-struct Image {
-    uint32_t width, height, channels, stride;
-    std::vector<T> samples;
-
-    Image(uint32_t w, uint32_t h, uint32_t c, uint32_t pad, std::mt19937& rng)
-        : width(w), height(h), channels(c), stride(w * c + pad), samples(static_cast<size_t>(stride) * h) {
-        for (T& s : samples) {
-            const uint32_t r = rng();
-            // Some extremes, the rest uniform over the sample range.
-            s = static_cast<T>(r % 9 == 0 ? (r & 1 ? 0 : ~T{0}) : (r >> 4));
-        }
-    }
-    std::vector<T> Packed() const { return PackedFrom(samples); }
-    std::vector<T> PackedFrom(const std::vector<T>& from) const {
-        std::vector<T> out;
-        for (uint32_t y = 0; y < height; ++y)
-            out.insert(out.end(), from.begin() + static_cast<ptrdiff_t>(y) * stride,
-                       from.begin() + static_cast<ptrdiff_t>(y) * stride + width * channels);
-        return out;
-    }
+// One image job for the port: the input as it was before our body ran, our
+// result, and the port's command line after the file names.
+struct Job {
+    std::string mode;
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> ours;
+    uint32_t width, height, channels;
+    bool sixteen;
+    std::string args;
 };
 
-struct Case {
-    std::string id, line;              // the case line after the id
-    Bytes input;                       // DIR/<id>.in
-    std::vector<std::pair<std::string, Bytes>> files;  // extra inputs by suffix
-    std::function<Bytes()> ours;       // our result, laid out as the reference's
-};
-
-void RunCases(std::vector<Case>& cases) {
-    pxtest::TempDir dir;
-    {
-        std::ofstream list(dir.File("cases.txt"));
-        for (const Case& c : cases) {
-            list << c.id << ' ' << c.line << '\n';
-            WriteFile(dir.File(c.id + ".in"), c.input);
-            for (const auto& [suffix, bytes] : c.files) WriteFile(dir.File(c.id + suffix), bytes);
-        }
+// Runs every job through one call of the port and compares the bytes.
+void CheckAgainstPort(const std::vector<Job>& jobs, const pxtest::TempDir& dir) {
+    std::ostringstream batch;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const Job& j = jobs[i];
+        const std::string in = dir.File("in" + std::to_string(i)), out = dir.File("out" + std::to_string(i));
+        WriteFile(in, j.input.data(), j.input.size());
+        batch << j.mode << ' ' << in << ' ' << out << ' ' << j.width << ' ' << j.height << ' ' << j.channels << ' '
+              << (j.sixteen ? "u16" : "u8") << ' ' << j.args << '\n';
     }
-    ASSERT_TRUE(pxtest::RunCommand(std::string(kPython) + " " + ScriptPath() + " " + dir.Path()));
-    for (Case& c : cases) {
-        const Bytes want = ReadFile(dir.File(c.id + ".out"));
-        const Bytes got = c.ours();
-        ASSERT_EQ(got.size(), want.size()) << c.id << ": " << c.line;
+    const std::string batchFile = dir.File("jobs.txt");
+    const std::string text = batch.str();
+    WriteFile(batchFile, text.data(), text.size());
+    ASSERT_TRUE(pxtest::RunCommand("/usr/bin/python3 " PX6_TEST_DATA_DIR "/../colour/tone_reference.py batch " +
+                                   batchFile));
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const std::vector<uint8_t> expected = ReadFile(dir.File("out" + std::to_string(i)));
+        const Job& j = jobs[i];
+        ASSERT_EQ(expected.size(), j.ours.size()) << j.mode << ' ' << j.args;
         size_t first = 0;
-        while (first < got.size() && got[first] == want[first]) ++first;
-        EXPECT_EQ(first, got.size()) << c.id << ": " << c.line << ", first difference at byte " << first;
+        while (first < expected.size() && expected[first] == j.ours[first]) ++first;
+        EXPECT_EQ(first, expected.size()) << j.mode << ' ' << j.args << ": first difference at byte " << first
+                                          << " (port " << int(expected[first]) << ", ours " << int(j.ours[first])
+                                          << ")";
     }
 }
 
 template <typename T>
-const char* TypeName() {
-    return sizeof(T) == 1 ? "u8" : "u16";
+std::vector<uint8_t> Bytes(const std::vector<T>& v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(v.data());
+    return std::vector<uint8_t>(p, p + v.size() * sizeof(T));
 }
 
-std::string Dims(uint32_t w, uint32_t h, uint32_t c) {
-    return std::to_string(w) + ' ' + std::to_string(h) + ' ' + std::to_string(c);
+std::vector<uint8_t> RandomImage(size_t samples, uint32_t seed, int lo = 0, int hi = 255) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> d(lo, hi);
+    std::vector<uint8_t> v(samples);
+    for (auto& s : v) s = static_cast<uint8_t>(d(rng));
+    return v;
 }
 
-template <typename T>
-void AddGrayCases(std::vector<Case>& cases, std::mt19937& rng) {
-    const double weights[][3] = {{0.299, 0.587, 0.114}, {0.5, 0.7, 0.3} /* sum above 1 */, {-0.4, 1.2, 0.1}};
-    for (uint32_t channels : {3u, 4u}) {
-        for (uint32_t w : {1u, 17u, 18u, 37u}) {
-            for (uint32_t bgr : {0u, 1u}) {
-                auto img = std::make_shared<Image<T>>(w, 3, channels, 2, rng);
-                // Every third pixel gray (equal samples), where the double
-                // luma sum lands on either side of the integer.
-                for (uint32_t y = 0; y < img->height; ++y)
-                    for (uint32_t x = 0; x < w; x += 3) {
-                        T* p = &img->samples[y * img->stride + x * channels];
-                        p[1] = p[2] = p[0];
-                    }
-                const std::string tag = std::string(TypeName<T>()) + "_" + std::to_string(channels) + "_" +
-                                        std::to_string(w) + "_" + std::to_string(bgr);
-                const std::string head = std::string(TypeName<T>()) + ' ' + Dims(w, 3, channels) + " bgr=" +
-                                         std::to_string(bgr);
-                cases.push_back({"luma_" + tag, "luma " + head, AsBytes(img->Packed()), {}, [img, bgr] {
-                                     auto s = img->samples;
-                                     OperationStatus st;
-                                     EXPECT_TRUE(px::ImageToGrayScale<T>(s.data(), img->width, img->height,
-                                                                         img->channels, img->stride, bgr, st));
-                                     return AsBytes(img->PackedFrom(s));
-                                 }});
-                cases.push_back({"single_" + tag, "single " + head, AsBytes(img->Packed()), {}, [img, bgr] {
-                                     const uint32_t dstStride = img->width + 1;
-                                     std::vector<T> d(static_cast<size_t>(dstStride) * img->height);
-                                     OperationStatus st;
-                                     EXPECT_TRUE(px::ImageToGrayScaleSingle<T>(img->samples.data(), img->width,
-                                                                               img->height, img->channels,
-                                                                               img->stride, d.data(), dstStride,
-                                                                               bgr | 0x100000, st));
-                                     std::vector<T> out;
-                                     for (uint32_t y = 0; y < img->height; ++y)
-                                         out.insert(out.end(), d.begin() + y * dstStride,
-                                                    d.begin() + y * dstStride + img->width);
-                                     return AsBytes(out);
-                                 }});
-                for (size_t k = 0; k < std::size(weights); ++k) {
-                    const std::array<double, 3> wt = {weights[k][0], weights[k][1], weights[k][2]};
-                    char params[96];
-                    std::snprintf(params, sizeof params, " wr=%.17g wg=%.17g wb=%.17g", wt[0], wt[1], wt[2]);
-                    const std::string wtag = tag + "_w" + std::to_string(k);
-                    cases.push_back({"weighted_" + wtag, "weighted " + head + params, AsBytes(img->Packed()), {},
-                                     [img, bgr, wt] {
-                                         auto s = img->samples;
-                                         OperationStatus st;
-                                         EXPECT_TRUE(px::ImageToGrayScaleWeighted<T>(
-                                             s.data(), img->width, img->height, img->channels, img->stride, wt[0],
-                                             wt[1], wt[2], bgr, st));
-                                         return AsBytes(img->PackedFrom(s));
-                                     }});
-                    cases.push_back({"singleweighted_" + wtag, "singleweighted " + head + params,
-                                     AsBytes(img->Packed()), {}, [img, bgr, wt] {
-                                         std::vector<T> d(static_cast<size_t>(img->width) * img->height);
-                                         OperationStatus st;
-                                         EXPECT_TRUE(px::ImageToGrayScaleSingleWeighted<T>(
-                                             img->samples.data(), img->width, img->height, img->channels,
-                                             img->stride, d.data(), img->width, wt[0], wt[1], wt[2], bgr, st));
-                                         return AsBytes(d);
-                                     }});
-                }
-                // The luma histogram of the same image (flags 2: four samples).
-                cases.push_back({"lumahist_" + tag, "lumahist " + head, AsBytes(img->Packed()), {}, [img, bgr] {
-                                     std::vector<uint32_t> counts(size_t{SampleMax<T>::value} + 1, 7);
-                                     CPXImgHistogramT<T> h;
-                                     EXPECT_TRUE(h.GetBrightnessHistogramT(img->samples.data(), img->width,
-                                                                           img->height, 0, img->stride,
-                                                                           bgr | (img->channels == 4 ? 2 : 0),
-                                                                           counts.data()));
-                                     return AsBytes(counts);
-                                 }});
-            }
-        }
-    }
+std::vector<uint16_t> RandomImage16(size_t samples, uint32_t seed, int lo, int hi) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> d(lo, hi);
+    std::vector<uint16_t> v(samples);
+    for (auto& s : v) s = static_cast<uint16_t>(d(rng));
+    return v;
 }
 
-template <typename T>
-void AddLutAndHistogramCases(std::vector<Case>& cases, std::mt19937& rng) {
-    const size_t size = size_t{SampleMax<T>::value} + 1;
-    for (uint32_t channels = 1; channels <= 4; ++channels) {
-        for (uint32_t w : {5u, 8u, 31u}) {
-            auto img = std::make_shared<Image<T>>(w, 4, channels, 3, rng);
-            auto tables = std::make_shared<std::vector<T>>(size * channels);
-            for (T& t : *tables) t = static_cast<T>(rng());
-            // Every channel has a table except channel 1 of three or more.
-            std::string use;
-            for (uint32_t c = 0; c < channels; ++c) use += (channels >= 3 && c == 1) ? '0' : '1';
-            const std::string tag =
-                std::string(TypeName<T>()) + "_" + std::to_string(channels) + "_" + std::to_string(w);
-            const std::string head = std::string(TypeName<T>()) + ' ' + Dims(w, 4, channels);
-            cases.push_back({"luts_" + tag, "luts " + head + " use=" + use, AsBytes(img->Packed()),
-                             {{".tables", AsBytes(*tables)}}, [img, tables, use, size] {
-                                 auto s = img->samples;
-                                 std::vector<T*> list;
-                                 for (uint32_t c = 0; c < img->channels; ++c)
-                                     list.push_back(use[c] == '1' ? tables->data() + c * size : nullptr);
-                                 OperationStatus st;
-                                 EXPECT_TRUE(px::ApplyChannelLuts<T>(s.data(), img->width, img->height,
-                                                                     img->channels, img->stride, list.data(), st));
-                                 return AsBytes(img->PackedFrom(s));
-                             }});
-            cases.push_back({"hist_" + tag, "hist " + head, AsBytes(img->Packed()), {}, [img, size] {
-                                 std::vector<uint32_t> counts(size * img->channels, 3);
-                                 std::vector<uint32_t*> list;
-                                 for (uint32_t c = 0; c < img->channels; ++c) list.push_back(&counts[c * size]);
-                                 CPXImgHistogramT<T> h;
-                                 EXPECT_TRUE(h.GetChannelHistograms(img->samples.data(), img->width, img->height,
-                                                                    img->channels, img->stride, list.data()));
-                                 return AsBytes(counts);
-                             }});
-        }
-    }
+std::string Num(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
 }
 
-TEST(ToneReference, GrayLutsAndHistogramsMatchNumpy) {
-    if (!HaveNumpy()) GTEST_SKIP() << "needs /usr/bin/python3 with numpy";
-    std::mt19937 rng(6105);
-    std::vector<Case> cases;
-    AddGrayCases<uint8_t>(cases, rng);
-    AddGrayCases<uint16_t>(cases, rng);
-    AddLutAndHistogramCases<uint8_t>(cases, rng);
-    AddLutAndHistogramCases<uint16_t>(cases, rng);
+// ---- spline ----------------------------------------------------------------
 
-    // The mean-brightness table and the crossover matrix, on 8-bit pixels.
-    for (uint32_t channels : {3u, 4u}) {
-        auto img = std::make_shared<Image<uint8_t>>(23, 5, channels, 1, rng);
-        auto table = std::make_shared<Bytes>(256);
-        for (auto& t : *table) t = static_cast<uint8_t>(rng());
-        cases.push_back({"meanbright_" + std::to_string(channels), "meanbright u8 " + Dims(23, 5, channels),
-                         AsBytes(img->Packed()), {{".tables", *table}}, [img, table] {
-                             auto s = img->samples;
-                             OperationStatus st;
-                             EXPECT_TRUE(px::ApplyMeanBrightnessLut(s.data(), img->width, img->height,
-                                                                    img->channels, img->stride, table->data(), st));
-                             return AsBytes(img->PackedFrom(s));
-                         }});
-    }
-    const std::vector<std::vector<double>> matrices = {
-        {0.393, 0.769, 0.189, 0, 0.349, 0.686, 0.168, 0, 0.272, 0.534, 0.131, 0},  // sepia, clips above
-        {-1, 0, 0, 255, 0, -1, 0, 255, 0, 0, -1, 255.5},                           // negative with an offset
-        {0.3333, 0.3333, 0.3334, -20, 1.5, -0.25, -0.25, 0.7, 0, 0, 1, 0},
+TEST(ToneReference, SplinePointsEqualScipyBSpline) {
+    PXTEST_NEEDS_PORT();
+    pxtest::TempDir dir;
+    struct Case {
+        uint32_t order, count, outCount;
     };
-    for (size_t k = 0; k < matrices.size(); ++k) {
-        for (bool withTables : {false, true}) {
-            auto img = std::make_shared<Image<uint8_t>>(19, 4, 3, 2, rng);
-            auto tables = std::make_shared<Bytes>(768);
-            for (auto& t : *tables) t = static_cast<uint8_t>(rng());
-            auto m = std::make_shared<std::vector<double>>(matrices[k]);
-            cases.push_back({"crossover_" + std::to_string(k) + "_" + std::to_string(withTables),
-                             "crossover u8 " + Dims(19, 4, 3) + " tables=" + (withTables ? "1" : "0"),
-                             AsBytes(img->Packed()),
-                             {{".tables", *tables}, {".matrix", AsBytes(*m)}}, [img, tables, m, withTables] {
-                                 auto s = img->samples;
-                                 OperationStatus st;
-                                 EXPECT_TRUE(px::ApplyLutAndCrossoverMatrix(s.data(), img->width, img->height,
-                                                                            img->stride,
-                                                                            withTables ? tables->data() : nullptr,
-                                                                            m->data(), st));
-                                 return AsBytes(img->PackedFrom(s));
-                             }});
+    std::vector<Case> cases;
+    for (uint32_t order = 2; order <= 6; ++order)
+        for (uint32_t count : {order + 1, 7u, 12u})
+            for (uint32_t outCount : {2u, 17u, 100u}) cases.push_back({order, std::max(count, order + 1), outCount});
+    std::ostringstream batch;
+    for (size_t i = 0; i < cases.size(); ++i)
+        batch << "spline " << cases[i].order << ' ' << cases[i].count << ' ' << cases[i].outCount << ' '
+              << dir.File("s" + std::to_string(i)) << '\n';
+    const std::string text = batch.str();
+    WriteFile(dir.File("jobs.txt"), text.data(), text.size());
+    ASSERT_TRUE(pxtest::RunCommand("/usr/bin/python3 " PX6_TEST_DATA_DIR "/../colour/tone_reference.py batch " +
+                                   dir.File("jobs.txt")));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        std::vector<double> xs, ys, zs;
+        for (uint32_t k = 0; k < c.count; ++k) {  // the port's spline_controls
+            xs.push_back(k * 10.0 + (k % 3));
+            ys.push_back(((k * 37) % 11) - 5.0);
+            zs.push_back(k * k / 4.0);
+        }
+        std::vector<double> ox(c.outCount), oy(c.outCount), oz(c.outCount);
+        OperationStatus st;
+        ASSERT_TRUE(px::GetSplinePoints3D(c.outCount, c.count, c.order, xs.data(), ys.data(), zs.data(), ox.data(),
+                                          oy.data(), oz.data(), st));
+        std::ifstream in(dir.File("s" + std::to_string(i)));
+        for (uint32_t k = 0; k < c.outCount; ++k) {
+            double ex, ey, ez;
+            ASSERT_TRUE(in >> ex >> ey >> ez) << "order " << c.order << " count " << c.count;
+            const double tol = 1e-9 * (1 + std::fabs(ex) + std::fabs(ey) + std::fabs(ez));
+            EXPECT_NEAR(ox[k], ex, tol) << "order " << c.order << " count " << c.count << " point " << k;
+            EXPECT_NEAR(oy[k], ey, tol) << "order " << c.order << " count " << c.count << " point " << k;
+            EXPECT_NEAR(oz[k], ez, tol) << "order " << c.order << " count " << c.count << " point " << k;
         }
     }
+}
 
-    // Double histograms: scanned range, clamped and skipped given ranges,
-    // NaN samples, a zero range, one bin.
-    struct DoubleCase {
-        uint32_t bins, mode;
-        double lo, hi;
-        bool flat;
-    } const doubleCases[] = {{256, 0, 0, 0, false}, {10, 2, 0, 0, false}, {7, 1, -5, 50, false},
-                             {7, 3, -5, 50, false}, {1, 0, 0, 0, false},  {16, 0, 0, 0, true}};
-    for (size_t k = 0; k < std::size(doubleCases); ++k) {
-        const DoubleCase dc = doubleCases[k];
-        const uint32_t w = 29, h = 3, ch = 2, stride = w * ch + 1;
-        auto pix = std::make_shared<std::vector<double>>(static_cast<size_t>(stride) * h);
-        std::uniform_real_distribution<double> dist(-20.0, 80.0);
-        for (double& v : *pix) v = dc.flat ? 3.25 : (rng() % 13 == 0 ? std::nan("") : dist(rng));
-        if (!dc.flat) (*pix)[5] = 80.0;  // a sample at the top of its channel's range is likely; make one sure
-        std::vector<double> packed;
-        for (uint32_t y = 0; y < h; ++y)
-            packed.insert(packed.end(), pix->begin() + y * stride, pix->begin() + y * stride + w * ch);
-        char params[96];
-        std::snprintf(params, sizeof params, " bins=%u mode=%u lo=%.17g hi=%.17g", dc.bins, dc.mode, dc.lo, dc.hi);
-        cases.push_back({"histdouble_" + std::to_string(k), "histdouble f64 " + Dims(w, h, ch) + params,
-                         AsBytes(packed), {}, [pix, dc, w, h, ch, stride] {
-                             std::vector<uint32_t> counts(size_t{dc.bins} * ch, 9);
-                             uint32_t* list[2] = {counts.data(), counts.data() + dc.bins};
-                             double mins[2] = {dc.lo, dc.lo}, maxs[2] = {dc.hi, dc.hi};
-                             OperationStatus st;
-                             EXPECT_TRUE(px::GetChannelHistogramsDouble(st, pix->data(), w, h, ch, stride, list,
-                                                                        mins, maxs, dc.bins, dc.mode));
-                             Bytes out = AsBytes(counts);
-                             const std::vector<double> range = {mins[0], mins[1], maxs[0], maxs[1]};
-                             const Bytes tail = AsBytes(range);
-                             out.insert(out.end(), tail.begin(), tail.end());
-                             return out;
-                         }});
-    }
+// ---- tone tables -------------------------------------------------------------
 
-    // 1-bit counts: widths around the byte and 32-pixel steps, garbage in
-    // the bits past the width and in the stride padding.
-    for (uint32_t w : {1u, 7u, 8u, 31u, 32u, 33u, 70u}) {
-        const uint32_t h = 3, rowBytes = (w + 7) / 8, stride = rowBytes + 2;
-        auto bits = std::make_shared<Bytes>(static_cast<size_t>(stride) * h);
-        for (auto& b : *bits) b = static_cast<uint8_t>(rng());
-        Bytes packed;
-        for (uint32_t y = 0; y < h; ++y)
-            packed.insert(packed.end(), bits->begin() + y * stride, bits->begin() + y * stride + rowBytes);
-        cases.push_back({"onebit_" + std::to_string(w), "onebit u8 " + Dims(w, h, 1), packed, {}, [bits, w, h, stride] {
-                             std::vector<uint32_t> counts(2, 5);
-                             OperationStatus st;
-                             EXPECT_TRUE(px::CountOneBitPixels(st, bits->data(), w, h, stride, counts.data()));
-                             return AsBytes(counts);
-                         }});
+// 256 pixels of 4 channels in which every channel takes every level once.
+std::vector<uint8_t> EveryLevelImage() {
+    std::vector<uint8_t> img(256 * 4);
+    for (int x = 0; x < 256; ++x)
+        for (int c = 0; c < 4; ++c) img[x * 4 + c] = static_cast<uint8_t>((x * (2 * c + 1) + 64 * c) & 255);
+    return img;
+}
+
+TEST(ToneReference, BrightnessContrastAndGammaEqualThePort) {
+    PXTEST_NEEDS_PORT();
+    pxtest::TempDir dir;
+    std::vector<Job> jobs;
+    const std::vector<uint8_t> base = EveryLevelImage();
+    auto add = [&](const std::string& mode, const std::string& args, auto&& body) {
+        Job j{mode, base, base, 256, 1, 4, false, args};
+        OperationStatus st;
+        ASSERT_TRUE(body(j.ours.data(), st)) << mode << ' ' << args;
+        jobs.push_back(std::move(j));
+    };
+    for (uint32_t mode : {0u, 1u, 2u, 3u, 17u})
+        for (double b : {0.0, 0.3, -0.45, 1.0})
+            for (double c : {0.0, 0.5, -0.6, 0.99, -2.0})
+                for (double knee : mode == 0 ? std::vector<double>{0.05, 0.5, 0.9} : std::vector<double>{0.5})
+                    for (uint32_t flags : {0u, 1u, 0x100u}) {
+                        if (mode == 0 && flags == 0x100u) continue;  // the lightness applier: its own tests
+                        add("bc", Num(b) + ' ' + Num(c) + ' ' + Num(knee) + ' ' + std::to_string(mode) + ' ' +
+                                      std::to_string(flags),
+                            [&](uint8_t* px, OperationStatus& st) {
+                                return mode == 0 ? px::AdjustBrightnessContrastSpline(px, 256, 1, b, c, knee, 4,
+                                                                                      1024, flags, st)
+                                                 : px::AdjustBrightnessContrastLinear(px, 256, 1, b, c, 4, 1024,
+                                                                                      mode, flags, st);
+                            });
+                    }
+    for (double g : {0.0, 0.3, 1.0, 2.0, 2.2, 7.5, 1e300})
+        for (uint32_t flags : {0u, 1u})
+            add("gamma", Num(g) + ' ' + std::to_string(flags), [&](uint8_t* px, OperationStatus& st) {
+                return px::ApplyGamma(px, 256, 1, 4, 1024, g, flags, st);
+            });
+    CheckAgainstPort(jobs, dir);
+}
+
+// ---- equalisation and specification -------------------------------------------
+
+TEST(ToneReference, EqualisationAndSpecificationEqualThePort) {
+    PXTEST_NEEDS_PORT();
+    pxtest::TempDir dir;
+    std::vector<Job> jobs;
+    const uint32_t w = 61, h = 37;
+    // Levels clustered away from the ends, so that ranges cut into them.
+    const std::vector<uint8_t> img8 = RandomImage(size_t{w} * h * 3, 11, 30, 220);
+    const std::vector<uint16_t> img16 = RandomImage16(size_t{w} * h * 2, 12, 1000, 40000);
+    struct Range {
+        uint32_t low, high;
+    };
+    for (Range r : {Range{0, 255}, Range{40, 200}, Range{200, 50}, Range{0, 99}, Range{120, 120}})
+        for (uint32_t flags : {0x7u, 0x5u, 0x2u}) {
+            Job j{"equalize", img8, img8, w, h, 3, false,
+                  std::to_string(r.low) + ' ' + std::to_string(r.high) + ' ' + std::to_string(flags)};
+            CPXImgHistogramT<uint8_t> hist;
+            ASSERT_TRUE(hist.EqualizeHistogram(j.ours.data(), w, h, w * 3, 3, r.low, r.high, flags));
+            jobs.push_back(std::move(j));
+            Job b{"bequalize", img8, img8, w, h, 3, false, std::to_string(r.low) + ' ' + std::to_string(r.high)};
+            OperationStatus st;
+            ASSERT_TRUE(px::EqualizeBrightnessHistogram(b.ours.data(), w, h, w * 3, 3, r.low, r.high, st));
+            jobs.push_back(std::move(b));
+        }
+    for (Range r : {Range{0, 65535}, Range{5000, 30000}}) {
+        std::vector<uint16_t> ours = img16;
+        CPXImgHistogramT<uint16_t> hist;
+        ASSERT_TRUE(hist.EqualizeHistogram(ours.data(), w, h, w * 2, 2, r.low, r.high, 0x3));
+        jobs.push_back({"equalize", Bytes(img16), Bytes(ours), w, h, 2, true,
+                        std::to_string(r.low) + ' ' + std::to_string(r.high) + " 3"});
     }
-    RunCases(cases);
+    // Specification targets: random counts, a flat target, the image's own
+    // histogram of channel 0 and all the mass at the top level.
+    std::vector<std::vector<uint32_t>> targets8(4, std::vector<uint32_t>(256, 0));
+    std::mt19937 rng(5);
+    for (auto& v : targets8[0]) v = rng() % 1000;
+    for (auto& v : targets8[1]) v = 7;
+    for (uint32_t i = 0; i < w * h; ++i) ++targets8[2][img8[i * 3]];
+    targets8[3][255] = 99;
+    for (size_t t = 0; t < targets8.size(); ++t) {
+        const std::string file = dir.File("target" + std::to_string(t));
+        WriteFile(file, targets8[t].data(), 256 * 4);
+        Job j{"specify", img8, img8, w, h, 3, false, file + " 5"};
+        CPXImgHistogramT<uint8_t> hist;
+        ASSERT_TRUE(hist.SpecifyHistogram(j.ours.data(), w, h, w * 3, 3, targets8[t].data(), 5));
+        jobs.push_back(std::move(j));
+    }
+    std::vector<uint32_t> target16(65536);
+    for (uint32_t i = 0; i < 65536; ++i) target16[i] = (i / 256) % 7;
+    const std::string file16 = dir.File("target16");
+    WriteFile(file16, target16.data(), target16.size() * 4);
+    std::vector<uint16_t> ours16 = img16;
+    CPXImgHistogramT<uint16_t> hist16;
+    ASSERT_TRUE(hist16.SpecifyHistogram(ours16.data(), w, h, w * 2, 2, target16.data(), 2));
+    jobs.push_back({"specify", Bytes(img16), Bytes(ours16), w, h, 2, true, file16 + " 2"});
+    CheckAgainstPort(jobs, dir);
+}
+
+// ---- stretch -------------------------------------------------------------------
+
+TEST(ToneReference, StretchEqualsThePort) {
+    PXTEST_NEEDS_PORT();
+    pxtest::TempDir dir;
+    std::vector<Job> jobs;
+    const uint32_t w = 53, h = 29;
+    const std::vector<uint8_t> img8 = RandomImage(size_t{w} * h * 4, 21, 40, 230);
+    const std::vector<uint16_t> img16 = RandomImage16(size_t{w} * h, 22, 3000, 50000);
+    struct Percentages {
+        double low, high;
+    };
+    const Percentages grid[] = {{0, 0}, {1.5, 2.5}, {10, 30}, {0, 100}, {100, 0}, {50, 50}, {-5, 120}};
+    for (const Percentages& p : grid)
+        for (uint32_t mid : {64u, 0u, 300u})
+            for (uint32_t flags : {0x7u, 0x10Bu}) {
+                const std::string args =
+                    Num(p.low) + ' ' + Num(p.high) + ' ' + std::to_string(mid) + ' ' + std::to_string(flags);
+                Job j{"stretch", img8, img8, w, h, 4, false, args};
+                CPXImgHistogramT<uint8_t> hist;
+                ASSERT_TRUE(hist.StretchHistogram(j.ours.data(), w, h, 4, w * 4, p.low, p.high, flags, mid)) << args;
+                jobs.push_back(std::move(j));
+                Job m{"meanstretch", img8, img8, w, h, 4, false, args};
+                OperationStatus st;
+                ASSERT_TRUE(px::StretchMeanBrightness(m.ours.data(), w, h, 4, w * 4, p.low, p.high, flags, mid, st));
+                jobs.push_back(std::move(m));
+                std::vector<uint16_t> ours16 = img16;
+                CPXImgHistogramT<uint16_t> hist16;
+                ASSERT_TRUE(hist16.StretchHistogram(ours16.data(), w, h, 1, w, p.low, p.high, flags, mid));
+                jobs.push_back({"stretch", Bytes(img16), Bytes(ours16), w, h, 1, true, args});
+            }
+    // Tables from caller counts, with a total that is not their sum.
+    std::vector<uint32_t> counts(256);
+    std::mt19937 rng(9);
+    for (auto& c : counts) c = rng() % 50;
+    for (uint32_t flags : {0u, 0x100u})
+        for (uint32_t total : {5000u, 12000u}) {
+            std::vector<uint8_t> table(256);
+            CPXImgHistogramT<uint8_t> hist;
+            if (flags)
+                hist.BuildStretchLutWithMidpoint(total, 3, 90.0, 4, counts.data(), table.data());
+            else
+                hist.BuildStretchLut(total, 3, 4, counts.data(), table.data());
+            jobs.push_back({"stretchlut", Bytes(counts), table, 256, 1, 1, false,
+                            std::to_string(total) + " 3 4 90 " + std::to_string(flags)});
+        }
+    CheckAgainstPort(jobs, dir);
+}
+
+// ---- colour adjustments ----------------------------------------------------------
+
+TEST(ToneReference, ColourAdjustmentsEqualThePort) {
+    PXTEST_NEEDS_PORT();
+    pxtest::TempDir dir;
+    std::vector<Job> jobs;
+    const uint32_t w = 47, h = 23;
+    for (uint32_t channels : {3u, 4u}) {
+        const std::vector<uint8_t> img = RandomImage(size_t{w} * h * channels, 30 + channels);
+        const uint32_t stride = w * channels;
+        for (double s : {0.0, 0.5, 1.0, 2.0, -1.0, 3.7}) {
+            Job j{"saturation", img, img, w, h, channels, false, Num(s)};
+            OperationStatus st;
+            ASSERT_TRUE(px::ModifyImageSaturation(j.ours.data(), w, h, channels, stride, s, st));
+            jobs.push_back(std::move(j));
+        }
+        struct White {
+            uint32_t r, g, b, flags;
+        };
+        for (White wp : {White{255, 255, 255, 0}, White{200, 200, 250, 0}, White{200, 200, 250, 1},
+                         White{0x1C8, 90, 30, 1}, White{17, 255, 128, 0}}) {
+            Job j{"whitepoint", img, img, w, h, channels, false,
+                  std::to_string(wp.r) + ' ' + std::to_string(wp.g) + ' ' + std::to_string(wp.b) + ' ' +
+                      std::to_string(wp.flags)};
+            OperationStatus st;
+            ASSERT_TRUE(px::SimpleWhitePointCorrection<uint8_t>(j.ours.data(), w, h, channels, stride, wp.r, wp.g,
+                                                                wp.b, wp.flags, st));
+            jobs.push_back(std::move(j));
+        }
+        const uint32_t bytes = channels;  // flags bit 1 says 4-byte pixels
+        for (double o : {0.0, 0.25, 0.5, 1.0, 1.5, -0.5})
+            for (uint32_t bgr : {0u, 1u}) {
+                const uint32_t flags = bgr | (bytes == 4 ? 2u : 0u);
+                Job j{"blend", img, img, w, h, channels, false,
+                      std::to_string(0x3080F0u) + ' ' + Num(o) + ' ' + std::to_string(flags)};
+                OperationStatus st;
+                ASSERT_TRUE(px::BlendWithSolidColor(j.ours.data(), w, h, stride, 0x3080F0u, o, flags, st));
+                jobs.push_back(std::move(j));
+            }
+        const std::vector<uint8_t> other = RandomImage(img.size(), 40 + channels, 0, 150);
+        const std::string otherFile = dir.File("other" + std::to_string(channels));
+        WriteFile(otherFile, other.data(), other.size());
+        Job d{"difference", img, img, w, h, channels, false, otherFile};
+        OperationStatus st;
+        ASSERT_TRUE(px::ComputeNormalizedDifference(img.data(), other.data(), w, h, channels, stride, d.ours.data(), st));
+        jobs.push_back(std::move(d));
+    }
+    const std::vector<uint16_t> img16 = RandomImage16(size_t{w} * h * 3, 50, 0, 65535);
+    std::vector<uint16_t> ours16 = img16;
+    OperationStatus st;
+    ASSERT_TRUE(px::SimpleWhitePointCorrection<uint16_t>(ours16.data(), w, h, 3, w * 3, 0x1F000, 40000, 52000, 0, st));
+    jobs.push_back({"whitepoint", Bytes(img16), Bytes(ours16), w, h, 3, true, "126976 40000 52000 0"});
+    CheckAgainstPort(jobs, dir);
 }
 
 }  // namespace

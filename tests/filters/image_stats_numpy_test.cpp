@@ -1,6 +1,6 @@
 // Channel means and population deviations of 8-bit, 16-bit, float and double
 // images against numpy (mean and std with ddof=0, tests/colour/
-// tone_reference.py), on random, flat and two-level images with padded
+// gray_lut_reference.py), on random, flat and two-level images with padded
 // strides: equal to within rounding (numpy sums pairwise).
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 const char* kPython = "/usr/bin/python3";
 
-std::string ScriptPath() { return std::string(PX6_TEST_DATA_DIR) + "/../colour/tone_reference.py"; }
+std::string ScriptPath() { return std::string(PX6_TEST_DATA_DIR) + "/../colour/gray_lut_reference.py"; }
 
 template <typename T>
 const char* TypeName() {
