@@ -1,7 +1,7 @@
 // Rotation by 17 degrees of a 4096 x 4096 RGB and RGBA image, nearest and
 // bilinear, on one thread and on the pool, next to cv::warpAffine with the
 // same inverse map and a transparent border (single thread) when OpenCV is
-// installed; the 1-bit fast rotation; the horizontal shear next to
+// installed (rates in wall-clock time); the 1-bit fast rotation; the horizontal shear next to
 // cv::warpAffine with the shear matrix; and the push.
 #include <benchmark/benchmark.h>
 
@@ -57,6 +57,7 @@ void BM_Px6Rotate(benchmark::State& state) {
 BENCHMARK(BM_Px6Rotate)
     ->ArgsProduct({{3, 4}, {0, 1}, {0, 1}})
     ->ArgNames({"bpp", "mode", "pool"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 #ifdef PX6_HAVE_OPENCV
@@ -146,7 +147,7 @@ void BM_Px6Push(benchmark::State& state) {
     }
     SetRate(state, double(side) * side);
 }
-BENCHMARK(BM_Px6Push)->Arg(0)->Arg(PX6_PUSH_BICUBIC)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Px6Push)->Arg(0)->Arg(PX6_PUSH_BICUBIC)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,7 +25,7 @@ std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
 }
 
 struct Rotated {
-    uint32_t width = 0, height = 0;
+    DWORD width = 0, height = 0;
     std::vector<uint8_t> pixels;
 };
 
@@ -114,8 +114,8 @@ TEST(Rotate, CornersOutsideTheTurnedImageAreUntouched) {
         if (c.bpp == 1 && !(c.flags & PX6_ROTATE_GRAY))
             for (auto& b : src) b &= 3;
         const Rotated r = Rotate(src, w, h, c.bpp, kPi / 4, c.flags, 77, pal, 4);
-        for (uint32_t cy : {0u, r.height - 1})
-            for (uint32_t cx : {0u, r.width - 1})
+        for (uint32_t cy : {0u, static_cast<uint32_t>(r.height - 1)})
+            for (uint32_t cx : {0u, static_cast<uint32_t>(r.width - 1)})
                 for (uint32_t k = 0; k < c.bpp; ++k)
                     EXPECT_EQ(r.pixels[(static_cast<size_t>(cy) * r.width + cx) * c.bpp + k], 77)
                         << "bpp " << c.bpp << " flags " << c.flags << " corner " << cx << "," << cy;
