@@ -31,5 +31,6 @@
 #include "px6/px6_formats.h"
 #include "px6/px6_colour.h"
 #include "px6/px6_resize.h"
+#include "px6/px6_geometry.h"
 
 #endif
