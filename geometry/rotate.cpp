@@ -9,7 +9,7 @@
 #include "core/banding.h"
 #include "core/checked_size.h"
 #include "core/color_match.h"
-#include "core/palette256.h"
+#include "core/palette_table.h"
 #include "core/progress.h"
 #include "core/scratch_alloc.h"
 #include "geometry/bicubic_eval.h"

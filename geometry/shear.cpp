@@ -7,7 +7,7 @@
 #include "core/buffer/rect_fill.h"
 #include "core/buffer/row_ops.h"
 #include "core/color_match.h"
-#include "core/palette256.h"
+#include "core/palette_table.h"
 #include "core/progress.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
