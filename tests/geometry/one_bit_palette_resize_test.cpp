@@ -175,7 +175,10 @@ TEST(PaletteResize, MeanColourThenFirstNearestEntry) {
 }
 
 TEST(PaletteResize, TwentyFourBitOrderAndIndicesPastTheCount) {
-    const RGBQUAD palette[2] = {Quad(10, 20, 30), Quad(200, 100, 50)};
+    // px6_ResizeImage8To24 reads a palette of 256 entries.
+    RGBQUAD palette[256] = {};
+    palette[0] = Quad(10, 20, 30);
+    palette[1] = Quad(200, 100, 50);
     const Bytes src = {1, 1, 1, 1};
     for (uint32_t method : {PX6_RESIZE_BOX, PX6_RESIZE_BILINEAR}) {
         Bytes rgb(3), bgr(3);
@@ -228,12 +231,13 @@ TEST(SpecialResizeErrors, RefusedArgumentsAndMethods) {
              return px6_ResizeImage8(s.data(), 8, 8, 8, d.data(), 4, 4, 4, nullptr, 2, PX6_RESIZE_BILINEAR, 0); }},
         {"palette box zero height", [](const Bytes& s, Bytes& d, const RGBQUAD* p, const RGBQUAD*) {
              return px6_ResizeImage8(s.data(), 8, 8, 8, d.data(), 4, 0, 4, p, 2, PX6_RESIZE_BOX, 0); }},
-        {"24-bit row of 3 x width", [](const Bytes& s, Bytes& d, const RGBQUAD* p, const RGBQUAD*) {
-             return px6_ResizeImage8To24(s.data(), 8, 8, 8, d.data(), 4, 4, 4, p, PX6_RESIZE_BILINEAR, 0); }},
-        {"24-bit box row of 3 x width", [](const Bytes& s, Bytes& d, const RGBQUAD* p, const RGBQUAD*) {
-             return px6_ResizeImage8To24(s.data(), 8, 8, 8, d.data(), 4, 4, 11, p, PX6_RESIZE_BOX, 0); }},
-        {"24-bit nearest", [](const Bytes& s, Bytes& d, const RGBQUAD* p, const RGBQUAD*) {
-             return px6_ResizeImage8To24(s.data(), 8, 8, 8, d.data(), 4, 4, 12, p, PX6_RESIZE_NEAREST, 0); }},
+        // px6_ResizeImage8To24 reads a palette of 256 entries.
+        {"24-bit row of 3 x width", [](const Bytes& s, Bytes& d, const RGBQUAD*, const RGBQUAD* b) {
+             return px6_ResizeImage8To24(s.data(), 8, 8, 8, d.data(), 4, 4, 4, b, PX6_RESIZE_BILINEAR, 0); }},
+        {"24-bit box row of 3 x width", [](const Bytes& s, Bytes& d, const RGBQUAD*, const RGBQUAD* b) {
+             return px6_ResizeImage8To24(s.data(), 8, 8, 8, d.data(), 4, 4, 11, b, PX6_RESIZE_BOX, 0); }},
+        {"24-bit nearest", [](const Bytes& s, Bytes& d, const RGBQUAD*, const RGBQUAD* b) {
+             return px6_ResizeImage8To24(s.data(), 8, 8, 8, d.data(), 4, 4, 12, b, PX6_RESIZE_NEAREST, 0); }},
     };
     for (const Case& c : cases) {
         std::fill(dst.begin(), dst.end(), 0xAB);
