@@ -37,7 +37,7 @@ uint64_t PackedBytes(DWORD width) { return (static_cast<uint64_t>(width) + 7) / 
 // The filtered path of the 1-bit and palette exports: strides must hold
 // their rows (the source in its packed or index form, the destination in
 // channels bytes a pixel).
-bool FilterSpecial(const BYTE* src, DWORD srcWidth, DWORD srcHeight, DWORD srcStride, uint64_t srcRowBytes,
+bool FilterResize1BitOrPalette(const BYTE* src, DWORD srcWidth, DWORD srcHeight, DWORD srcStride, uint64_t srcRowBytes,
                    BYTE* dst, DWORD dstWidth, DWORD dstHeight, DWORD dstStride, uint32_t channels, DWORD method,
                    const RGBQUAD* palette, DWORD flags, uint32_t inputKind, OperationStatus& st) {
     if (srcStride < srcRowBytes || dstStride < static_cast<uint64_t>(channels) * dstWidth)
@@ -71,7 +71,7 @@ PX6_EXPORT BOOL PX6_CALL px6_ResizeImage1To8Gray(const BYTE* src, DWORD srcWidth
                                                  DWORD method, DWORD flags) {
     return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
         if (method <= px::kFilterCatmullRom)
-            return FilterSpecial(src, srcWidth, srcHeight, srcStride, PackedBytes(srcWidth), dst, dstWidth, dstHeight,
+            return FilterResize1BitOrPalette(src, srcWidth, srcHeight, srcStride, PackedBytes(srcWidth), dst, dstWidth, dstHeight,
                                  dstStride, 1, method, nullptr, flags, px::kFilterInputOneBit, st);
         if (method == px::kResizeBox)
             return px::AreaResize1BitTo8Gray(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride,
@@ -110,7 +110,7 @@ PX6_EXPORT BOOL PX6_CALL px6_ResizeImage8To24(const BYTE* src, DWORD srcWidth, D
         const bool bgr = flags & 1;
         if (method <= px::kFilterCatmullRom) {
             if (!palette) return px::SetError(st, PX_ERR_BADARG);
-            return FilterSpecial(src, srcWidth, srcHeight, srcStride, srcWidth, dst, dstWidth, dstHeight, dstStride, 3,
+            return FilterResize1BitOrPalette(src, srcWidth, srcHeight, srcStride, srcWidth, dst, dstWidth, dstHeight, dstStride, 3,
                                  method, palette, flags, px::kFilterInputPalette, st);
         }
         if (method == px::kResizeBox)

@@ -1,5 +1,5 @@
 // Tone exports: B-spline sampling, brightness/contrast and gamma, histogram
-// equalisation and specification, and histogram stretch. Flags & 0x600 equal
+// equalisation and matching to a target histogram, and histogram stretch. Flags & 0x600 equal
 // to 0x200 selects 16-bit samples where an operation has them; every other
 // value means 8-bit samples.
 #include <type_traits>

@@ -1,5 +1,5 @@
 // Histogram equalisation within a level range, equalisation of the mean
-// brightness, and histogram specification.
+// brightness, and matching a channel to a target histogram.
 #include <algorithm>
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Histogram-driven tone operations: equalisation within a level range,
-// histogram specification, and contrast stretching by histogram. Each builds
+// matching to a target histogram, and contrast stretching by histogram. Each builds
 // a lookup table and applies it in place through colour/lut.h. The effects
 // call EqualizeHistogram, EqualizeBrightnessHistogram and StretchHistogram
 // directly; their argument lists are fixed.

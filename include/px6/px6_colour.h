@@ -179,9 +179,9 @@ PX6_API BOOL PX6_CALL px6_AdjustGamma(BYTE* pixels, DWORD width, DWORD height, D
 
 /* Equalisation of the selected channels (up to 8) over the samples within
    [low, high] (swapped when reversed; other samples are unchanged).
-   Specification: each selected channel mapped to the distribution of
-   target (256 or 65536 counts); PX_ERR_BADARG for an empty image or a target
-   summing to 0. Brightness equalisation: the mean of R, G, B of 3- or
+   Matching to a target: each selected channel mapped to the distribution
+   of target (256 or 65536 counts); PX_ERR_BADARG for an empty image or a
+   target summing to 0. Brightness equalisation: the mean of R, G, B of 3- or
    4-byte pixels within [low, high]; the last argument is not read. */
 PX6_API BOOL PX6_CALL px6_HistogramEqualizeImage(void* pixels, DWORD width, DWORD height, DWORD channels,
                                                  DWORD stride, DWORD low, DWORD high, DWORD flags);

@@ -15,7 +15,7 @@ std::vector<RGBQUAD> RenderPalette() {
     return p;
 }
 
-struct FrameSpec {
+struct FrameDesc {
     DWORD w, h, left, top, delay, disposal;
     LONG transparent;
     uint8_t fill;        // every pixel's index ...
@@ -23,12 +23,12 @@ struct FrameSpec {
 };
 
 // An animation of 8 x 6 frames drawn with our writer.
-Bytes MakeAnimation(const std::vector<FrameSpec>& frames, LONG loopSwitch, DWORD loops, DWORD background = 0) {
+Bytes MakeAnimation(const std::vector<FrameDesc>& frames, LONG loopSwitch, DWORD loops, DWORD background = 0) {
     Dest d;
     const std::vector<RGBQUAD> pal = RenderPalette();
     HPXGIFWRITER h = px6_InitWriteMultiframedGIF(d.io, 8, 6, 8, pal.data(), background, -1, loops, loopSwitch);
     EXPECT_NE(h, nullptr);
-    for (const FrameSpec& f : frames) {
+    for (const FrameDesc& f : frames) {
         Bytes px(static_cast<size_t>(f.w) * f.h, f.fill);
         px[(f.h / 2) * f.w + f.w / 2] = f.holeIndex;
         EXPECT_TRUE(px6_AddGIFFrame(h, px.data(), f.w, f.h, f.w, f.left, f.top, f.delay, f.transparent, 8, nullptr,
@@ -175,7 +175,7 @@ TEST(GifRender, LoopSequences) {
         {"once", 3, 0, 0, 1, "TTFFF"},
     };
     for (const Case& c : cases) {
-        std::vector<FrameSpec> frames;
+        std::vector<FrameDesc> frames;
         for (DWORD i = 0; i < c.frames; ++i)
             frames.push_back({8, 6, 0, 0, 10 + i, 1, -1, static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i + 1)});
         Player p(MakeAnimation(frames, c.loopSwitch, c.loops));

@@ -163,7 +163,7 @@ TEST(PsdRead, DimsAndResolution) {
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
 
     // Only the resources damaged: TRUE with the parser's code recorded.
-    PsdSpec s;
+    PsdLayout s;
     s.resources = {'8', 'B', 'I', 'M', 3, 0xED, 0, 0, 0, 0, 0, 99};
     const Bytes badFile = MakePsd(s);
     Source bad(badFile);
@@ -242,7 +242,7 @@ TEST(PsdRead, Thumbnail) {
     for (const Case& c : {Case{{}, PX_ERR_PSDRESOURCE}, Case{Resource(1005, Bytes(16, 0)), PX_ERR_PSDRESOURCE},
                           Case{Resource(1036, {}), PX_ERR_PSDRESOURCE}, Case{Resource(1036, header28), PX_ERR_PSDRESOURCE},
                           Case{Resource(1033, withData), PX_ERR_OK}}) {
-        PsdSpec s;
+        PsdLayout s;
         s.resources = c.resources;
         const Bytes badFile = MakePsd(s);
         Source bad(badFile);
@@ -311,13 +311,13 @@ TEST(PsdRead, CopyWithNewResources) {
 // width; damaged files fail with their codes (under ASan: without leaks).
 TEST(PsdRead, MalformedAndEdgeFiles) {
     // 2 x 2 RGB, raw: planes R, G, B.
-    PsdSpec rgb;
+    PsdLayout rgb;
     rgb.data = {1, 2, 3, 4, 11, 12, 13, 14, 21, 22, 23, 24};
     const Bytes want = {1, 11, 21, 2, 12, 22, 3, 13, 23, 4, 14, 24};
     EXPECT_EQ(ReadPsdBytes(MakePsd(rgb), 24).pixels, want);
 
     // PackBits: each row one run of 5 (longer than the width) and a literal.
-    PsdSpec rle = rgb;
+    PsdLayout rle = rgb;
     rle.compression = 1;
     rle.data.clear();
     for (int i = 0; i < 6; ++i) Put16(rle.data, 2);
@@ -330,7 +330,7 @@ TEST(PsdRead, MalformedAndEdgeFiles) {
 
     // A gray file with a 1000-byte colour table: the table fills the
     // palette and the reader keeps its place.
-    PsdSpec gray;
+    PsdLayout gray;
     gray.channels = 1;
     gray.mode = 1;
     gray.modeData.assign(1000, 0);
@@ -352,33 +352,33 @@ TEST(PsdRead, MalformedAndEdgeFiles) {
     };
     std::vector<Case> cases;
     auto with = [&](const char* what, auto change, DWORD bits, DWORD error, bool block) {
-        PsdSpec s = rgb;
+        PsdLayout s = rgb;
         change(s);
         cases.push_back({what, MakePsd(s), bits, error, block});
     };
-    with("depth 4", [](PsdSpec& s) { s.depth = 4; }, 24, PX_ERR_PSDDEPTH, false);
-    with("Lab mode", [](PsdSpec& s) { s.mode = 9; }, 24, PX_ERR_PSDDEPTH, false);
-    with("RGB with 2 channels", [](PsdSpec& s) { s.channels = 2; }, 24, PX_ERR_PSDMODE, false);
-    with("CMYK with 3 channels", [](PsdSpec& s) { s.mode = 4; }, 24, PX_ERR_PSDMODE, false);
-    with("zero width", [](PsdSpec& s) { s.width = 0; }, 24, PX_ERR_PSDMODE, false);
-    with("huge size", [](PsdSpec& s) { s.width = s.height = 0xFFFFFFFFu; }, 24, PX_ERR_PSDMODE, false);
-    with("huge 8-bit size", [](PsdSpec& s) { s.width = s.height = 0x80000u; s.channels = 1; s.mode = 1; }, 8, PX_ERR_PSDMODE,
+    with("depth 4", [](PsdLayout& s) { s.depth = 4; }, 24, PX_ERR_PSDDEPTH, false);
+    with("Lab mode", [](PsdLayout& s) { s.mode = 9; }, 24, PX_ERR_PSDDEPTH, false);
+    with("RGB with 2 channels", [](PsdLayout& s) { s.channels = 2; }, 24, PX_ERR_PSDMODE, false);
+    with("CMYK with 3 channels", [](PsdLayout& s) { s.mode = 4; }, 24, PX_ERR_PSDMODE, false);
+    with("zero width", [](PsdLayout& s) { s.width = 0; }, 24, PX_ERR_PSDMODE, false);
+    with("huge size", [](PsdLayout& s) { s.width = s.height = 0xFFFFFFFFu; }, 24, PX_ERR_PSDMODE, false);
+    with("huge 8-bit size", [](PsdLayout& s) { s.width = s.height = 0x80000u; s.channels = 1; s.mode = 1; }, 8, PX_ERR_PSDMODE,
          false);
-    with("compression 3", [](PsdSpec& s) { s.compression = 3; }, 24, PX_ERR_READ, false);
-    with("compressed 16-bit", [](PsdSpec& s) { s.compression = 1; s.depth = 16; }, 48, PX_ERR_PSDMODE, false);
-    with("RGB at 8 bits", [](PsdSpec&) {}, 8, PX_ERR_PSDDEPTH, false);
-    with("short raw data", [](PsdSpec& s) { s.data.resize(7); }, 24, PX_ERR_READ, true);
-    with("huge colour-mode data", [](PsdSpec& s) { s.mode = 2; s.channels = 1; s.modeData.resize(10); }, 8, PX_ERR_OK,
+    with("compression 3", [](PsdLayout& s) { s.compression = 3; }, 24, PX_ERR_READ, false);
+    with("compressed 16-bit", [](PsdLayout& s) { s.compression = 1; s.depth = 16; }, 48, PX_ERR_PSDMODE, false);
+    with("RGB at 8 bits", [](PsdLayout&) {}, 8, PX_ERR_PSDDEPTH, false);
+    with("short raw data", [](PsdLayout& s) { s.data.resize(7); }, 24, PX_ERR_READ, true);
+    with("huge colour-mode data", [](PsdLayout& s) { s.mode = 2; s.channels = 1; s.modeData.resize(10); }, 8, PX_ERR_OK,
          true);
-    with("row table past the end", [](PsdSpec& s) { s.compression = 1; s.height = 0x10000; s.data.resize(4); }, 24,
+    with("row table past the end", [](PsdLayout& s) { s.compression = 1; s.height = 0x10000; s.data.resize(4); }, 24,
          3, false);
-    with("row count past the data", [](PsdSpec& s) {
+    with("row count past the data", [](PsdLayout& s) {
         s.compression = 1;
         s.data.clear();
         for (int i = 0; i < 6; ++i) Put16(s.data, 0x7FFF);
         s.data.insert(s.data.end(), {1, 5});
     }, 24, PX_ERR_READ, true);
-    with("truncated literal run", [](PsdSpec& s) {
+    with("truncated literal run", [](PsdLayout& s) {
         s.compression = 1;
         s.data.clear();
         for (int i = 0; i < 6; ++i) Put16(s.data, 2);

@@ -91,7 +91,7 @@ inline std::vector<uint16_t> Native16(const Bytes& b) {
 
 // A PSD made byte by byte: header, colour-mode data, resources, an empty
 // layer section, the compression word and the data given.
-struct PsdSpec {
+struct PsdLayout {
     uint32_t channels = 3, width = 2, height = 2, depth = 8, mode = 3;
     Bytes modeData, resources;
     uint32_t compression = 0;
@@ -103,7 +103,7 @@ inline void Put32(Bytes& b, uint32_t v) {
     b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
 }
 
-inline Bytes MakePsd(const PsdSpec& s) {
+inline Bytes MakePsd(const PsdLayout& s) {
     Bytes b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
     Put16(b, s.channels);
     Put32(b, s.height);

@@ -211,7 +211,7 @@ TEST_F(ToneExports, SixteenBitPaths) {
     ASSERT_TRUE(px6_GetStretchedHistogramLUT(counts.data(), 2, 0, 0, 300, table.data(), 0x300));
     EXPECT_EQ(table[300], 32767);
     EXPECT_EQ(table[65535], 65535);
-    // Specification to a target at the top level.
+    // Matching to a target at the top level.
     std::vector<DWORD> top(65536, 0);
     top[65535] = 3;
     WORD matched[3] = {10, 20, 20};  // a share of 1/3 at 10 is nearer 0 than 1
@@ -254,7 +254,7 @@ TEST_F(ToneExports, ProgressAndCancellation) {
         {"mean contrast",
          [](BYTE* p) { return px6_AdjustBrightnessContrast(p, 4, 5, 3, 12, 0, 0.4, 0, 2, 0x100); }, 5, 5},
         {"equalise", [](BYTE* p) { return px6_HistogramEqualizeImage(p, 4, 5, 3, 12, 0, 255, 5); }, 2, 3},
-        {"specify",
+        {"match to a target",
          [](BYTE* p) {
              static DWORD flat[256];
              for (DWORD& v : flat) v = 1;

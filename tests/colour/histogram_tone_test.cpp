@@ -1,7 +1,7 @@
-// Equalisation, specification and stretch: the worked cases, channel
-// selection and ranges, wide sums, the faults of the specification (j = 0,
-// empty image, empty target), percentage sums, the midpoint map and the
-// array failures.
+// Equalisation, matching to a target histogram and stretch: the worked
+// cases, channel selection and ranges, wide sums, the faults of the
+// matching (j = 0, empty image, empty target), percentage sums, the
+// midpoint map and the array failures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -82,7 +82,7 @@ TEST(HistogramEqualize, RefusalsAndArrayFailures) {
     }
 }
 
-TEST(HistogramSpecify, OwnHistogramIsIdentityAndTopMassSplitsAtHalf) {
+TEST(HistogramMatching, OwnHistogramIsIdentityAndTopMassSplitsAtHalf) {
     std::mt19937 rng(8);
     std::vector<uint8_t> img(300);
     for (auto& v : img) v = static_cast<uint8_t>(rng() % 90 + 60);
@@ -108,7 +108,7 @@ TEST(HistogramSpecify, OwnHistogramIsIdentityAndTopMassSplitsAtHalf) {
     EXPECT_EQ(low[0], 255);
 }
 
-TEST(HistogramSpecify, TargetAtLevelZeroNeverLooksBelowIt) {
+TEST(HistogramMatching, TargetAtLevelZeroNeverLooksBelowIt) {
     // Q[0] = 1 covers every share at once, so the search stays at j = 0.
     std::vector<uint32_t> bottom(256, 0);
     bottom[0] = 5;
@@ -118,7 +118,7 @@ TEST(HistogramSpecify, TargetAtLevelZeroNeverLooksBelowIt) {
     EXPECT_EQ(img, (std::vector<uint8_t>(4, 0)));
 }
 
-TEST(HistogramSpecify, RefusesEmptyInputsAndReportsArrayFailures) {
+TEST(HistogramMatching, RefusesEmptyInputsAndReportsArrayFailures) {
     std::vector<uint32_t> target(256, 1), none(256, 0);
     uint8_t img[4] = {1, 2, 3, 4};
     struct Case {

@@ -12,7 +12,7 @@ Usage:
   tone_reference.py MODE IN OUT WIDTH HEIGHT CHANNELS DTYPE [ARGS...]
       DTYPE u8 or u16; MODE and ARGS:
       bc BRIGHTNESS CONTRAST KNEE MODE FLAGS   gamma GAMMA FLAGS
-      equalize LOW HIGH FLAGS   bequalize LOW HIGH   specify TARGETFILE FLAGS
+      equalize LOW HIGH FLAGS   bequalize LOW HIGH   match TARGETFILE FLAGS
       stretch LOW% HIGH% MID FLAGS   meanstretch LOW% HIGH% MID FLAGS
       stretchlut TOTAL LOW% HIGH% MID FLAGS (IN holds the counts as u32)
       saturation S   whitepoint R G B FLAGS   blend COLOR OPACITY FLAGS
@@ -257,7 +257,7 @@ def run(mode, img, args, top):
         cum = np.cumsum(hist)
         table = [int(x) * 255 // count if count else 0 for x in cum]
         return apply_mean(img, table)
-    if mode == "specify":
+    if mode == "match":
         target = np.fromfile(args[0], dtype=np.uint32).astype(np.uint64)
         flags = int(args[1])
         f32 = np.float32

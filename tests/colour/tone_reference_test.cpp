@@ -1,8 +1,9 @@
 // The tone and colour-adjustment bodies against independent ports in
 // tests/colour/tone_reference.py: the spline points against scipy's BSpline
 // with the same clamped knots, and whole-image results of the tone tables,
-// equalisation, specification, stretch and colour adjustments against the
-// port's tables applied with numpy, over grids of arguments.
+// equalisation, matching to a target histogram, stretch and colour
+// adjustments against the port's tables applied with numpy, over grids of
+// arguments.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -195,9 +196,9 @@ TEST(ToneReference, BrightnessContrastAndGammaEqualThePort) {
     CheckAgainstPort(jobs, dir);
 }
 
-// ---- equalisation and specification -------------------------------------------
+// ---- equalisation and matching to a target histogram ---------------------------
 
-TEST(ToneReference, EqualisationAndSpecificationEqualThePort) {
+TEST(ToneReference, EqualisationAndMatchingEqualThePort) {
     PXTEST_NEEDS_PORT();
     pxtest::TempDir dir;
     std::vector<Job> jobs;
@@ -227,7 +228,7 @@ TEST(ToneReference, EqualisationAndSpecificationEqualThePort) {
         jobs.push_back({"equalize", Bytes(img16), Bytes(ours), w, h, 2, true,
                         std::to_string(r.low) + ' ' + std::to_string(r.high) + " 3"});
     }
-    // Specification targets: random counts, a flat target, the image's own
+    // Matching targets: random counts, a flat target, the image's own
     // histogram of channel 0 and all the mass at the top level.
     std::vector<std::vector<uint32_t>> targets8(4, std::vector<uint32_t>(256, 0));
     std::mt19937 rng(5);
@@ -238,7 +239,7 @@ TEST(ToneReference, EqualisationAndSpecificationEqualThePort) {
     for (size_t t = 0; t < targets8.size(); ++t) {
         const std::string file = dir.File("target" + std::to_string(t));
         WriteFile(file, targets8[t].data(), 256 * 4);
-        Job j{"specify", img8, img8, w, h, 3, false, file + " 5"};
+        Job j{"match", img8, img8, w, h, 3, false, file + " 5"};
         CPXImgHistogramT<uint8_t> hist;
         ASSERT_TRUE(hist.SpecifyHistogram(j.ours.data(), w, h, w * 3, 3, targets8[t].data(), 5));
         jobs.push_back(std::move(j));
@@ -250,7 +251,7 @@ TEST(ToneReference, EqualisationAndSpecificationEqualThePort) {
     std::vector<uint16_t> ours16 = img16;
     CPXImgHistogramT<uint16_t> hist16;
     ASSERT_TRUE(hist16.SpecifyHistogram(ours16.data(), w, h, w * 2, 2, target16.data(), 2));
-    jobs.push_back({"specify", Bytes(img16), Bytes(ours16), w, h, 2, true, file16 + " 2"});
+    jobs.push_back({"match", Bytes(img16), Bytes(ours16), w, h, 2, true, file16 + " 2"});
     CheckAgainstPort(jobs, dir);
 }
 

@@ -195,7 +195,7 @@ TEST(PaletteResize, TwentyFourBitOrderAndIndicesPastTheCount) {
     EXPECT_EQ(out[0], 0);
 }
 
-TEST(SpecialResizeErrors, RefusedArgumentsAndMethods) {
+TEST(OneBitPaletteResizeErrors, RefusedArgumentsAndMethods) {
     const Bytes src(64, 0x55);
     Bytes dst(256, 0);
     const RGBQUAD palette[2] = {Quad(0, 0, 0), Quad(255, 255, 255)};

@@ -1,9 +1,9 @@
-// Special-format resizes, single thread: an 8192 x 8192 1-bit image to
-// 2048 x 2048 gray by the box (source megapixels per second) next to
-// cv::resize INTER_AREA on the same image unpacked to 8-bit; Scale2x of a
-// 2048 x 2048 RGBA image next to memcpy of its output size; px6_ResizeDIB
-// of a 4000 x 3000 24-bit DIB to half size; the deinterlace methods on a
-// 4096 x 4096 RGBA image.
+// Resizes of 1-bit, palette and DIB images, Scale2x and deinterlacing,
+// single thread: an 8192 x 8192 1-bit image to 2048 x 2048 gray by the box
+// (source megapixels per second) next to cv::resize INTER_AREA on the same
+// image unpacked to 8-bit; Scale2x of a 2048 x 2048 RGBA image next to
+// memcpy of its output size; px6_ResizeDIB of a 4000 x 3000 24-bit DIB to
+// half size; the deinterlace methods on a 4096 x 4096 RGBA image.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
