@@ -44,6 +44,19 @@ public:
 
 using ScopedProgressLog = ScopedProgressLogWith<px6_SetCallback>;
 
+// The bytes of a block an export returned (GlobalSize of them); the block is
+// freed. NULL gives no bytes.
+inline std::vector<uint8_t> TakeBlock(HGLOBAL block) {
+    std::vector<uint8_t> out;
+    if (!block) return out;
+    const SIZE_T size = GlobalSize(block);
+    const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(block));
+    out.assign(p, p + size);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return out;
+}
+
 // A growing memory destination; Data() copies what was written.
 struct MemoryDest {
     MemoryDest() = default;

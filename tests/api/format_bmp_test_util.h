@@ -3,6 +3,7 @@
 // exports.
 #pragma once
 
+#include "api_test_support.h"
 #include <px6.h>
 #include <unistd.h>
 
@@ -108,11 +109,7 @@ inline ReadResult ReadBmpBytes(const Bytes& file, DWORD bits, DWORD flags = 0, R
     r.error = px6_GetLastError();
     if (block) {
         r.ok = true;
-        const SIZE_T size = GlobalSize(block);
-        const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(block));
-        r.pixels.assign(p, p + size);
-        GlobalUnlock(block);
-        GlobalFree(block);
+        r.pixels = pxtest::TakeBlock(block);
     }
     return r;
 }

@@ -56,10 +56,7 @@ inline GifImage ReadGifBytes(const Bytes& file, DWORD flags = 0) {
     r.error = px6_GetLastError();
     if (block) {
         r.ok = true;
-        const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(block));
-        r.pixels.assign(p, p + GlobalSize(block));
-        GlobalUnlock(block);
-        GlobalFree(block);
+        r.pixels = pxtest::TakeBlock(block);
     }
     return r;
 }

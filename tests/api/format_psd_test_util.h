@@ -2,6 +2,7 @@
 // ImageMagick and PIL oracles, and whole reads through the exports.
 #pragma once
 
+#include "api_test_support.h"
 #include <algorithm>
 
 #include "format_bmp_test_util.h"
@@ -54,16 +55,7 @@ struct ReadResult {
     bool ok = false;
 };
 
-inline Bytes TakeBlock(HGLOBAL block) {
-    Bytes out;
-    if (!block) return out;
-    const SIZE_T size = GlobalSize(block);
-    const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(block));
-    out.assign(p, p + size);
-    GlobalUnlock(block);
-    GlobalFree(block);
-    return out;
-}
+using pxtest::TakeBlock;
 
 inline ReadResult ReadPsdBytes(const Bytes& file, DWORD bits, DWORD flags = 0, RGBQUAD* palette = nullptr) {
     ReadResult r;

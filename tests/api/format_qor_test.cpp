@@ -54,12 +54,7 @@ Bytes Read(const Bytes& file, const char* pw, DWORD outBytes, DWORD flags = 0) {
     RGBQUAD pal[256];
     HGLOBAL block = px6_ReadQOR(s.io, &w, &h, pw, outBytes, pal, flags);
     g_readError = px6_GetLastError();
-    if (!block) return {};
-    const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(block));
-    Bytes out(p, p + GlobalSize(block));
-    GlobalUnlock(block);
-    GlobalFree(block);
-    return out;
+    return pxtest::TakeBlock(block);
 }
 
 // Every depth and filter combination, protected and not: the library reads

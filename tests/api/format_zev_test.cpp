@@ -69,10 +69,7 @@ Bytes ReadRgb(const Bytes& file, const char* pw, DWORD flags = 0, DWORD* w = nul
     DWORD ww = 0, hh = 0;
     HGLOBAL block = px6_ReadZEV(s.io, &ww, &hh, 24, nullptr, pw, flags);
     if (!block) return {};
-    Bytes out(static_cast<const uint8_t*>(GlobalLock(block)),
-              static_cast<const uint8_t*>(GlobalLock(block)) + GlobalSize(block));
-    GlobalUnlock(block);
-    GlobalFree(block);
+    Bytes out = pxtest::TakeBlock(block);
     if (w) *w = ww;
     if (h) *h = hh;
     return out;

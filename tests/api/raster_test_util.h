@@ -27,17 +27,7 @@ inline std::string TempPath(const std::string& name) {
     return std::string(::testing::TempDir()) + "/px6_raster_" + std::to_string(getpid()) + "_" + name;
 }
 
-// The bytes of a returned block (GlobalSize of them); the block is freed.
-inline Bytes TakeBlock(HGLOBAL block) {
-    Bytes out;
-    if (!block) return out;
-    const SIZE_T size = GlobalSize(block);
-    const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(block));
-    out.assign(p, p + size);
-    GlobalUnlock(block);
-    GlobalFree(block);
-    return out;
-}
+using pxtest::TakeBlock;
 
 // The raster of a binary PNM (P4, P5, P6) after its header: magic, width,
 // height and (except P4) the maximum value, then one whitespace byte.
