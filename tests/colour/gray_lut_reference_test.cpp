@@ -105,10 +105,7 @@ void RunCases(std::vector<Case>& cases) {
     }
 }
 
-template <typename T>
-const char* TypeName() {
-    return sizeof(T) == 1 ? "u8" : "u16";
-}
+using pxtest::TypeName;
 
 std::string Dims(uint32_t w, uint32_t h, uint32_t c) {
     return std::to_string(w) + ' ' + std::to_string(h) + ' ' + std::to_string(c);

@@ -28,13 +28,7 @@ inline bool HavePython(bool withPeers) {
     return withPeers ? peersThere : numpyThere;
 }
 
-template <typename T>
-const char* TypeName() {
-    if constexpr (std::is_same_v<T, unsigned char>) return "u8";
-    if constexpr (std::is_same_v<T, unsigned short>) return "u16";
-    if constexpr (std::is_same_v<T, float>) return "f32";
-    return "f64";
-}
+using pxtest::TypeName;
 
 // Random samples over the whole integer range, or reals in [0, 300) with
 // fractions. `smooth` adds a slow ramp under the noise so that the blurs

@@ -28,13 +28,7 @@ bool HaveReferenceTools() {
 
 std::string ScriptPath() { return std::string(PX6_TEST_DATA_DIR) + "/../filters/filter_reference.py"; }
 
-template <typename T>
-const char* TypeName() {
-    if constexpr (std::is_same_v<T, unsigned char>) return "u8";
-    if constexpr (std::is_same_v<T, unsigned short>) return "u16";
-    if constexpr (std::is_same_v<T, float>) return "f32";
-    return "f64";
-}
+using pxtest::TypeName;
 
 // Samples of each type: the full integer range, reals with fractions and a
 // few negatives; about one sample in twelve is 0.

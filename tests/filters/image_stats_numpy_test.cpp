@@ -23,13 +23,7 @@ const char* kPython = "/usr/bin/python3";
 
 std::string ScriptPath() { return std::string(PX6_TEST_DATA_DIR) + "/../colour/gray_lut_reference.py"; }
 
-template <typename T>
-const char* TypeName() {
-    if constexpr (std::is_same_v<T, uint8_t>) return "u8";
-    if constexpr (std::is_same_v<T, uint16_t>) return "u16";
-    if constexpr (std::is_same_v<T, float>) return "f32";
-    return "f64";
-}
+using pxtest::TypeName;
 
 struct Result {
     std::string id, line;

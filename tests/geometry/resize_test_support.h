@@ -62,13 +62,6 @@ inline bool HaveOpenCv() {
 
 inline std::string Script() { return std::string(PX6_TEST_DATA_DIR) + "/../geometry/resize_reference.py"; }
 
-template <typename T>
-const char* TypeName() {
-    if constexpr (std::is_same_v<T, unsigned char>) return "u8";
-    if constexpr (std::is_same_v<T, unsigned short>) return "u16";
-    if constexpr (std::is_same_v<T, float>) return "f32";
-    return "f64";
-}
 
 // Cases for the reference script, run in one process: Add writes a case's
 // source, Run computes every result, Result reads one back.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -56,5 +57,14 @@ public:
 private:
     std::string path_;
 };
+
+// The name the reference scripts give each sample type.
+template <typename T>
+const char* TypeName() {
+    if constexpr (std::is_same_v<T, unsigned char>) return "u8";
+    if constexpr (std::is_same_v<T, unsigned short>) return "u16";
+    if constexpr (std::is_same_v<T, float>) return "f32";
+    return "f64";
+}
 
 }  // namespace pxtest
