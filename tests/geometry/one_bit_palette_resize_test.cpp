@@ -123,15 +123,18 @@ TEST(OneBitResize, WideCellsAreTheIntegerMean) {
 TEST(OneBitResize, GrayBoxAndBilinearMatchReference) {
     if (!pxtest::HaveNumpy()) GTEST_SKIP() << "python3 with numpy not available";
     // General box path against the reference port of the area rule on the
-    // bits as 0/255 (±1),
-    // bilinear against the reference port of the bilinear rule (±1).
+    // bits as 0/255 and against OpenCV's INTER_AREA on them (±1 each; 9 x 40
+    // to 9 x 13 ends its last cell at 40.00000000000001, which once weighed
+    // the last source row by 1e-14), bilinear against the reference port of
+    // the bilinear rule (±1).
     struct Case {
         uint32_t sw, sh, dw, dh;
     };
-    const Case cases[] = {{50, 37, 17, 11}, {33, 33, 10, 7}, {9, 40, 9, 13}};
+    const Case cases[] = {{50, 37, 17, 11}, {33, 33, 10, 7}, {9, 40, 9, 13}, {100, 80, 30, 27}};
     pxtest::ReferenceBatch batch;
     std::vector<Bytes> sources, areas;
-    std::vector<size_t> ids;
+    std::vector<size_t> ids, cvIds;
+    const bool opencv = pxtest::HaveOpenCv();
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         sources.push_back(RandomBits(c.sw, c.sh, 40 + static_cast<uint32_t>(i)));
@@ -140,6 +143,7 @@ TEST(OneBitResize, GrayBoxAndBilinearMatchReference) {
             for (uint32_t x = 0; x < c.sw; ++x) expanded[y * c.sw + x] = BitOf(sources.back(), PackedStride(c.sw), x, y) ? 255 : 0;
         ids.push_back(batch.Add("area", expanded, c.sw, c.sh, c.dw, c.dh, 1, size_t{c.dw} * c.dh));
         ids.push_back(batch.Add("bilinear", expanded, c.sw, c.sh, c.dw, c.dh, 1, size_t{c.dw} * c.dh));
+        if (opencv) cvIds.push_back(batch.Add("cv-area", expanded, c.sw, c.sh, c.dw, c.dh, 1, size_t{c.dw} * c.dh));
     }
     ASSERT_TRUE(batch.Run());
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -152,6 +156,9 @@ TEST(OneBitResize, GrayBoxAndBilinearMatchReference) {
             const Bytes ref = batch.Result<uint8_t>(ids[2 * i + m]);
             for (size_t k = 0; k < out.size(); ++k)
                 ASSERT_NEAR(out[k], ref[k], 1) << "case " << i << " method " << methods[m] << " at " << k;
+            if (m != 0 || !opencv) continue;
+            const Bytes area = batch.Result<uint8_t>(cvIds[i]);
+            for (size_t k = 0; k < out.size(); ++k) ASSERT_NEAR(out[k], area[k], 1) << "case " << i << " at " << k;
         }
     }
 }
