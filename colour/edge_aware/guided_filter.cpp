@@ -11,27 +11,71 @@ namespace px {
 
 namespace {
 
-// The running-sum box mean of one line of n samples `step` apart, written to
-// out[0 .. n - 1]: for output i the sample at i + r is added when it exists,
-// then the one at i - r - 1 removed when it exists; the mean divides by the
-// samples the clipped window holds.
-inline void BoxMeanLine(const double* in, size_t step, uint32_t n, uint32_t r, double* out) {
-    double sum = 0.0;
+// The running-sum box mean of one line of n samples, written to out: for
+// output i the sample at i + r is added when it exists, then the one at
+// i - r - 1 removed when it exists; the mean divides by the samples the
+// clipped window holds. Lines are walked four at a time, so that the four
+// running sums (each a chain of dependent additions) overlap.
+template <int kLines>
+inline void BoxMeanLines(const double* const* in, double* const* out, uint32_t n, uint32_t r) {
+    double sum[kLines] = {};
     uint32_t count = 0;
     for (uint32_t i = 0; i < r && i < n; ++i) {
-        sum += in[i * step];
+        for (int l = 0; l < kLines; ++l) sum[l] += in[l][i];
         ++count;
     }
     for (uint32_t i = 0; i < n; ++i) {
         if (i + r < n) {
-            sum += in[(i + r) * step];
+            for (int l = 0; l < kLines; ++l) sum[l] += in[l][i + r];
             ++count;
         }
         if (i >= r + 1) {
-            sum -= in[(i - r - 1) * step];
+            for (int l = 0; l < kLines; ++l) sum[l] -= in[l][i - r - 1];
             --count;
         }
-        out[i] = sum / count;
+        const double c = count;
+        for (int l = 0; l < kLines; ++l) out[l][i] = sum[l] / c;
+    }
+}
+
+// The box mean of `plane` with radius r: along the rows into `scratch`, then
+// along the columns back into `plane`, all columns at once (each column sees
+// the additions and removals of the line walk in the same order). Both
+// planes one-channel, of one size.
+void BoxMean(CPXImgBuf<double>& plane, CPXImgBuf<double>& scratch, uint32_t r, double* sums) {
+    const uint32_t w = plane.width, h = plane.height;
+    uint32_t y = 0;
+    for (; y + 4 <= h; y += 4) {
+        const double* in[4] = {plane.ConstRow(y), plane.ConstRow(y + 1), plane.ConstRow(y + 2), plane.ConstRow(y + 3)};
+        double* out[4] = {scratch.Row(y), scratch.Row(y + 1), scratch.Row(y + 2), scratch.Row(y + 3)};
+        BoxMeanLines<4>(in, out, w, r);
+    }
+    for (; y < h; ++y) {
+        const double* in[1] = {plane.ConstRow(y)};
+        double* out[1] = {scratch.Row(y)};
+        BoxMeanLines<1>(in, out, w, r);
+    }
+    std::fill(sums, sums + w, 0.0);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < r && i < h; ++i) {
+        const double* row = scratch.ConstRow(i);
+        for (uint32_t x = 0; x < w; ++x) sums[x] += row[x];
+        ++count;
+    }
+    for (uint32_t i = 0; i < h; ++i) {
+        if (i + r < h) {
+            const double* row = scratch.ConstRow(i + r);
+            for (uint32_t x = 0; x < w; ++x) sums[x] += row[x];
+            ++count;
+        }
+        if (i >= r + 1) {
+            const double* row = scratch.ConstRow(i - r - 1);
+            for (uint32_t x = 0; x < w; ++x) sums[x] -= row[x];
+            --count;
+        }
+        const double c = count;
+        double* out = plane.Row(i);
+        for (uint32_t x = 0; x < w; ++x) out[x] = sums[x] / c;
     }
 }
 
@@ -39,57 +83,11 @@ inline void BoxMeanLine(const double* in, size_t step, uint32_t n, uint32_t r, d
 
 uint32_t BoxMeanPlane(CPXImgBuf<double>& plane, uint32_t windowSize) {
     if (plane.channels != 1 || !plane.width || !plane.height || !plane.Data()) return PX_ERR_BADARG;
-    const uint32_t r = windowSize / 2;
-    const uint32_t w = plane.width, h = plane.height;
-    PXArray<double> scratch;
-    if (!scratch.Resize(std::max(w, h))) return PX_ERR_OUTOFMEMORY;
-    double* line = scratch.Data();
-    for (uint32_t y = 0; y < h; ++y) {
-        double* row = plane.Row(y);
-        BoxMeanLine(row, 1, w, r, line);
-        std::copy(line, line + w, row);
-    }
-    // Along the columns, all columns at once: each column sees the same
-    // additions and removals in the same order as the line walk.
-    // Output row y is written back once row y - r - 1 has been removed, so
-    // that the rows still to be read stay whole: results wait in a ring of
-    // r + 1 rows (all of them when the plane is lower).
-    const uint32_t ring = std::min(r + 1, h);
-    uint32_t ringSamples = 0;
+    CPXImgBuf<double> scratch;
     PXArray<double> sums;
-    PXArray<double> out;
-    if (!CheckedMul(ring, w, &ringSamples) || !sums.Resize(w) || !out.Resize(ringSamples)) return PX_ERR_OUTOFMEMORY;
-    double* acc = sums.Data();
-    std::fill(acc, acc + w, 0.0);
-    uint32_t count = 0;
-    for (uint32_t y = 0; y < r && y < h; ++y) {
-        const double* row = plane.ConstRow(y);
-        for (uint32_t x = 0; x < w; ++x) acc[x] += row[x];
-        ++count;
-    }
-    double* pending = out.Data();
-    for (uint32_t y = 0; y < h; ++y) {
-        if (y + r < h) {
-            const double* row = plane.ConstRow(y + r);
-            for (uint32_t x = 0; x < w; ++x) acc[x] += row[x];
-            ++count;
-        }
-        if (y >= r + 1) {
-            // Row y - r - 1 is read for the last time here; its own result
-            // (computed r + 1 rows ago) may now replace it.
-            double* old = plane.Row(y - r - 1);
-            for (uint32_t x = 0; x < w; ++x) acc[x] -= old[x];
-            --count;
-            std::copy(pending + static_cast<size_t>((y - r - 1) % ring) * w,
-                      pending + static_cast<size_t>((y - r - 1) % ring) * w + w, old);
-        }
-        double* slot = pending + static_cast<size_t>(y % ring) * w;
-        for (uint32_t x = 0; x < w; ++x) slot[x] = acc[x] / count;
-    }
-    for (uint32_t y = h > r + 1 ? h - r - 1 : 0; y < h; ++y) {
-        const double* slot = pending + static_cast<size_t>(y % ring) * w;
-        std::copy(slot, slot + w, plane.Row(y));
-    }
+    if (!scratch.Allocate(plane.width, plane.height, 1, plane.stride) || !scratch.Data() || !sums.Resize(plane.width))
+        return PX_ERR_OUTOFMEMORY;
+    BoxMean(plane, scratch, windowSize / 2, sums.Data());
     return 0;
 }
 
@@ -134,22 +132,27 @@ bool ApplyGuidedFilter(const CPXImgBufBase<T>& input, const CPXImgBufBase<T>& gu
     if constexpr (std::is_same_v<T, float>) eps2 = static_cast<float>(eps2);
     const uint32_t k = 2 * static_cast<uint32_t>(radius) + 1;
 
-    Plane p, g, meanI, meanP, a, b, tmp;
+    Plane p, g, meanI, meanP, a, b, tmp, scratch;
+    PXArray<double> sums;
     if (!NewPlane(p, w, h) || !NewPlane(g, w, h) || !NewPlane(meanI, w, h) || !NewPlane(meanP, w, h) ||
-        !NewPlane(a, w, h) || !NewPlane(b, w, h) || !NewPlane(tmp, w, h)) {
+        !NewPlane(a, w, h) || !NewPlane(b, w, h) || !NewPlane(tmp, w, h) || !NewPlane(scratch, w, h) ||
+        !sums.Resize(w)) {
         error = PX_ERR_OUTOFMEMORY;
         return false;
     }
     ToDouble(input, p);
     ToDouble(guide, g);
-    const auto box = [&](Plane& plane) { return (error = BoxMeanPlane(plane, k)) == 0; };
+    const uint32_t r = k / 2;
+    const auto box = [&](Plane& plane) { BoxMean(plane, scratch, r, sums.Data()); };
     meanI.CopyFrom(g);
     meanP.CopyFrom(p);
-    if (!box(meanI) || !box(meanP)) return false;
+    box(meanI);
+    box(meanP);
     // a holds cov(I, P), tmp var(I), then the coefficients.
     MultiplyPlanes(g, p, a);
     MultiplyPlanes(g, g, tmp);
-    if (!box(a) || !box(tmp)) return false;
+    box(a);
+    box(tmp);
     for (uint32_t y = 0; y < h; ++y) {
         const double* mi = meanI.ConstRow(y);
         const double* mp = meanP.ConstRow(y);
@@ -164,7 +167,8 @@ bool ApplyGuidedFilter(const CPXImgBufBase<T>& input, const CPXImgBufBase<T>& gu
             rb[x] = mp[x] - ra[x] * mi[x];
         }
     }
-    if (!box(a) || !box(b)) return false;
+    box(a);
+    box(b);
     for (uint32_t y = 0; y < h; ++y) {
         const double* ra = a.ConstRow(y);
         const double* rb = b.ConstRow(y);
