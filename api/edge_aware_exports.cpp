@@ -2,6 +2,7 @@
 #include "api/export_path.h"
 #include "colour/edge_aware/cross_bilateral.h"
 #include "colour/edge_aware/guided_filter.h"
+#include "colour/edge_aware/retinex.h"
 #include "colour/edge_aware/tone_mapping.h"
 #include "core/img_buf.h"
 #include "px6.h"
@@ -40,7 +41,44 @@ BOOL ToneMapTyped(const void* source, DWORD width, DWORD height, DWORD channels,
     return px::ToneMapRGB<S, F>(src, dst, contrast, radius, epsilon, st.error) ? TRUE : FALSE;
 }
 
+template <typename T>
+BOOL RetinexTyped(const void* src, DWORD width, DWORD height, DWORD srcStride, void* dst, DWORD dstStride,
+                  DWORD method, const double* p, OperationStatus& st) {
+    const auto in = px::MakeConstView(static_cast<const T*>(src), width, height, 1, srcStride);
+    auto out = px::MakeView(static_cast<T*>(dst), width, height, 1, dstStride);
+    if (method == 0) {
+        st.error = px::MultiScaleRetinex<T>(&in, &out, p[0], p[1], p[2], p[3], 0);
+        return st.error ? FALSE : TRUE;
+    }
+    px::CPXRetinexFilter filter;
+    const bool ok = method == 1
+                        ? filter.GuidedRetinex<T>(&in, &out, static_cast<int32_t>(p[0]), p[1], p[4])
+                        : filter.BilateralRetinex<T>(&in, &out, p[0], p[1], p[2], p[3], p[4]);
+    st.error = filter.error;
+    return ok && !st.error ? TRUE : FALSE;
+}
+
 }  // namespace
+
+PX6_EXPORT BOOL PX6_CALL px6_RetinexImage(const void* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
+                                          DWORD dstStride, DWORD method, double param1, double param2,
+                                          double param3, double param4, double param5, DWORD /*extra1*/,
+                                          DWORD /*extra2*/, DWORD flags) {
+    return px::RunExport(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (!src || !dst) return px::SetError(st, PX_ERR_BADARG);
+        // A radius beyond the 32-bit range would not truncate to an integer.
+        if (method == 1 && !(param1 > -2147483649.0 && param1 < 2147483648.0)) return px::SetError(st, PX_ERR_BADARG);
+        const double p[5] = {param1, param2, param3, param4, param5};
+        switch (flags & kTypeMask) {
+            case 0: return RetinexTyped<unsigned char>(src, width, height, srcStride, dst, dstStride, method, p, st);
+            case PX6_EDGE_AWARE_FLOAT:
+                return RetinexTyped<float>(src, width, height, srcStride, dst, dstStride, method, p, st);
+            case PX6_EDGE_AWARE_DOUBLE:
+                return RetinexTyped<double>(src, width, height, srcStride, dst, dstStride, method, p, st);
+            default: return px::SetError(st, PX_ERR_BADARG);
+        }
+    });
+}
 
 PX6_EXPORT BOOL PX6_CALL px6_CrossBilateralFilterImage(const void* source, DWORD width, DWORD height, DWORD stride,
                                                        const void* edge, void* destination, DWORD destinationStride,

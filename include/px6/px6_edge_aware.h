@@ -1,5 +1,5 @@
 /* px6 - edge-aware smoothing and enhancement: the cross-bilateral filter,
-   the guided filter and tone mapping. One-channel or interleaved planes;
+   the guided filter, tone mapping and Retinex. One-channel or interleaved planes;
    strides in samples unless said otherwise. */
 #ifndef PX6_EDGE_AWARE_H
 #define PX6_EDGE_AWARE_H
@@ -43,6 +43,19 @@ PX6_API BOOL PX6_CALL px6_GuidedFilter(const void* source, DWORD width, DWORD he
 PX6_API BOOL PX6_CALL px6_ToneMapping(const void* source, DWORD width, DWORD height, DWORD channels,
                                       DWORD sourceStride, void* destination, DWORD destinationStride, double contrast,
                                       INT radius, double epsilon, DWORD flags);
+
+/* Retinex of a one-channel 8-bit (flags & 0x600 = 0), float (0x600) or double
+   (0x400) image; outputs in 0..255. method 0: three-scale Gaussian Retinex,
+   param1 gain, param2 spread, param3 offset, param4 restoration factor
+   (above 0); method 1: two guided filters, param1 radius, param2 eps,
+   param5 gamma; method 2 and above: two cross-bilateral filters, param1 and
+   param2 the spatial and range sigmas of the illumination, param3 and
+   param4 those of the reflectance, param5 gamma (not 0). extra1 and extra2
+   are not read. Errors: 5 (16-bit samples, NULL images, the parameters), 1,
+   and the codes of the filters used. */
+PX6_API BOOL PX6_CALL px6_RetinexImage(const void* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
+                                       DWORD dstStride, DWORD method, double param1, double param2, double param3,
+                                       double param4, double param5, DWORD extra1, DWORD extra2, DWORD flags);
 
 PX6_END_DECLS
 

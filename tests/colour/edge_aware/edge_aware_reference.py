@@ -13,6 +13,9 @@ Each line of JOBS is one job; planes are raw float64 files of h x w samples:
   tone W H CONTRAST RADIUS EPS SRC OUT
       tone mapping of an RGB image (SRC h x w x 3) into bytes (double
       precision work planes); OUT is uint8
+  retinex W H METHOD P1 P2 P3 P4 P5 SRC OUT
+      Retinex into float64 values in 0..255 (not truncated); method 0 with
+      scipy's Gaussian filter in place of the library's blur
 """
 import sys
 
@@ -173,6 +176,39 @@ def tone(src, contrast, radius, eps):
     return np.clip(v, 0, 255).astype(np.uint8)
 
 
+# ---- Retinex ----
+
+def retinex(src, method, p):
+    src = np.maximum(src, 0.0)
+    ln255 = np.log(255.0)
+    if method == 0:
+        gain, spread, offset, alpha = p[:4]
+        r = np.zeros_like(src)
+        for sigma in (3.0, 15.0, 80.0):
+            g = ndimage.gaussian_filter(src, sigma, mode="nearest", truncate=2.5)
+            r += (np.log(src + 1.0) - np.log(g + 1.0)) * (1.0 / 3.0)
+        r = (np.log(alpha * (src + 1.0)) - np.log(src + 1.0)) * r * gain + offset
+        mu, sd = r.mean(), r.std()
+        low, rng = mu - spread * sd, 2.0 * spread * sd
+        if rng == 0:
+            rng = 1.0
+        return np.clip((r - low) / rng * 255.0, 0, 255)
+    with np.errstate(divide="ignore"):
+        p0 = np.where(src == 0, 0.0, np.log(np.where(src == 0, 1.0, src)))
+    if method == 1:
+        p1 = guided(p0, p0, int(p[0]), p[1])
+        p0 = p0 - p1 + ln255
+        p2 = guided(p0, p0, int(p[0]), p[1])
+    else:
+        p1 = cbf(p0, p0, p[0], p[1], 1.0, 1.0, True, False)
+        p0 = p0 - p1 + ln255
+        p2 = cbf(p0, p0, p[2], p[3], 1.0, 1.0, False, False)
+    gamma = p[4]
+    with np.errstate(invalid="ignore", over="ignore"):
+        v = np.exp(p2 - ln255 + p1 / gamma + (1 - 1 / gamma) * ln255)
+    return np.nan_to_num(np.clip(v, 0, 255), nan=0.0)
+
+
 def main():
     with open(sys.argv[1]) as jobs:
         for line in jobs:
@@ -188,6 +224,10 @@ def main():
             elif op == "guided":
                 r, eps = int(a[3]), float(a[4])
                 guided(read(a[5], h, w), read(a[6], h, w), r, eps).astype(np.float64).tofile(a[7])
+            elif op == "retinex":
+                method = int(a[3])
+                params = [float(v) for v in a[4:9]]
+                retinex(read(a[9], h, w), method, params).astype(np.float64).tofile(a[10])
             elif op == "tone":
                 contrast, radius, eps = float(a[3]), int(a[4]), float(a[5])
                 tone(read(a[6], h, w, 3), contrast, radius, eps).tofile(a[7])

@@ -351,3 +351,108 @@ TEST(ToneMapping, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Retinex, GuidedAndBilateralMethodsAgreeWithThePort) {
+    if (!HaveScipy()) GTEST_SKIP() << "python3 with numpy and scipy not available";
+    const uint32_t w = 41, h = 27;
+    std::vector<uint8_t> src8 = Smooth<uint8_t>(w, h, 21, 255.0);
+    src8[7] = 0;  // a zero sample enters the log plane as 0
+    const std::vector<double> srcD = AsDouble(src8);
+    struct Case {
+        DWORD method;
+        double p[5];
+        double tolerance;  // in output levels
+    };
+    // Method 0 runs the library's box-approximated Gaussian against scipy's
+    // sampled one: a loose bound on the mean difference. Methods 1 and 2 are
+    // the same arithmetic: within truncation.
+    const Case cases[] = {
+        {1, {4, 0.1, 0, 0, 1.0}, 1.0},
+        {1, {2, 0.05, 0, 0, 2.2}, 1.0},
+        {2, {6.0, 0.3, 3.0, 0.2, 1.0}, 1.0},
+        {3, {4.0, 0.2, 2.0, 0.4, 1.8}, 1.0},
+        {0, {1.0, 2.0, 0.0, 125.0, 0}, 8.0},
+    };
+    Reference ref;
+    std::vector<std::string> outs;
+    std::vector<std::vector<uint8_t>> ours8;
+    std::vector<std::vector<double>> oursD;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> d8(w * h);
+        std::vector<double> dD(w * h);
+        ASSERT_TRUE(px6_RetinexImage(src8.data(), w, h, w, d8.data(), w, c.method, c.p[0], c.p[1], c.p[2], c.p[3],
+                                     c.p[4], 0, 0, 0))
+            << c.method << " error " << px6_GetLastError();
+        ASSERT_TRUE(px6_RetinexImage(srcD.data(), w, h, w, dD.data(), w, c.method, c.p[0], c.p[1], c.p[2], c.p[3],
+                                     c.p[4], 0, 0, PX6_EDGE_AWARE_DOUBLE));
+        ours8.push_back(d8);
+        oursD.push_back(dD);
+        std::string words = "retinex " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(c.method);
+        for (double v : c.p) words += " " + Num(v);
+        outs.push_back(ref.Job(words + " " + ref.Plane(srcD)));
+    }
+    ASSERT_TRUE(ref.Run());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::vector<double> want = ref.Read<double>(outs[i], w * h);
+        double sum = 0.0;
+        for (size_t k = 0; k < want.size(); ++k) {
+            if (cases[i].method != 0) {
+                // Double planes either way: the 8-bit result is the double
+                // result truncated.
+                EXPECT_EQ(ours8[i][k], static_cast<uint8_t>(oursD[i][k])) << "case " << i << " at " << k;
+                ASSERT_NEAR(oursD[i][k], want[k], 1e-6) << "case " << i << " at " << k;
+            } else {
+                // The 8-bit blurs keep whole levels.
+                EXPECT_NEAR(ours8[i][k], oursD[i][k], 3.0) << "case " << i << " at " << k;
+            }
+            sum += std::fabs(oursD[i][k] - want[k]);
+        }
+        EXPECT_LE(sum / want.size(), cases[i].tolerance) << "case " << i;
+    }
+}
+
+TEST(Retinex, EdgeCasesAndRefusals) {
+    const uint32_t w = 12, h = 9;
+    // A constant image: R' is the offset everywhere, sigma 0, output 0.
+    std::vector<uint8_t> flat(w * h, 77), out(w * h, 5);
+    ASSERT_TRUE(px6_RetinexImage(flat.data(), w, h, w, out.data(), w, 0, 1.0, 2.0, 0.5, 125.0, 0, 0, 0, 0));
+    EXPECT_EQ(out, std::vector<uint8_t>(w * h, 0));
+    // Levels 0 and 255 give finite results in float.
+    std::vector<float> edges(w * h), fout(w * h);
+    for (size_t i = 0; i < edges.size(); ++i) edges[i] = (i % 3) ? 255.0f : 0.0f;
+    ASSERT_TRUE(px6_RetinexImage(edges.data(), w, h, w, fout.data(), w, 0, 1.0, 2.0, 0.0, 125.0, 0, 0, 0,
+                                 PX6_EDGE_AWARE_FLOAT));
+    for (float v : fout) EXPECT_TRUE(v >= 0.0f && v <= 255.0f) << v;
+    // Negative float samples count as 0.
+    std::vector<float> neg = edges, fneg(w * h);
+    for (float& v : neg)
+        if (v == 0.0f) v = -40.0f;
+    for (DWORD method : {0u, 1u, 2u}) {
+        ASSERT_TRUE(px6_RetinexImage(edges.data(), w, h, w, fout.data(), w, method, 2, 0.2, 2, 0.2, 1.5, 0, 0,
+                                     PX6_EDGE_AWARE_FLOAT));
+        ASSERT_TRUE(px6_RetinexImage(neg.data(), w, h, w, fneg.data(), w, method, 2, 0.2, 2, 0.2, 1.5, 0, 0,
+                                     PX6_EDGE_AWARE_FLOAT));
+        EXPECT_EQ(fout, fneg) << method;
+    }
+    const struct {
+        const char* name;
+        DWORD method;
+        double p4, p5;
+        DWORD flags;
+    } refused[] = {
+        {"16-bit, method 0", 0, 125.0, 1.0, 0x200}, {"16-bit, method 1", 1, 125.0, 1.0, 0x200},
+        {"16-bit, method 2", 2, 125.0, 1.0, 0x200}, {"restoration factor 0", 0, 0.0, 1.0, 0},
+        {"restoration factor negative", 0, -3.0, 1.0, 0}, {"gamma 0, guided", 1, 0.2, 0.0, 0},
+        {"gamma 0, bilateral", 2, 0.2, 0.0, 0},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(px6_RetinexImage(flat.data(), w, h, w, out.data(), w, r.method, 2.0, 0.2, 2.0, r.p4, r.p5, 0, 0,
+                                      r.flags))
+            << r.name;
+        EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_BADARG)) << r.name;
+    }
+}
+
+}  // namespace
