@@ -1,0 +1,408 @@
+// Gray dilation and erosion: the drivers that split the rows into bands on
+// the worker pool, the band workers and their plain sweep.
+//
+// The band workers take one of two paths with the sweep's results:
+// - an element whose members fill a rectangle and share one value (every
+//   flat rectangle, additive elements of one value) is separable: each
+//   source row gets the extremum over the rectangle's columns by doubling
+//   spans (1, 2, 4, ... samples), then the rows of the window are combined
+//   by block-wise running extrema (van Herk / Gil-Werman): within blocks of
+//   as many rows as the window, prefix and suffix extrema, so that each
+//   output row is the extremum of one suffix row and one prefix row. The
+//   value is added (dilation) or subtracted (erosion) at the end;
+// - any other element adds each member's clamped candidate row to the
+//   output row.
+// Offsets beyond the image read its edge like the largest offset that stays
+// inside, so they are clamped first.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/banding.h"
+#include "core/thread_state.h"
+#include "filters/filter_frame.h"
+#include "filters/morphology/gray_rows.h"
+#include "filters/morphology/morpho_scratch.h"
+#include "filters/morphology/morpho_utils.h"
+#include "px6/px6_errors.h"
+
+namespace {
+
+using px::GrayRowKernels;
+
+int32_t ClampOffsetValue(int64_t e) { return static_cast<int32_t>(std::clamp<int64_t>(e, -255, 255)); }
+
+struct Member {
+    int32_t dx, dy, e;
+};
+
+// The element's members with clamped offsets, one per offset (the largest
+// value wins: it gives the larger dilation candidate and the smaller
+// erosion candidate).
+std::vector<Member> GrayMembers(const int32_t* element, int32_t size, bool flat, uint32_t width, uint32_t height) {
+    const int64_t h = size / 2;
+    const int64_t maxX = static_cast<int64_t>(width) - 1, maxY = static_cast<int64_t>(height) - 1;
+    std::vector<Member> members;
+    for (int64_t j = 0; j < size; ++j)
+        for (int64_t i = 0; i < size; ++i) {
+            const int32_t e = element[static_cast<size_t>(j) * static_cast<size_t>(size) + static_cast<size_t>(i)];
+            if (flat && e == 0) continue;
+            members.push_back(Member{static_cast<int32_t>(std::clamp(i - h, -maxX, maxX)),
+                                     static_cast<int32_t>(std::clamp(j - h, -maxY, maxY)),
+                                     flat ? 0 : ClampOffsetValue(e)});
+        }
+    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+        return a.dy != b.dy ? a.dy < b.dy : (a.dx != b.dx ? a.dx < b.dx : a.e > b.e);
+    });
+    members.erase(std::unique(members.begin(), members.end(),
+                              [](const Member& a, const Member& b) { return a.dx == b.dx && a.dy == b.dy; }),
+                  members.end());
+    return members;
+}
+
+struct RectShape {
+    bool rect = false;
+    int32_t xa = 0, xb = 0, ya = 0, yb = 0;  // offsets, clamped to the image
+    int32_t value = 0;                        // every member's value
+};
+
+RectShape FindRect(const int32_t* element, int32_t size, bool flat, uint32_t width, uint32_t height) {
+    RectShape r;
+    int64_t iMin = size, iMax = -1, jMin = size, jMax = -1, count = 0;
+    bool first = true, same = true;
+    int32_t value = 0;
+    for (int64_t j = 0; j < size; ++j)
+        for (int64_t i = 0; i < size; ++i) {
+            const int32_t e = element[static_cast<size_t>(j) * static_cast<size_t>(size) + static_cast<size_t>(i)];
+            if (flat && e == 0) continue;
+            ++count;
+            iMin = std::min(iMin, i), iMax = std::max(iMax, i), jMin = std::min(jMin, j), jMax = std::max(jMax, j);
+            if (!flat) {
+                if (first) value = e;
+                same = same && e == value;
+                first = false;
+            }
+        }
+    if (count == 0 || !same || count != (iMax - iMin + 1) * (jMax - jMin + 1)) return r;
+    const int64_t h = size / 2;
+    const int64_t maxX = static_cast<int64_t>(width) - 1, maxY = static_cast<int64_t>(height) - 1;
+    r.rect = true;
+    r.xa = static_cast<int32_t>(std::clamp(iMin - h, -maxX, maxX));
+    r.xb = static_cast<int32_t>(std::clamp(iMax - h, -maxX, maxX));
+    r.ya = static_cast<int32_t>(std::clamp(jMin - h, -maxY, maxY));
+    r.yb = static_cast<int32_t>(std::clamp(jMax - h, -maxY, maxY));
+    r.value = ClampOffsetValue(value);
+    return r;
+}
+
+// Row y of the source with `left` and `right` edge samples repeated.
+void PadRow(const uint8_t* s, uint32_t width, size_t left, size_t right, uint8_t* out) {
+    std::memset(out, s[0], left);
+    std::memcpy(out + left, s, width);
+    std::memset(out + left + width, s[width - 1], right);
+}
+
+struct Band {
+    const uint8_t* src;
+    uint32_t width, height, srcStride;
+    uint8_t* dst;
+    uint32_t dstStride;
+    int32_t top, bottom;
+    bool dilate;
+};
+
+// Writes out row i of the band and reports it. Returns an error code.
+uint32_t FinishRow(const Band& b, const px::FilterProgress& progress, uint32_t i) {
+    return progress.Report(i + 1, static_cast<uint32_t>(b.bottom - b.top));
+}
+
+// The separable path (see the top of the file).
+uint32_t MorphBandRect(const GrayRowKernels& k, const Band& b, const RectShape& r) {
+    const px::FilterProgress progress;
+    const auto ext = b.dilate ? k.maxRows : k.minRows;
+    const size_t w = b.width;
+    const size_t left = static_cast<size_t>(std::max(0, -r.xa)), right = static_cast<size_t>(std::max(0, r.xb));
+    const size_t padLen = left + w + right;
+    const size_t spanH = static_cast<size_t>(r.xb - r.xa + 1);
+    const size_t spanV = static_cast<size_t>(r.yb - r.ya + 1);
+    const auto bandRows = static_cast<uint32_t>(b.bottom - b.top);
+    const int32_t offset = b.dilate ? r.value : ClampOffsetValue(-static_cast<int64_t>(r.value));
+
+    // Rows: two padded level rows, 2 blocks of column extrema, the suffix
+    // and prefix blocks, one output row.
+    const uint64_t rows = 2 + 4 * static_cast<uint64_t>(spanV) + 1;
+    PXArray<uint8_t> scratch;
+    if (!px::ScratchZeroed(scratch, rows * padLen)) return PX_ERR_OUTOFMEMORY;
+    uint8_t* levelA = scratch.Data();
+    uint8_t* levelB = levelA + padLen;
+    uint8_t* blocks[2] = {levelB + padLen, levelB + padLen + spanV * padLen};
+    uint8_t* suffix = blocks[1] + spanV * padLen;
+    uint8_t* prefix = suffix + spanV * padLen;
+    uint8_t* outRow = prefix + spanV * padLen;
+    const auto blockRow = [&](int slot, size_t i) { return blocks[slot] + i * padLen; };
+
+    // The column extrema of virtual row q (source row clamped) into out.
+    const auto columnExtrema = [&](int64_t q, uint8_t* out) {
+        const int64_t y = std::clamp<int64_t>(q, 0, static_cast<int64_t>(b.height) - 1);
+        PadRow(b.src + static_cast<size_t>(b.srcStride) * static_cast<size_t>(y), b.width, left, right, levelA);
+        uint8_t* cur = levelA;
+        uint8_t* next = levelB;
+        size_t span = 1;
+        while (2 * span <= spanH) {
+            ext(cur, cur + span, next, padLen - 2 * span + 1);
+            std::swap(cur, next);
+            span *= 2;
+        }
+        const size_t start = left + static_cast<size_t>(static_cast<int64_t>(r.xa));
+        if (span == spanH)
+            std::memcpy(out, cur + start, w);
+        else
+            ext(cur + start, cur + start + (spanH - span), out, w);
+    };
+
+    const auto emit = [&](uint32_t i, const uint8_t* values) -> uint32_t {
+        uint8_t* d = b.dst + static_cast<size_t>(b.dstStride) * (static_cast<size_t>(b.top) + i);
+        if (offset)
+            k.addClamped(values, d, w, offset);
+        else
+            std::memcpy(d, values, w);
+        return FinishRow(b, progress, i);
+    };
+
+    const int64_t q0 = static_cast<int64_t>(b.top) + r.ya;
+    if (spanV == 1) {
+        for (uint32_t i = 0; i < bandRows; ++i) {
+            columnExtrema(q0 + i, outRow);
+            if (const uint32_t code = emit(i, outRow)) return code;
+        }
+        return 0;
+    }
+
+    // Rows of each slot's block computed so far, and the block it holds.
+    size_t done[2] = {0, 0};
+    int64_t held[2] = {-1, -1};
+    const auto ensure = [&](int64_t block, size_t count) {
+        const int slot = static_cast<int>(block & 1);
+        if (held[slot] != block) held[slot] = block, done[slot] = 0;
+        for (; done[slot] < count; ++done[slot])
+            columnExtrema(q0 + block * static_cast<int64_t>(spanV) + static_cast<int64_t>(done[slot]),
+                          blockRow(slot, done[slot]));
+        return slot;
+    };
+
+    for (int64_t j = 0; j * static_cast<int64_t>(spanV) < bandRows; ++j) {
+        const auto first = static_cast<uint32_t>(j * static_cast<int64_t>(spanV));
+        const auto rowsOut = static_cast<size_t>(std::min<int64_t>(spanV, bandRows - first));
+        const int cur = ensure(j, spanV);
+        uint8_t* s = suffix;
+        std::memcpy(s + (spanV - 1) * padLen, blockRow(cur, spanV - 1), w);
+        for (size_t i = spanV - 1; i-- > 0;) ext(blockRow(cur, i), s + (i + 1) * padLen, s + i * padLen, w);
+        if (const uint32_t code = emit(first, s)) return code;
+        if (rowsOut < 2) continue;
+        // The next block in full when it has output rows of its own.
+        const bool nextHasRows = first + spanV < bandRows;
+        const int nxt = ensure(j + 1, nextHasRows ? spanV : rowsOut - 1);
+        uint8_t* p = prefix;
+        std::memcpy(p, blockRow(nxt, 0), w);
+        for (size_t i = 1; i + 1 < rowsOut; ++i) ext(p + (i - 1) * padLen, blockRow(nxt, i), p + i * padLen, w);
+        for (size_t i = 1; i < rowsOut; ++i) {
+            ext(s + i * padLen, p + (i - 1) * padLen, outRow, w);
+            if (const uint32_t code = emit(first + static_cast<uint32_t>(i), outRow)) return code;
+        }
+    }
+    return 0;
+}
+
+// The member-by-member path.
+uint32_t MorphBandMembers(const GrayRowKernels& k, const Band& b, const std::vector<Member>& members) {
+    const px::FilterProgress progress;
+    const auto bandRows = static_cast<uint32_t>(b.bottom - b.top);
+    const size_t w = b.width;
+    if (members.empty()) {
+        // A flat element without members: 0 for dilation, 255 for erosion.
+        for (uint32_t i = 0; i < bandRows; ++i) {
+            std::memset(b.dst + static_cast<size_t>(b.dstStride) * (static_cast<size_t>(b.top) + i),
+                        b.dilate ? 0 : 255, w);
+            if (const uint32_t code = FinishRow(b, progress, i)) return code;
+        }
+        return 0;
+    }
+    int32_t minDx = 0, maxDx = 0, minDy = 0, maxDy = 0;
+    for (const Member& m : members) {
+        minDx = std::min(minDx, m.dx), maxDx = std::max(maxDx, m.dx);
+        minDy = std::min(minDy, m.dy), maxDy = std::max(maxDy, m.dy);
+    }
+    const size_t left = static_cast<size_t>(-minDx), right = static_cast<size_t>(maxDx);
+    const size_t padLen = left + w + right;
+    const auto ring = static_cast<size_t>(maxDy - minDy + 1);
+    PXArray<uint8_t> scratch;
+    if (!px::ScratchZeroed(scratch, (static_cast<uint64_t>(ring) + 1) * padLen)) return PX_ERR_OUTOFMEMORY;
+    std::vector<int64_t> heldRow;
+    try {
+        heldRow.assign(ring, -1);
+    } catch (const std::bad_alloc&) {
+        return PX_ERR_OUTOFMEMORY;
+    }
+    uint8_t* acc = scratch.Data() + ring * padLen;
+    const auto paddedRow = [&](int64_t y) {
+        const int64_t q = std::clamp<int64_t>(y, 0, static_cast<int64_t>(b.height) - 1);
+        const auto slot = static_cast<size_t>(q % static_cast<int64_t>(ring));
+        uint8_t* row = scratch.Data() + slot * padLen;
+        if (heldRow[slot] != q) {
+            PadRow(b.src + static_cast<size_t>(b.srcStride) * static_cast<size_t>(q), b.width, left, right, row);
+            heldRow[slot] = q;
+        }
+        return row;
+    };
+    for (uint32_t i = 0; i < bandRows; ++i) {
+        const int64_t y = static_cast<int64_t>(b.top) + i;
+        std::memset(acc, b.dilate ? 0 : 255, w);
+        for (const Member& m : members) {
+            const uint8_t* in = paddedRow(y + m.dy) + left + static_cast<size_t>(static_cast<int64_t>(m.dx));
+            if (b.dilate)
+                k.maxOffset(acc, in, w, m.e);
+            else
+                k.minOffset(acc, in, w, -m.e);
+        }
+        std::memcpy(b.dst + static_cast<size_t>(b.dstStride) * static_cast<size_t>(y), acc, w);
+        if (const uint32_t code = FinishRow(b, progress, i)) return code;
+    }
+    return 0;
+}
+
+bool GrayArgsValid(const uint8_t* src, uint32_t width, uint32_t height, const int32_t* element, int32_t size,
+                   const uint8_t* dst) {
+    return src && dst && element && width && height && px::ElementSizeValid(size);
+}
+
+uint32_t RunBandGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, const int32_t* element,
+                     int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags, const RECT* band, bool dilate) {
+    if (!GrayArgsValid(src, width, height, element, size, dst)) return PX_ERR_BADARG;
+    OperationScope scope;
+    Band b{src, width, height, srcStride, dst, dstStride, 0, static_cast<int32_t>(height), dilate};
+    if (band) {
+        b.top = std::max<int32_t>(0, band->top);
+        b.bottom = static_cast<int32_t>(std::min<int64_t>(height, band->bottom));
+    }
+    if (b.bottom <= b.top) return 0;
+    const bool flat = (flags & px::kMorphoGrayFlat) != 0;
+    const GrayRowKernels& k = px::PickGrayRowKernels();
+    const RectShape r = FindRect(element, size, flat, width, height);
+    if (r.rect) return MorphBandRect(k, b, r);
+    try {
+        return MorphBandMembers(k, b, GrayMembers(element, size, flat, width, height));
+    } catch (const std::bad_alloc&) {
+        return PX_ERR_OUTOFMEMORY;
+    }
+}
+
+}  // namespace
+
+namespace px {
+
+void MorphRowsGraySweep(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                        const int32_t* element, int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags,
+                        bool dilate, const RECT& band) {
+    const bool flat = (flags & kMorphoGrayFlat) != 0;
+    const int64_t h = size / 2;
+    const int64_t maxX = static_cast<int64_t>(width) - 1, maxY = static_cast<int64_t>(height) - 1;
+    for (int64_t y = band.top; y < band.bottom; ++y) {
+        for (int64_t x = 0; x < static_cast<int64_t>(width); ++x) {
+            int64_t r = dilate ? 0 : 255;
+            bool stop = false;
+            for (int64_t j = 0; j < size && !stop; ++j) {
+                const uint8_t* s = src + static_cast<size_t>(srcStride) * static_cast<size_t>(std::clamp(y + j - h, int64_t{0}, maxY));
+                const int32_t* e = element + static_cast<size_t>(j) * static_cast<size_t>(size);
+                for (int64_t i = 0; i < size; ++i) {
+                    if (flat && e[i] == 0) continue;
+                    const int64_t v = s[std::clamp(x + i - h, int64_t{0}, maxX)];
+                    const int64_t c = flat ? v : (dilate ? v + e[i] : v - e[i]);
+                    if (dilate && c > r) r = c;
+                    if (!dilate && c < r) r = c;
+                    if (dilate && r >= 255) {
+                        r = 255;
+                        stop = true;
+                        break;
+                    }
+                    if (!dilate && r <= 0) {
+                        r = 0;
+                        stop = true;
+                        break;
+                    }
+                }
+            }
+            dst[static_cast<size_t>(dstStride) * static_cast<size_t>(y) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>(r);
+        }
+    }
+}
+
+}  // namespace px
+
+bool CPXImgMorphoUtils::MorphGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                  const int32_t* element, int32_t size, uint8_t* dst, uint32_t dstStride,
+                                  uint32_t flags, bool dilate) {
+    OperationScope scope;
+    error = 0;
+    if (!GrayArgsValid(src, width, height, element, size, dst)) return Fail(PX_ERR_BADARG);
+    if (!px::WouldUseBands(flags, height)) {
+        return dilate ? DilateRowsGray(src, width, height, srcStride, element, size, dst, dstStride, flags, nullptr)
+                      : ErodeRowsGray(src, width, height, srcStride, element, size, dst, dstStride, flags, nullptr);
+    }
+    const RECT whole{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    error = px::RunJobsOnBands<morphoBaseParams>(whole, false, &ThreadProcGray,
+                                                 [&](morphoBaseParams& job, const RECT& band) {
+                                                     job.src = src;
+                                                     job.width = width;
+                                                     job.height = height;
+                                                     job.srcStride = srcStride;
+                                                     job.dst = dst;
+                                                     job.dstStride = dstStride;
+                                                     job.element = element;
+                                                     job.elemW = size;
+                                                     job.elemH = size;
+                                                     job.flags = flags;
+                                                     job.band = &band;
+                                                     job.operation = dilate ? 1 : 0;
+                                                 });
+    return error == 0;
+}
+
+bool CPXImgMorphoUtils::DilateGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                   const int32_t* element, int32_t size, uint8_t* dst, uint32_t dstStride,
+                                   uint32_t flags) {
+    return MorphGray(src, width, height, srcStride, element, size, dst, dstStride, flags, true);
+}
+
+bool CPXImgMorphoUtils::ErodeGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                  const int32_t* element, int32_t size, uint8_t* dst, uint32_t dstStride,
+                                  uint32_t flags) {
+    return MorphGray(src, width, height, srcStride, element, size, dst, dstStride, flags, false);
+}
+
+bool CPXImgMorphoUtils::DilateRowsGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                       const int32_t* element, int32_t size, uint8_t* dst, uint32_t dstStride,
+                                       uint32_t flags, const RECT* band) {
+    error = RunBandGray(src, width, height, srcStride, element, size, dst, dstStride, flags, band, true);
+    return error == 0;
+}
+
+bool CPXImgMorphoUtils::ErodeRowsGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                      const int32_t* element, int32_t size, uint8_t* dst, uint32_t dstStride,
+                                      uint32_t flags, const RECT* band) {
+    error = RunBandGray(src, width, height, srcStride, element, size, dst, dstStride, flags, band, false);
+    return error == 0;
+}
+
+void WINAPI CPXImgMorphoUtils::ThreadProcGray(CPXThreadData* data) {
+    px::RunJobBody<morphoBaseParams>(data, [](morphoBaseParams& job) {
+        CPXImgMorphoUtils m;
+        if (job.operation)
+            m.DilateRowsGray(job.src, job.width, job.height, job.srcStride, job.element, job.elemW, job.dst,
+                             job.dstStride, job.flags, job.band);
+        else
+            m.ErodeRowsGray(job.src, job.width, job.height, job.srcStride, job.element, job.elemW, job.dst,
+                            job.dstStride, job.flags, job.band);
+        return m.error;
+    });
+}
