@@ -17,12 +17,12 @@ BOOL RunMorpho(const char* name, Member&& member) {
 
 }  // namespace
 
-#define PX6_MORPHO_1BIT_EXPORT(Name, Method)                                                                      \
-    PX6_EXPORT BOOL PX6_CALL Name(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,        \
-                                  DWORD dstStride, const INT* element, INT elemW, INT elemH, DWORD flags) {      \
-        return RunMorpho(__func__, [&](Morpho& m) {                                                              \
-            return m.Method(src, width, height, srcStride, dst, dstStride, element, elemW, elemH, flags);        \
-        });                                                                                                      \
+#define PX6_MORPHO_1BIT_EXPORT(Name, Method)                                                                \
+    PX6_EXPORT BOOL PX6_CALL Name(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,   \
+                                  DWORD dstStride, const INT* element, INT elemW, INT elemH, DWORD flags) { \
+        return RunMorpho(__func__, [&](Morpho& m) {                                                         \
+            return m.Method(src, width, height, srcStride, dst, dstStride, element, elemW, elemH, flags);   \
+        });                                                                                                 \
     }
 
 PX6_MORPHO_1BIT_EXPORT(px6_MorphoDilation1Bit, Dilate1Bit)
@@ -32,10 +32,9 @@ PX6_MORPHO_1BIT_EXPORT(px6_MorphoClose1Bit, Close1Bit)
 PX6_MORPHO_1BIT_EXPORT(px6_MorphoBoundaryExtraction1Bit, ExtractBoundary1Bit)
 #undef PX6_MORPHO_1BIT_EXPORT
 
-PX6_EXPORT BOOL PX6_CALL px6_MorphoHitOrMiss1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
-                                                 BYTE* dst, DWORD dstStride, const INT* hitElement, INT hitW,
-                                                 INT hitH, const INT* missElement, INT missW, INT missH,
-                                                 DWORD flags) {
+PX6_EXPORT BOOL PX6_CALL px6_MorphoHitOrMiss1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                                 DWORD dstStride, const INT* hitElement, INT hitW, INT hitH,
+                                                 const INT* missElement, INT missW, INT missH, DWORD flags) {
     return RunMorpho(__func__, [&](Morpho& m) {
         return m.HitOrMiss1Bit(src, width, height, srcStride, dst, dstStride, hitElement, hitW, hitH, missElement,
                                missW, missH, flags);
@@ -57,12 +56,12 @@ PX6_EXPORT BOOL PX6_CALL px6_IntersectRow1Bit(const BYTE* rowA, const BYTE* rowB
     });
 }
 
-#define PX6_MORPHO_GRAY_EXPORT(Name, Method)                                                                     \
-    PX6_EXPORT BOOL PX6_CALL Name(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,                  \
-                                  const INT* element, INT size, BYTE* dst, DWORD dstStride, DWORD flags) {      \
-        return RunMorpho(__func__, [&](Morpho& m) {                                                             \
-            return m.Method(src, width, height, srcStride, element, size, dst, dstStride, flags);               \
-        });                                                                                                     \
+#define PX6_MORPHO_GRAY_EXPORT(Name, Method)                                                                       \
+    PX6_EXPORT BOOL PX6_CALL Name(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, const INT* element, \
+                                  INT size, BYTE* dst, DWORD dstStride, DWORD flags) {                             \
+        return RunMorpho(__func__, [&](Morpho& m) {                                                                \
+            return m.Method(src, width, height, srcStride, element, size, dst, dstStride, flags);                  \
+        });                                                                                                        \
     }
 
 PX6_MORPHO_GRAY_EXPORT(px6_MorphoDilationGray, DilateGray)

@@ -1,9 +1,8 @@
 // The baseline build of the gray morphology row kernels and the choice
 // between them and the AVX2 build.
 #define PX_GRAY_ROWS_NS gray_rows_baseline
-#include "filters/morphology/gray_rows_impl.h"
-
 #include "core/simd.h"
+#include "filters/morphology/gray_rows_impl.h"
 
 namespace px {
 

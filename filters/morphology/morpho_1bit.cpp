@@ -9,8 +9,6 @@
 // their source rows are ORed (dilation) or ANDed (erosion) word by word,
 // then each offset of the set shifts the combined row once. The result is
 // the same as the pixel-by-pixel sweep, which stays as the test twin.
-#include "filters/morphology/morpho_utils.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "core/thread_state.h"
 #include "filters/filter_frame.h"
 #include "filters/morphology/morpho_scratch.h"
+#include "filters/morphology/morpho_utils.h"
 #include "px6/px6_errors.h"
 
 namespace {
@@ -221,7 +220,8 @@ void MorphRows1BitSweep(const uint8_t* src, uint32_t width, uint32_t height, uin
         for (int64_t x = 0; x < static_cast<int64_t>(width); ++x) {
             bool value = !dilate;
             for (int64_t j = 0; j < elemH && value == !dilate; ++j) {
-                const uint8_t* s = src + static_cast<size_t>(srcStride) * static_cast<size_t>(std::clamp(y + j - hy, int64_t{0}, maxY));
+                const uint8_t* s = src + static_cast<size_t>(srcStride) *
+                                             static_cast<size_t>(std::clamp(y + j - hy, int64_t{0}, maxY));
                 const int32_t* e = element + static_cast<size_t>(j) * static_cast<size_t>(elemW);
                 for (int64_t i = 0; i < elemW; ++i) {
                     const bool counts = dilate ? e[i] == 1 : e[i] != 0;
@@ -254,9 +254,9 @@ bool Args1BitValid(const uint8_t* src, uint32_t width, uint32_t height, const ui
 
 }  // namespace
 
-bool CPXImgMorphoUtils::Morph1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
-                                  uint8_t* dst, uint32_t dstStride, const int32_t* element, int32_t elemW,
-                                  int32_t elemH, uint32_t flags, bool dilate) {
+bool CPXImgMorphoUtils::Morph1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
+                                  uint32_t dstStride, const int32_t* element, int32_t elemW, int32_t elemH,
+                                  uint32_t flags, bool dilate) {
     OperationScope scope;
     error = 0;
     if (!Args1BitValid(src, width, height, dst, element, elemW, elemH)) return Fail(PX_ERR_BADARG);
@@ -291,9 +291,9 @@ bool CPXImgMorphoUtils::Dilate1Bit(const uint8_t* src, uint32_t width, uint32_t 
     return Morph1Bit(src, width, height, srcStride, dst, dstStride, element, elemW, elemH, flags, true);
 }
 
-bool CPXImgMorphoUtils::Erode1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
-                                  uint8_t* dst, uint32_t dstStride, const int32_t* element, int32_t elemW,
-                                  int32_t elemH, uint32_t flags) {
+bool CPXImgMorphoUtils::Erode1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
+                                  uint32_t dstStride, const int32_t* element, int32_t elemW, int32_t elemH,
+                                  uint32_t flags) {
     return Morph1Bit(src, width, height, srcStride, dst, dstStride, element, elemW, elemH, flags, false);
 }
 

@@ -24,9 +24,9 @@ bool CompositeArgsValid(const uint8_t* src, uint32_t width, uint32_t height, uin
 
 }  // namespace
 
-bool CPXImgMorphoUtils::Chain1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
-                                  uint8_t* dst, uint32_t dstStride, const int32_t* element, int32_t elemW,
-                                  int32_t elemH, uint32_t flags, bool dilateFirst) {
+bool CPXImgMorphoUtils::Chain1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
+                                  uint32_t dstStride, const int32_t* element, int32_t elemW, int32_t elemH,
+                                  uint32_t flags, bool dilateFirst) {
     OperationScope scope;
     error = 0;
     if (!CompositeArgsValid(src, width, height, srcStride, dst, dstStride)) return Fail(PX_ERR_BADARG);
@@ -42,15 +42,15 @@ bool CPXImgMorphoUtils::Chain1Bit(const uint8_t* src, uint32_t width, uint32_t h
            Dilate1Bit(mid, width, height, rowBytes, dst, dstStride, element, elemW, elemH, flags);
 }
 
-bool CPXImgMorphoUtils::Open1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
-                                 uint8_t* dst, uint32_t dstStride, const int32_t* element, int32_t elemW,
-                                 int32_t elemH, uint32_t flags) {
+bool CPXImgMorphoUtils::Open1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
+                                 uint32_t dstStride, const int32_t* element, int32_t elemW, int32_t elemH,
+                                 uint32_t flags) {
     return Chain1Bit(src, width, height, srcStride, dst, dstStride, element, elemW, elemH, flags, false);
 }
 
-bool CPXImgMorphoUtils::Close1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
-                                  uint8_t* dst, uint32_t dstStride, const int32_t* element, int32_t elemW,
-                                  int32_t elemH, uint32_t flags) {
+bool CPXImgMorphoUtils::Close1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
+                                  uint32_t dstStride, const int32_t* element, int32_t elemW, int32_t elemH,
+                                  uint32_t flags) {
     return Chain1Bit(src, width, height, srcStride, dst, dstStride, element, elemW, elemH, flags, true);
 }
 
@@ -104,10 +104,9 @@ bool CPXImgMorphoUtils::HitOrMiss1Bit(const uint8_t* src, uint32_t width, uint32
     return true;
 }
 
-bool CPXImgMorphoUtils::Thinning1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t stride,
-                                     uint8_t* dst, const int32_t* hitElements, int32_t hitSize,
-                                     const int32_t* missElements, int32_t missSize, uint32_t pairs,
-                                     uint32_t maxPasses, uint32_t flags) {
+bool CPXImgMorphoUtils::Thinning1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t stride, uint8_t* dst,
+                                     const int32_t* hitElements, int32_t hitSize, const int32_t* missElements,
+                                     int32_t missSize, uint32_t pairs, uint32_t maxPasses, uint32_t flags) {
     OperationScope scope;
     error = 0;
     if (!CompositeArgsValid(src, width, height, stride, dst, stride) || hitSize < 0 || missSize < 0)

@@ -63,7 +63,7 @@ std::vector<Member> GrayMembers(const int32_t* element, int32_t size, bool flat,
 struct RectShape {
     bool rect = false;
     int32_t xa = 0, xb = 0, ya = 0, yb = 0;  // offsets, clamped to the image
-    int32_t value = 0;                        // every member's value
+    int32_t value = 0;                       // every member's value
 };
 
 RectShape FindRect(const int32_t* element, int32_t size, bool flat, uint32_t width, uint32_t height) {
@@ -221,8 +221,8 @@ uint32_t MorphBandMembers(const GrayRowKernels& k, const Band& b, const std::vec
     if (members.empty()) {
         // A flat element without members: 0 for dilation, 255 for erosion.
         for (uint32_t i = 0; i < bandRows; ++i) {
-            std::memset(b.dst + static_cast<size_t>(b.dstStride) * (static_cast<size_t>(b.top) + i),
-                        b.dilate ? 0 : 255, w);
+            std::memset(b.dst + static_cast<size_t>(b.dstStride) * (static_cast<size_t>(b.top) + i), b.dilate ? 0 : 255,
+                        w);
             if (const uint32_t code = FinishRow(b, progress, i)) return code;
         }
         return 0;
@@ -300,9 +300,8 @@ uint32_t RunBandGray(const uint8_t* src, uint32_t width, uint32_t height, uint32
 
 namespace px {
 
-void MorphRowsGraySweep(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
-                        const int32_t* element, int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags,
-                        bool dilate, const RECT& band) {
+void MorphRowsGraySweep(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, const int32_t* element,
+                        int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags, bool dilate, const RECT& band) {
     const bool flat = (flags & kMorphoGrayFlat) != 0;
     const int64_t h = size / 2;
     const int64_t maxX = static_cast<int64_t>(width) - 1, maxY = static_cast<int64_t>(height) - 1;
@@ -311,7 +310,8 @@ void MorphRowsGraySweep(const uint8_t* src, uint32_t width, uint32_t height, uin
             int64_t r = dilate ? 0 : 255;
             bool stop = false;
             for (int64_t j = 0; j < size && !stop; ++j) {
-                const uint8_t* s = src + static_cast<size_t>(srcStride) * static_cast<size_t>(std::clamp(y + j - h, int64_t{0}, maxY));
+                const uint8_t* s =
+                    src + static_cast<size_t>(srcStride) * static_cast<size_t>(std::clamp(y + j - h, int64_t{0}, maxY));
                 const int32_t* e = element + static_cast<size_t>(j) * static_cast<size_t>(size);
                 for (int64_t i = 0; i < size; ++i) {
                     if (flat && e[i] == 0) continue;

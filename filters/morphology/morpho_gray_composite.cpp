@@ -88,15 +88,15 @@ bool CPXImgMorphoUtils::TopHatGray(const uint8_t* src, uint32_t width, uint32_t 
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(dst + static_cast<size_t>(dstStride) * y, src + static_cast<size_t>(srcStride) * y, width);
     const bool closing = (flags & px::kMorphoTopHatClosing) != 0;
-    const bool stepDone = closing ? CloseGray(src, width, height, srcStride, element, size, scratch.Data(), width, flags)
-                                  : OpenGray(src, width, height, srcStride, element, size, scratch.Data(), width, flags);
+    const bool stepDone = closing
+                              ? CloseGray(src, width, height, srcStride, element, size, scratch.Data(), width, flags)
+                              : OpenGray(src, width, height, srcStride, element, size, scratch.Data(), width, flags);
     if (!stepDone) return false;
     auto bottom = px::MakeView(dst, width, height, 1, dstStride);
     const auto top = px::MakeConstView(static_cast<const uint8_t*>(scratch.Data()), width, height, 1, width);
     CPXImgOverlay overlay;
     const BOOL placed = overlay.OverlayImage8Bit(bottom, top, 0, 0, 1.0, 0.0,
-                                                 closing ? kBlendReverseSubtract : kBlendSubtract,
-                                                 flags & kNoPoolFlag);
+                                                 closing ? kBlendReverseSubtract : kBlendSubtract, flags & kNoPoolFlag);
     if (!placed) return Fail(overlay.error ? overlay.error : PX_ERR_UNSUPPORTED);
     return true;
 }
@@ -106,6 +106,6 @@ bool CPXImgMorphoUtils::DilateGrayImage(const CPXImgBuf<unsigned char>& src, con
     error = 0;
     if (src.channels != 1 || dst.channels != 1 || src.width != dst.width || src.height != dst.height)
         return Fail(PX_ERR_BADARG);
-    return MorphGray(src.ConstData(), src.width, src.height, src.stride, element, size, dst.Data(), dst.stride,
-                     flags, true);
+    return MorphGray(src.ConstData(), src.width, src.height, src.stride, element, size, dst.Data(), dst.stride, flags,
+                     true);
 }

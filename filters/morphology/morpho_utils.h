@@ -64,8 +64,7 @@ public:
                    uint32_t dstStride, const int32_t* element, int32_t elemW, int32_t elemH, uint32_t flags);
     // src AND NOT erosion(src); reports (y, height) after each row.
     bool ExtractBoundary1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
-                             uint32_t dstStride, const int32_t* element, int32_t elemW, int32_t elemH,
-                             uint32_t flags);
+                             uint32_t dstStride, const int32_t* element, int32_t elemW, int32_t elemH, uint32_t flags);
     // erosion(src, hit) AND erosion(NOT src, miss), written over whole
     // bytes of each row (the bits after width become 0).
     bool HitOrMiss1Bit(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
@@ -104,8 +103,8 @@ public:
                    int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags);
     // dilation - erosion, kept in 0 .. 255; reports (y, height) after each
     // row.
-    bool GradientGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
-                      const int32_t* element, int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags);
+    bool GradientGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, const int32_t* element,
+                      int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags);
     // src - opening (flags bit 1 clear) or closing - src (bit 1 set), both
     // at least 0, put together by the overlay engine.
     bool TopHatGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, const int32_t* element,
@@ -115,12 +114,10 @@ public:
     bool DilateGrayImage(const CPXImgBuf<unsigned char>& src, const int32_t* element, int32_t size,
                          CPXImgBuf<unsigned char>& dst, uint32_t flags);
 
-    bool DilateRowsGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
-                        const int32_t* element, int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags,
-                        const RECT* band);
-    bool ErodeRowsGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
-                       const int32_t* element, int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags,
-                       const RECT* band);
+    bool DilateRowsGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, const int32_t* element,
+                        int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags, const RECT* band);
+    bool ErodeRowsGray(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, const int32_t* element,
+                       int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags, const RECT* band);
     static void WINAPI ThreadProcGray(CPXThreadData* data);
 
     uint32_t error;
@@ -155,8 +152,7 @@ constexpr uint32_t kMorphoTopHatClosing = 0x2u;  // top-hat: closing - src
 void MorphRows1BitSweep(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
                         uint32_t dstStride, const int32_t* element, int32_t elemW, int32_t elemH, bool dilate,
                         const RECT& band);
-void MorphRowsGraySweep(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
-                        const int32_t* element, int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags,
-                        bool dilate, const RECT& band);
+void MorphRowsGraySweep(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, const int32_t* element,
+                        int32_t size, uint8_t* dst, uint32_t dstStride, uint32_t flags, bool dilate, const RECT& band);
 
 }  // namespace px

@@ -90,8 +90,8 @@ TEST(Morpho1Bit, PackedRowsEqualTheSweep) {
                                                      element.data(), s.w, s.h, 0, nullptr));
                 px::MorphRows1BitSweep(src.data(), width, height, srcStride, want.data(), dstStride, element.data(),
                                        s.w, s.h, dilate != 0, all);
-                ASSERT_EQ(got, want) << (dilate ? "dilation " : "erosion ") << s.w << "x" << s.h << " width "
-                                     << width << " height " << height << " seed " << seed;
+                ASSERT_EQ(got, want) << (dilate ? "dilation " : "erosion ") << s.w << "x" << s.h << " width " << width
+                                     << " height " << height << " seed " << seed;
                 ++seed;
             }
 }
@@ -126,8 +126,13 @@ TEST(Morpho1Bit, SmallPictures) {
          3,
          {".......", ".......", "..###..", "..###..", "..###..", ".......", "......."}},
         // A closing that reaches the border keeps it: the edge repeats.
-        {"closing at the border", &CPXImgMorphoUtils::Close1Bit, {".....", ".###.", ".#.#.", ".###.", "....."}, ones3,
-         3, 3, full},
+        {"closing at the border",
+         &CPXImgMorphoUtils::Close1Bit,
+         {".....", ".###.", ".#.#.", ".###.", "....."},
+         ones3,
+         3,
+         3,
+         full},
         {"boundary of a filled rectangle",
          &CPXImgMorphoUtils::ExtractBoundary1Bit,
          {"......", ".####.", ".####.", ".####.", ".####.", "......"},
@@ -137,12 +142,22 @@ TEST(Morpho1Bit, SmallPictures) {
          {"......", ".####.", ".#..#.", ".#..#.", ".####.", "......"}},
         // Offset (+1, 0) only: the element is not mirrored, so the set pixel
         // is seen from its left neighbour alone.
-        {"dilation reads src(x + dx)", &CPXImgMorphoUtils::Dilate1Bit, dot, {0, 0, 1}, 3, 1,
+        {"dilation reads src(x + dx)",
+         &CPXImgMorphoUtils::Dilate1Bit,
+         dot,
+         {0, 0, 1},
+         3,
+         1,
          {".....", ".....", ".#...", ".....", "....."}},
         // Entries of 2 count for erosion but not for dilation.
         {"2 is no dilation entry", &CPXImgMorphoUtils::Dilate1Bit, dot, {2, 1, 2}, 3, 1, dot},
-        {"2 is an erosion entry", &CPXImgMorphoUtils::Erode1Bit, {".....", ".....", ".###.", ".....", "....."},
-         {0, 0, 2}, 3, 1, {".....", ".....", "###..", ".....", "....."}},
+        {"2 is an erosion entry",
+         &CPXImgMorphoUtils::Erode1Bit,
+         {".....", ".....", ".###.", ".....", "....."},
+         {0, 0, 2},
+         3,
+         1,
+         {".....", ".....", "###..", ".....", "....."}},
         {"no dilation entry gives 0", &CPXImgMorphoUtils::Dilate1Bit, full, {2, 0, 2}, 3, 1, blank},
         {"no erosion entry gives 1", &CPXImgMorphoUtils::Erode1Bit, blank, {0, 0, 0}, 1, 3, full},
     };
@@ -223,8 +238,7 @@ TEST(Morpho1Bit, ThinningPasses) {
         const std::vector<uint8_t> src = Picture(c.in, 1);
         std::vector<uint8_t> dst(3, 0);
         CPXImgMorphoUtils m;
-        ASSERT_TRUE(
-            m.Thinning1Bit(src.data(), 8, 3, 1, dst.data(), hit.data(), 3, miss.data(), 3, 1, c.maxPasses, 0));
+        ASSERT_TRUE(m.Thinning1Bit(src.data(), 8, 3, 1, dst.data(), hit.data(), 3, miss.data(), 3, 1, c.maxPasses, 0));
         EXPECT_EQ(Rows(dst, 1, 8, 3), c.want) << c.in[1] << " " << c.maxPasses;
     }
 }
@@ -267,9 +281,8 @@ TEST(Morpho1Bit, ArgumentsAreTested) {
         {"short source stride", src.data(), dst.data(), e.data(), 20, 8, 2, 4, 3, 3, true},
         {"short destination stride", src.data(), dst.data(), e.data(), 20, 8, 4, 2, 3, 3, true},
     };
-    const MorphFn fns[] = {&CPXImgMorphoUtils::Dilate1Bit, &CPXImgMorphoUtils::Erode1Bit,
-                           &CPXImgMorphoUtils::Open1Bit, &CPXImgMorphoUtils::Close1Bit,
-                           &CPXImgMorphoUtils::ExtractBoundary1Bit};
+    const MorphFn fns[] = {&CPXImgMorphoUtils::Dilate1Bit, &CPXImgMorphoUtils::Erode1Bit, &CPXImgMorphoUtils::Open1Bit,
+                           &CPXImgMorphoUtils::Close1Bit, &CPXImgMorphoUtils::ExtractBoundary1Bit};
     for (const Case& c : cases) {
         for (size_t f = 0; f < 5; ++f) {
             if (c.compositeOnly && f < 2) continue;
@@ -279,8 +292,7 @@ TEST(Morpho1Bit, ArgumentsAreTested) {
             EXPECT_EQ(m.error, PX_ERR_BADARG) << c.name << " op " << f;
         }
         CPXImgMorphoUtils m;
-        EXPECT_FALSE(m.HitOrMiss1Bit(c.s, c.w, c.h, c.srcStride, c.d, c.dstStride, c.el, c.ew, c.eh, e.data(), 3, 3,
-                                     0))
+        EXPECT_FALSE(m.HitOrMiss1Bit(c.s, c.w, c.h, c.srcStride, c.d, c.dstStride, c.el, c.ew, c.eh, e.data(), 3, 3, 0))
             << c.name;
         EXPECT_EQ(m.error, PX_ERR_BADARG) << c.name;
     }
@@ -302,9 +314,8 @@ TEST(Morpho1BitPool, BandsEqualOneThread) {
     const uint32_t width = 77, height = 40 * GetWorkerThreadCount() + 3, stride = RowBytes(width) + 2;
     const std::vector<uint8_t> src = RandomBytes(stride * height, 3, 60);
     const std::vector<int32_t> element = RandomElement(5, 7, 4);
-    const MorphFn fns[] = {&CPXImgMorphoUtils::Dilate1Bit, &CPXImgMorphoUtils::Erode1Bit,
-                           &CPXImgMorphoUtils::Open1Bit, &CPXImgMorphoUtils::Close1Bit,
-                           &CPXImgMorphoUtils::ExtractBoundary1Bit};
+    const MorphFn fns[] = {&CPXImgMorphoUtils::Dilate1Bit, &CPXImgMorphoUtils::Erode1Bit, &CPXImgMorphoUtils::Open1Bit,
+                           &CPXImgMorphoUtils::Close1Bit, &CPXImgMorphoUtils::ExtractBoundary1Bit};
     for (MorphFn fn : fns) {
         std::vector<uint8_t> pooled(stride * height, 0x33), single = pooled;
         CPXImgMorphoUtils a, b;

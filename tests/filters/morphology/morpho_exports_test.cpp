@@ -42,34 +42,49 @@ TEST(MorphoExports, EachExportRunsAndRecordsUnderItsName) {
         std::function<BOOL(bool bad)> call;
     } cases[] = {
         {"px6_MorphoDilation1Bit",
-         [&](bool bad) { return px6_MorphoDilation1Bit(src.data(), w, h, stride, dst.data(), stride, el, 3, bad ? 4 : 3, 0); }},
+         [&](bool bad) {
+             return px6_MorphoDilation1Bit(src.data(), w, h, stride, dst.data(), stride, el, 3, bad ? 4 : 3, 0);
+         }},
         {"px6_MorphoErosion1Bit",
-         [&](bool bad) { return px6_MorphoErosion1Bit(src.data(), w, h, stride, dst.data(), stride, el, 3, bad ? -3 : 3, 0); }},
+         [&](bool bad) {
+             return px6_MorphoErosion1Bit(src.data(), w, h, stride, dst.data(), stride, el, 3, bad ? -3 : 3, 0);
+         }},
         {"px6_MorphoOpen1Bit",
-         [&](bool bad) { return px6_MorphoOpen1Bit(src.data(), w, h, stride, dst.data(), bad ? 1 : stride, el, 3, 3, 0); }},
+         [&](bool bad) {
+             return px6_MorphoOpen1Bit(src.data(), w, h, stride, dst.data(), bad ? 1 : stride, el, 3, 3, 0);
+         }},
         {"px6_MorphoClose1Bit",
-         [&](bool bad) { return px6_MorphoClose1Bit(bad ? nullptr : src.data(), w, h, stride, dst.data(), stride, el, 3, 3, 0); }},
+         [&](bool bad) {
+             return px6_MorphoClose1Bit(bad ? nullptr : src.data(), w, h, stride, dst.data(), stride, el, 3, 3, 0);
+         }},
         {"px6_MorphoBoundaryExtraction1Bit",
          [&](bool bad) {
-             return px6_MorphoBoundaryExtraction1Bit(src.data(), w, bad ? 0 : h, stride, dst.data(), stride, el, 3, 3, 0);
+             return px6_MorphoBoundaryExtraction1Bit(src.data(), w, bad ? 0 : h, stride, dst.data(), stride, el, 3, 3,
+                                                     0);
          }},
         {"px6_MorphoHitOrMiss1Bit",
          [&](bool bad) {
-             return px6_MorphoHitOrMiss1Bit(src.data(), w, h, stride, dst.data(), stride, el, 3, 3, el, 1, bad ? 2 : 1, 0);
+             return px6_MorphoHitOrMiss1Bit(src.data(), w, h, stride, dst.data(), stride, el, 3, 3, el, 1, bad ? 2 : 1,
+                                            0);
          }},
         {"px6_MorphoThinning1Bit",
-         [&](bool bad) { return px6_MorphoThinning1Bit(src.data(), w, h, stride, dst.data(), el, 1, el, bad ? -1 : 1, 1, 3, 0); }},
+         [&](bool bad) {
+             return px6_MorphoThinning1Bit(src.data(), w, h, stride, dst.data(), el, 1, el, bad ? -1 : 1, 1, 3, 0);
+         }},
         {"px6_IntersectRow1Bit",
          [&](bool bad) { return px6_IntersectRow1Bit(src.data(), bad ? nullptr : src.data(), dst.data(), w); }},
         {"px6_MorphoDilationGray",
          [&](bool bad) { return px6_MorphoDilationGray(gray.data(), w, h, w, el, bad ? 2 : 3, grayOut.data(), w, 1); }},
         {"px6_MorphoErosionGray",
          [&](bool bad) { return px6_MorphoErosionGray(gray.data(), bad ? 0 : w, h, w, el, 3, grayOut.data(), w, 1); }},
-        {"px6_OpenGray", [&](bool bad) { return px6_OpenGray(gray.data(), w, h, w, bad ? nullptr : el, 3, grayOut.data(), w, 1); }},
-        {"px6_CloseGray", [&](bool bad) { return px6_CloseGray(gray.data(), w, h, w, el, bad ? -1 : 3, grayOut.data(), w, 1); }},
+        {"px6_OpenGray",
+         [&](bool bad) { return px6_OpenGray(gray.data(), w, h, w, bad ? nullptr : el, 3, grayOut.data(), w, 1); }},
+        {"px6_CloseGray",
+         [&](bool bad) { return px6_CloseGray(gray.data(), w, h, w, el, bad ? -1 : 3, grayOut.data(), w, 1); }},
         {"px6_MorphoGradientGray",
          [&](bool bad) { return px6_MorphoGradientGray(gray.data(), w, bad ? 0 : h, w, el, 3, grayOut.data(), w, 1); }},
-        {"px6_TophatGray", [&](bool bad) { return px6_TophatGray(gray.data(), w, h, w, el, 3, bad ? nullptr : grayOut.data(), w, 1); }},
+        {"px6_TophatGray",
+         [&](bool bad) { return px6_TophatGray(gray.data(), w, h, w, el, 3, bad ? nullptr : grayOut.data(), w, 1); }},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(c.call(false)) << c.name;

@@ -38,27 +38,44 @@ std::vector<int32_t> MakeElement(Kind kind, int32_t size, uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<int32_t> e(static_cast<size_t>(size) * size, 0);
     const int32_t x0 = static_cast<int32_t>(rng() % size), y0 = static_cast<int32_t>(rng() % size);
-    const int32_t x1 = x0 + static_cast<int32_t>(rng() % (size - x0)), y1 = y0 + static_cast<int32_t>(rng() % (size - y0));
+    const int32_t x1 = x0 + static_cast<int32_t>(rng() % (size - x0)),
+                  y1 = y0 + static_cast<int32_t>(rng() % (size - y0));
     for (int32_t j = 0; j < size; ++j)
         for (int32_t i = 0; i < size; ++i) {
             int32_t& v = e[static_cast<size_t>(j) * size + i];
             switch (kind) {
-                case Kind::FlatSquare: v = 7; break;
-                case Kind::FlatRect: v = (i >= x0 && i <= x1 && j >= y0 && j <= y1) ? -3 : 0; break;
-                case Kind::FlatRandom: v = static_cast<int32_t>(rng() % 3); break;
-                case Kind::FlatEmpty: v = 0; break;
-                case Kind::AddConstant: v = static_cast<int32_t>(seed % 41) - 20; break;
-                case Kind::AddRandom: v = static_cast<int32_t>(rng() % 61) - 30; break;
-                case Kind::AddLarge: v = static_cast<int32_t>(rng() % 3 == 0 ? 0x7FFFFFFF - rng() % 5 : -0x7FFFFFFF + rng() % 5); break;
+                case Kind::FlatSquare:
+                    v = 7;
+                    break;
+                case Kind::FlatRect:
+                    v = (i >= x0 && i <= x1 && j >= y0 && j <= y1) ? -3 : 0;
+                    break;
+                case Kind::FlatRandom:
+                    v = static_cast<int32_t>(rng() % 3);
+                    break;
+                case Kind::FlatEmpty:
+                    v = 0;
+                    break;
+                case Kind::AddConstant:
+                    v = static_cast<int32_t>(seed % 41) - 20;
+                    break;
+                case Kind::AddRandom:
+                    v = static_cast<int32_t>(rng() % 61) - 30;
+                    break;
+                case Kind::AddLarge:
+                    v = static_cast<int32_t>(rng() % 3 == 0 ? 0x7FFFFFFF - rng() % 5 : -0x7FFFFFFF + rng() % 5);
+                    break;
             }
         }
     return e;
 }
 
-bool IsFlat(Kind k) { return k == Kind::FlatSquare || k == Kind::FlatRect || k == Kind::FlatRandom || k == Kind::FlatEmpty; }
+bool IsFlat(Kind k) {
+    return k == Kind::FlatSquare || k == Kind::FlatRect || k == Kind::FlatRandom || k == Kind::FlatEmpty;
+}
 
 TEST(MorphoGray, BandPathsEqualTheSweep) {
-    const Kind kinds[] = {Kind::FlatSquare, Kind::FlatRect,   Kind::FlatRandom, Kind::FlatEmpty,
+    const Kind kinds[] = {Kind::FlatSquare,  Kind::FlatRect,  Kind::FlatRandom, Kind::FlatEmpty,
                           Kind::AddConstant, Kind::AddRandom, Kind::AddLarge};
     const int32_t sizes[] = {1, 3, 5, 7, 15, 31};
     const uint32_t widths[] = {1, 2, 17, 31, 32, 33, 70};
@@ -78,14 +95,14 @@ TEST(MorphoGray, BandPathsEqualTheSweep) {
                         CPXImgMorphoUtils m;
                         ASSERT_TRUE(dilate ? m.DilateRowsGray(src.data(), width, height, srcStride, element.data(),
                                                               size, got.data(), dstStride, flags, nullptr)
-                                           : m.ErodeRowsGray(src.data(), width, height, srcStride, element.data(),
-                                                             size, got.data(), dstStride, flags, nullptr));
+                                           : m.ErodeRowsGray(src.data(), width, height, srcStride, element.data(), size,
+                                                             got.data(), dstStride, flags, nullptr));
                         const RECT all{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-                        px::MorphRowsGraySweep(src.data(), width, height, srcStride, element.data(), size,
-                                               want.data(), dstStride, flags, dilate != 0, all);
-                        ASSERT_EQ(got, want) << "kind " << static_cast<int>(kind) << " size " << size << " width "
-                                             << width << " height " << height << (dilate ? " dilation" : " erosion")
-                                             << " avx2 " << avx2 << " seed " << seed;
+                        px::MorphRowsGraySweep(src.data(), width, height, srcStride, element.data(), size, want.data(),
+                                               dstStride, flags, dilate != 0, all);
+                        ASSERT_EQ(got, want)
+                            << "kind " << static_cast<int>(kind) << " size " << size << " width " << width << " height "
+                            << height << (dilate ? " dilation" : " erosion") << " avx2 " << avx2 << " seed " << seed;
                         ++seed;
                     }
     }
@@ -120,8 +137,8 @@ struct Op {
 };
 
 const Op kOps[] = {
-    {"dilation", &CPXImgMorphoUtils::DilateGray}, {"erosion", &CPXImgMorphoUtils::ErodeGray},
-    {"opening", &CPXImgMorphoUtils::OpenGray},    {"closing", &CPXImgMorphoUtils::CloseGray},
+    {"dilation", &CPXImgMorphoUtils::DilateGray},   {"erosion", &CPXImgMorphoUtils::ErodeGray},
+    {"opening", &CPXImgMorphoUtils::OpenGray},      {"closing", &CPXImgMorphoUtils::CloseGray},
     {"gradient", &CPXImgMorphoUtils::GradientGray}, {"top-hat", &CPXImgMorphoUtils::TopHatGray},
 };
 
@@ -187,7 +204,8 @@ TEST(MorphoGray, TopHatMarksTheHoles) {
     const std::vector<int32_t> element(9, 1);
     std::vector<uint8_t> black(w * h, 1), white(w * h, 1);
     CPXImgMorphoUtils m;
-    ASSERT_TRUE(m.TopHatGray(src.data(), w, h, w, element.data(), 3, black.data(), w, kFlat | px::kMorphoTopHatClosing));
+    ASSERT_TRUE(
+        m.TopHatGray(src.data(), w, h, w, element.data(), 3, black.data(), w, kFlat | px::kMorphoTopHatClosing));
     ASSERT_TRUE(m.TopHatGray(src.data(), w, h, w, element.data(), 3, white.data(), w, kFlat));
     std::vector<uint8_t> want(w * h, 0);
     want[2 * w + 2] = 180;
@@ -247,8 +265,8 @@ TEST(MorphoGrayPool, BandsEqualOneThread) {
             std::vector<uint8_t> pooled(stride * height, 0x44), single = pooled;
             CPXImgMorphoUtils a, b;
             ASSERT_TRUE((a.*op.fn)(src.data(), width, height, stride, element.data(), 7, pooled.data(), stride, flags));
-            ASSERT_TRUE(
-                (b.*op.fn)(src.data(), width, height, stride, element.data(), 7, single.data(), stride, flags | kNoPool));
+            ASSERT_TRUE((b.*op.fn)(src.data(), width, height, stride, element.data(), 7, single.data(), stride,
+                                   flags | kNoPool));
             EXPECT_EQ(pooled, single) << op.name;
         }
     }

@@ -22,8 +22,8 @@ namespace {
 const char* kPython = "/usr/bin/python3";
 
 bool HaveReferenceTools() {
-    static const bool have = pxtest::HaveTool(kPython) &&
-                             pxtest::RunCommand(std::string(kPython) + " -c 'import scipy, cv2' 2>/dev/null");
+    static const bool have =
+        pxtest::HaveTool(kPython) && pxtest::RunCommand(std::string(kPython) + " -c 'import scipy, cv2' 2>/dev/null");
     return have;
 }
 
@@ -89,8 +89,10 @@ void Add1BitCases(std::vector<Case>& cases) {
     struct Op {
         const char* name;
         Morph1 fn;
-    } ops[] = {{"dilate", &CPXImgMorphoUtils::Dilate1Bit},  {"erode", &CPXImgMorphoUtils::Erode1Bit},
-               {"open", &CPXImgMorphoUtils::Open1Bit},      {"close", &CPXImgMorphoUtils::Close1Bit},
+    } ops[] = {{"dilate", &CPXImgMorphoUtils::Dilate1Bit},
+               {"erode", &CPXImgMorphoUtils::Erode1Bit},
+               {"open", &CPXImgMorphoUtils::Open1Bit},
+               {"close", &CPXImgMorphoUtils::Close1Bit},
                {"boundary", &CPXImgMorphoUtils::ExtractBoundary1Bit}};
     const uint32_t sizes[][2] = {{37, 23}, {70, 19}, {13, 9}};
     uint32_t n = 0;
@@ -149,9 +151,12 @@ void AddGrayCases(std::vector<Case>& cases) {
         const char* name;
         MorphG fn;
         uint32_t extra;
-    } ops[] = {{"dilate", &CPXImgMorphoUtils::DilateGray, 0},   {"erode", &CPXImgMorphoUtils::ErodeGray, 0},
-               {"open", &CPXImgMorphoUtils::OpenGray, 0},       {"close", &CPXImgMorphoUtils::CloseGray, 0},
-               {"gradient", &CPXImgMorphoUtils::GradientGray, 0}, {"tophat", &CPXImgMorphoUtils::TopHatGray, 0},
+    } ops[] = {{"dilate", &CPXImgMorphoUtils::DilateGray, 0},
+               {"erode", &CPXImgMorphoUtils::ErodeGray, 0},
+               {"open", &CPXImgMorphoUtils::OpenGray, 0},
+               {"close", &CPXImgMorphoUtils::CloseGray, 0},
+               {"gradient", &CPXImgMorphoUtils::GradientGray, 0},
+               {"tophat", &CPXImgMorphoUtils::TopHatGray, 0},
                {"blackhat", &CPXImgMorphoUtils::TopHatGray, px::kMorphoTopHatClosing}};
     // Flat: squares, random masks, and an element wider than the image;
     // additive: random values that cross both ends of the sample range.
@@ -172,7 +177,8 @@ void AddGrayCases(std::vector<Case>& cases) {
             c.ew = c.eh = el.size;
             c.element.resize(static_cast<size_t>(el.size) * el.size);
             for (int32_t& v : c.element)
-                v = el.flat ? (el.random ? static_cast<int32_t>(rng() % 2) : 1) : static_cast<int32_t>(rng() % 121) - 60;
+                v = el.flat ? (el.random ? static_cast<int32_t>(rng() % 2) : 1)
+                            : static_cast<int32_t>(rng() % 121) - 60;
             if (el.flat) c.element[c.element.size() / 2] = 1;
             const uint32_t flags = (el.flat ? px::kMorphoGrayFlat : 0) | op.extra;
             const MorphG fn = op.fn;
@@ -215,8 +221,8 @@ const std::vector<Case>* ReferenceCases() {
         manifest << (i ? "," : "") << "{\"kind\":\"" << c.kind << "\",\"op\":\"" << c.op << "\",\"lib\":\"" << c.lib
                  << "\",\"width\":" << c.width << ",\"height\":" << c.height << ",\"stride\":" << c.stride
                  << ",\"element\":" << JsonList(c.element) << ",\"ew\":" << c.ew << ",\"eh\":" << c.eh
-                 << ",\"miss\":" << JsonList(c.miss) << ",\"mw\":" << c.mw << ",\"mh\":" << c.mh << ",\"src\":\""
-                 << src << "\",\"ref\":\"" << ref << "\"}";
+                 << ",\"miss\":" << JsonList(c.miss) << ",\"mw\":" << c.mw << ",\"mh\":" << c.mh << ",\"src\":\"" << src
+                 << "\",\"ref\":\"" << ref << "\"}";
     }
     manifest << "]";
     std::ofstream(dir.File("cases.json")) << manifest.str();
