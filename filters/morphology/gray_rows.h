@@ -13,6 +13,9 @@ struct GrayRowKernels {
     // out[i] = max(a[i], b[i]) / min(a[i], b[i]).
     void (*maxRows)(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n);
     void (*minRows)(const uint8_t* a, const uint8_t* b, uint8_t* out, size_t n);
+    // out[i] = max(a[i], b[i], c[i]) / min(a[i], b[i], c[i]).
+    void (*max3Rows)(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, size_t n);
+    void (*min3Rows)(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* out, size_t n);
     // acc[i] = max(acc[i], clamp(in[i] + e)) / min(acc[i], clamp(in[i] + e)),
     // clamp to 0 .. 255, e in -255 .. 255.
     void (*maxOffset)(uint8_t* acc, const uint8_t* in, size_t n, int32_t e);

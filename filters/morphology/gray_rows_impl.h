@@ -18,6 +18,22 @@ inline void MinRows(const uint8_t* __restrict a, const uint8_t* __restrict b, ui
     for (size_t i = 0; i < n; ++i) out[i] = a[i] < b[i] ? a[i] : b[i];
 }
 
+inline void Max3Rows(const uint8_t* __restrict a, const uint8_t* __restrict b, const uint8_t* __restrict c,
+                     uint8_t* __restrict out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t m = a[i] > b[i] ? a[i] : b[i];
+        out[i] = m > c[i] ? m : c[i];
+    }
+}
+
+inline void Min3Rows(const uint8_t* __restrict a, const uint8_t* __restrict b, const uint8_t* __restrict c,
+                     uint8_t* __restrict out, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t m = a[i] < b[i] ? a[i] : b[i];
+        out[i] = m < c[i] ? m : c[i];
+    }
+}
+
 inline uint8_t AddClamped(uint8_t v, int16_t e) {
     int16_t s = static_cast<int16_t>(v + e);
     s = s < 0 ? int16_t{0} : s;
@@ -46,7 +62,7 @@ inline void AddClampedRow(const uint8_t* __restrict in, uint8_t* __restrict out,
     for (size_t i = 0; i < n; ++i) out[i] = AddClamped(in[i], e16);
 }
 
-inline GrayRowKernels MakeKernels() { return GrayRowKernels{MaxRows, MinRows, MaxOffset, MinOffset, AddClampedRow}; }
+inline GrayRowKernels MakeKernels() { return GrayRowKernels{MaxRows, MinRows, Max3Rows, Min3Rows, MaxOffset, MinOffset, AddClampedRow}; }
 
 }  // namespace PX_GRAY_ROWS_NS
 }  // namespace px

@@ -15,6 +15,7 @@
 // Offsets beyond the image read its edge like the largest offset that stays
 // inside, so they are clamped first.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -111,15 +112,39 @@ struct Band {
     bool dilate;
 };
 
-// Writes out row i of the band and reports it. Returns an error code.
+// Reports row i of the band as done. Returns an error code.
 uint32_t FinishRow(const Band& b, const px::FilterProgress& progress, uint32_t i) {
     return progress.Report(i + 1, static_cast<uint32_t>(b.bottom - b.top));
+}
+
+size_t RowStrideFor(size_t n) {
+    size_t stride = (n + 63) / 64 * 64;
+    while (stride % 4096 < 1024 || stride % 4096 > 3072) stride += 64;
+    return stride;
+}
+
+using ExtremaFn = void (*)(const uint8_t*, const uint8_t*, uint8_t*, size_t);
+
+// out[i] = ext(p(i), p(i + 1)) for i < n, where p(i) is sample i - left of
+// the row s of `width` samples with its edges repeated: the first doubling
+// step straight from the source row.
+void PairExtrema(ExtremaFn ext, bool dilate, const uint8_t* s, size_t width, size_t left, size_t n, uint8_t* out) {
+    const auto at = [&](size_t i) { return s[i < left ? 0 : std::min(i - left, width - 1)]; };
+    const auto one = [&](size_t i) {
+        const uint8_t a = at(i), c = at(i + 1);
+        out[i] = dilate ? std::max(a, c) : std::min(a, c);
+    };
+    const size_t innerEnd = width >= 2 ? std::min(n, left + width - 1) : left;
+    for (size_t i = 0; i < std::min(left, n); ++i) one(i);
+    if (innerEnd > left) ext(s, s + 1, out + left, innerEnd - left);
+    for (size_t i = std::max(innerEnd, left); i < n; ++i) one(i);
 }
 
 // The separable path (see the top of the file).
 uint32_t MorphBandRect(const GrayRowKernels& k, const Band& b, const RectShape& r) {
     const px::FilterProgress progress;
-    const auto ext = b.dilate ? k.maxRows : k.minRows;
+    const ExtremaFn ext = b.dilate ? k.maxRows : k.minRows;
+    const auto ext3 = b.dilate ? k.max3Rows : k.min3Rows;
     const size_t w = b.width;
     const size_t left = static_cast<size_t>(std::max(0, -r.xa)), right = static_cast<size_t>(std::max(0, r.xb));
     const size_t padLen = left + w + right;
@@ -128,52 +153,124 @@ uint32_t MorphBandRect(const GrayRowKernels& k, const Band& b, const RectShape& 
     const auto bandRows = static_cast<uint32_t>(b.bottom - b.top);
     const int32_t offset = b.dilate ? r.value : ClampOffsetValue(-static_cast<int64_t>(r.value));
 
-    // Rows: two padded level rows, 2 blocks of column extrema, the suffix
-    // and prefix blocks, one output row.
+    // Rows: two doubling rows, 2 blocks of column extrema, the suffix and
+    // prefix blocks, one output row.
+    // A row stride of 64-byte lines that keeps rows next to each other far
+    // from a multiple of 4096 bytes apart, so that the store to one row and
+    // the loads from its neighbour do not look alike to the processor.
+    const size_t rowStride = RowStrideFor(padLen);
     const uint64_t rows = 2 + 4 * static_cast<uint64_t>(spanV) + 1;
     PXArray<uint8_t> scratch;
-    if (!px::ScratchZeroed(scratch, rows * padLen)) return PX_ERR_OUTOFMEMORY;
+    PXArray<const uint8_t*> pointers;
+    if (!px::ScratchZeroed(scratch, rows * rowStride) || !px::ScratchZeroed(pointers, 4 * uint64_t{spanV}))
+        return PX_ERR_OUTOFMEMORY;
     uint8_t* levelA = scratch.Data();
-    uint8_t* levelB = levelA + padLen;
-    uint8_t* blocks[2] = {levelB + padLen, levelB + padLen + spanV * padLen};
-    uint8_t* suffix = blocks[1] + spanV * padLen;
-    uint8_t* prefix = suffix + spanV * padLen;
-    uint8_t* outRow = prefix + spanV * padLen;
-    const auto blockRow = [&](int slot, size_t i) { return blocks[slot] + i * padLen; };
+    uint8_t* levelB = levelA + rowStride;
+    uint8_t* blocks[2] = {levelB + rowStride, levelB + rowStride + spanV * rowStride};
+    uint8_t* suffix = blocks[1] + spanV * rowStride;
+    uint8_t* prefix = suffix + spanV * rowStride;
+    uint8_t* outRow = prefix + spanV * rowStride;
+    // Where each row of the two blocks, the suffix and the prefix lies (a
+    // source row is used where it is itself the result).
+    const uint8_t** blockRows[2] = {pointers.Data(), pointers.Data() + spanV};
+    const uint8_t** suffixRows = pointers.Data() + 2 * spanV;
+    const uint8_t** prefixRows = pointers.Data() + 3 * spanV;
 
-    // The column extrema of virtual row q (source row clamped) into out.
-    const auto columnExtrema = [&](int64_t q, uint8_t* out) {
+    // The column extrema of virtual row q (source row clamped): into
+    // `room`, or the source row itself for a one-column span at offset 0.
+    // Spans up to 3 read the source row straight, wider ones go through
+    // the doubling rows.
+    const auto columnExtrema = [&](int64_t q, uint8_t* room) -> const uint8_t* {
         const int64_t y = std::clamp<int64_t>(q, 0, static_cast<int64_t>(b.height) - 1);
-        PadRow(b.src + static_cast<size_t>(b.srcStride) * static_cast<size_t>(y), b.width, left, right, levelA);
+        const uint8_t* s = b.src + static_cast<size_t>(b.srcStride) * static_cast<size_t>(y);
+        if (spanH == 1 && r.xa == 0) return s;
+        if (spanH <= 3) {
+            const int64_t last = static_cast<int64_t>(w) - 1;
+            const auto one = [&](int64_t x) {
+                uint8_t m = s[std::clamp<int64_t>(x + r.xa, 0, last)];
+                for (int64_t t = 1; t < static_cast<int64_t>(spanH); ++t) {
+                    const uint8_t v = s[std::clamp<int64_t>(x + r.xa + t, 0, last)];
+                    m = b.dilate ? std::max(m, v) : std::min(m, v);
+                }
+                room[x] = m;
+            };
+            // Columns whose taps all lie inside the row.
+            const int64_t lo = std::max<int64_t>(0, -r.xa);
+            const int64_t hi = std::min<int64_t>(last, last - static_cast<int64_t>(spanH) + 1 - r.xa);
+            for (int64_t x = 0; x < std::min<int64_t>(lo, last + 1); ++x) one(x);
+            if (hi >= lo) {
+                const uint8_t* a = s + lo + r.xa;
+                const auto n = static_cast<size_t>(hi - lo + 1);
+                if (spanH == 1)
+                    std::memcpy(room + lo, a, n);
+                else if (spanH == 2)
+                    ext(a, a + 1, room + lo, n);
+                else
+                    ext3(a, a + 1, a + 2, room + lo, n);
+            }
+            for (int64_t x = std::max(lo, hi + 1); x <= last; ++x) one(x);
+            return room;
+        }
+        const size_t start = left + static_cast<size_t>(static_cast<int64_t>(r.xa));
+        PairExtrema(ext, b.dilate, s, w, left, padLen - 1, levelA);
         uint8_t* cur = levelA;
         uint8_t* next = levelB;
-        size_t span = 1;
+        size_t span = 2;
         while (2 * span <= spanH) {
             ext(cur, cur + span, next, padLen - 2 * span + 1);
             std::swap(cur, next);
             span *= 2;
         }
-        const size_t start = left + static_cast<size_t>(static_cast<int64_t>(r.xa));
         if (span == spanH)
-            std::memcpy(out, cur + start, w);
+            std::memcpy(room, cur + start, w);
         else
-            ext(cur + start, cur + start + (spanH - span), out, w);
+            ext(cur + start, cur + start + (spanH - span), room, w);
+        return room;
     };
 
-    const auto emit = [&](uint32_t i, const uint8_t* values) -> uint32_t {
-        uint8_t* d = b.dst + static_cast<size_t>(b.dstStride) * (static_cast<size_t>(b.top) + i);
-        if (offset)
-            k.addClamped(values, d, w, offset);
-        else
-            std::memcpy(d, values, w);
+    // Output row i: the extrema computed into the row given by `target`
+    // (the destination row itself when no value is added).
+    const auto dstRow = [&](uint32_t i) {
+        return b.dst + static_cast<size_t>(b.dstStride) * (static_cast<size_t>(b.top) + i);
+    };
+    const auto target = [&](uint32_t i) { return offset ? outRow : dstRow(i); };
+    const auto finish = [&](uint32_t i) -> uint32_t {
+        if (offset) k.addClamped(outRow, dstRow(i), w, offset);
         return FinishRow(b, progress, i);
     };
 
     const int64_t q0 = static_cast<int64_t>(b.top) + r.ya;
     if (spanV == 1) {
         for (uint32_t i = 0; i < bandRows; ++i) {
-            columnExtrema(q0 + i, outRow);
-            if (const uint32_t code = emit(i, outRow)) return code;
+            uint8_t* t = target(i);
+            const uint8_t* h = columnExtrema(q0 + i, t);
+            if (h != t) std::memcpy(t, h, w);
+            if (const uint32_t code = finish(i)) return code;
+        }
+        return 0;
+    }
+    if (spanV <= 3) {
+        // Windows of 2 or 3 rows: each output row straight from the column
+        // extrema of its rows, kept in a ring (one per virtual row).
+        const uint8_t** ring = blockRows[0];
+        int64_t heldRow[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+        const auto rowOf = [&](int64_t q) {
+            const auto slot = static_cast<size_t>(((q % 3) + 3) % 3);
+            if (heldRow[slot] != q) {
+                ring[slot] = columnExtrema(q, blocks[0] + slot * rowStride);
+                heldRow[slot] = q;
+            }
+            return ring[slot];
+        };
+        for (uint32_t i = 0; i < bandRows; ++i) {
+            const int64_t q = q0 + i;
+            const uint8_t* h0 = rowOf(q);
+            const uint8_t* h1 = rowOf(q + 1);
+            if (spanV == 2)
+                ext(h0, h1, target(i), w);
+            else
+                ext3(h0, h1, rowOf(q + 2), target(i), w);
+            if (const uint32_t code = finish(i)) return code;
         }
         return 0;
     }
@@ -185,29 +282,38 @@ uint32_t MorphBandRect(const GrayRowKernels& k, const Band& b, const RectShape& 
         const int slot = static_cast<int>(block & 1);
         if (held[slot] != block) held[slot] = block, done[slot] = 0;
         for (; done[slot] < count; ++done[slot])
-            columnExtrema(q0 + block * static_cast<int64_t>(spanV) + static_cast<int64_t>(done[slot]),
-                          blockRow(slot, done[slot]));
+            blockRows[slot][done[slot]] =
+                columnExtrema(q0 + block * static_cast<int64_t>(spanV) + static_cast<int64_t>(done[slot]),
+                              blocks[slot] + done[slot] * rowStride);
         return slot;
     };
 
     for (int64_t j = 0; j * static_cast<int64_t>(spanV) < bandRows; ++j) {
         const auto first = static_cast<uint32_t>(j * static_cast<int64_t>(spanV));
         const auto rowsOut = static_cast<size_t>(std::min<int64_t>(spanV, bandRows - first));
-        const int cur = ensure(j, spanV);
-        uint8_t* s = suffix;
-        std::memcpy(s + (spanV - 1) * padLen, blockRow(cur, spanV - 1), w);
-        for (size_t i = spanV - 1; i-- > 0;) ext(blockRow(cur, i), s + (i + 1) * padLen, s + i * padLen, w);
-        if (const uint32_t code = emit(first, s)) return code;
+        const uint8_t** h = blockRows[ensure(j, spanV)];
+        // Suffix extrema of the block; the first one is output row `first`.
+        suffixRows[spanV - 1] = h[spanV - 1];
+        for (size_t i = spanV - 1; i-- > 1;) {
+            ext(h[i], suffixRows[i + 1], suffix + i * rowStride, w);
+            suffixRows[i] = suffix + i * rowStride;
+        }
+        ext(h[0], suffixRows[1], target(first), w);
+        if (const uint32_t code = finish(first)) return code;
         if (rowsOut < 2) continue;
-        // The next block in full when it has output rows of its own.
+        // Prefix extrema of the next block, in full when it has output rows
+        // of its own.
         const bool nextHasRows = first + spanV < bandRows;
-        const int nxt = ensure(j + 1, nextHasRows ? spanV : rowsOut - 1);
-        uint8_t* p = prefix;
-        std::memcpy(p, blockRow(nxt, 0), w);
-        for (size_t i = 1; i + 1 < rowsOut; ++i) ext(p + (i - 1) * padLen, blockRow(nxt, i), p + i * padLen, w);
+        const uint8_t** n = blockRows[ensure(j + 1, nextHasRows ? spanV : rowsOut - 1)];
+        prefixRows[0] = n[0];
+        for (size_t i = 1; i + 1 < rowsOut; ++i) {
+            ext(prefixRows[i - 1], n[i], prefix + i * rowStride, w);
+            prefixRows[i] = prefix + i * rowStride;
+        }
         for (size_t i = 1; i < rowsOut; ++i) {
-            ext(s + i * padLen, p + (i - 1) * padLen, outRow, w);
-            if (const uint32_t code = emit(first + static_cast<uint32_t>(i), outRow)) return code;
+            const auto row = first + static_cast<uint32_t>(i);
+            ext(suffixRows[i], prefixRows[i - 1], target(row), w);
+            if (const uint32_t code = finish(row)) return code;
         }
     }
     return 0;
