@@ -2,13 +2,15 @@
 // the worker pool, the band workers and their plain sweep.
 //
 // The band workers work on whole 64-bit words of packed pixels. Each source
-// row is first copied into a padded row whose left and right margins repeat
-// the edge pixels, so that the pixels under offset dx of the output word at
-// x are the 64 bits of the padded row starting at bit x + margin + dx.
-// Element rows with the same set of horizontal offsets are combined first:
-// their source rows are ORed (dilation) or ANDed (erosion) word by word,
-// then each offset of the set shifts the combined row once. The result is
-// the same as the pixel-by-pixel sweep, which stays as the test twin.
+// row is first read into a padded row of words whose left and right
+// margins repeat the edge pixels, so that the pixels under offset dx of the
+// output word at x are the 64 bits of the padded row starting at bit
+// x + margin + dx. Element rows with the same set of horizontal offsets are
+// combined first: their source rows are ORed (dilation) or ANDed (erosion)
+// word by word; then each offset of the set shifts the combined row once,
+// or, for a run of offsets, spans of 2, 4, 8 ... pixels are built by
+// doubling and the run is two overlapping spans. The result is the same as
+// the pixel-by-pixel sweep, which stays as the test twin.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -33,33 +35,6 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
 inline void StoreBigEndian64(uint8_t* p, uint64_t v) {
     v = __builtin_bswap64(v);
     std::memcpy(p, &v, 8);
-}
-
-// The 64 pixels of a padded row from pixel `bit` on (9 bytes readable).
-inline uint64_t BitsAt(const uint8_t* row, size_t bit) {
-    const uint8_t* p = row + (bit >> 3);
-    const unsigned s = static_cast<unsigned>(bit & 7);
-    const uint64_t v = LoadBigEndian64(p);
-    return s ? (v << s) | (p[8] >> (8 - s)) : v;
-}
-
-// Sets (value true) or clears `count` pixels from pixel `start` on.
-void FillBits(uint8_t* row, size_t start, size_t count, bool value) {
-    while (count && (start & 7)) {
-        const uint8_t bit = static_cast<uint8_t>(0x80u >> (start & 7));
-        row[start >> 3] = value ? (row[start >> 3] | bit) : (row[start >> 3] & ~bit);
-        ++start;
-        --count;
-    }
-    if (count >= 8) {
-        std::memset(row + (start >> 3), value ? 0xFF : 0x00, count >> 3);
-        start += count & ~size_t{7};
-        count &= 7;
-    }
-    for (; count; ++start, --count) {
-        const uint8_t bit = static_cast<uint8_t>(0x80u >> (start & 7));
-        row[start >> 3] = value ? (row[start >> 3] | bit) : (row[start >> 3] & ~bit);
-    }
 }
 
 // Writes the first `width` pixels of `bits` to dst; the other bits of the
@@ -109,6 +84,17 @@ std::vector<OffsetGroup> GroupOffsets(const int32_t* element, int32_t elemW, int
     return groups;
 }
 
+// 64 pixels of a row of words from pixel `pos` on (pixel i is bit
+// 63 - i mod 64 of word i / 64).
+inline uint64_t WordAt(const uint64_t* row, size_t pos) {
+    const size_t q = pos >> 6;
+    const unsigned r = static_cast<unsigned>(pos & 63);
+    return r ? (row[q] << r) | (row[q + 1] >> (64 - r)) : row[q];
+}
+
+// True when the offsets are one run dx, dx + 1, ... (sorted, unique).
+bool IsRun(const std::vector<int32_t>& dxs) { return dxs.back() - dxs.front() + 1 == static_cast<int32_t>(dxs.size()); }
+
 // The packed band worker. Returns an error code.
 uint32_t MorphBandPacked(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
                          uint32_t dstStride, const int32_t* element, int32_t elemW, int32_t elemH, bool dilate,
@@ -122,19 +108,32 @@ uint32_t MorphBandPacked(const uint8_t* src, uint32_t width, uint32_t height, ui
     } catch (const std::bad_alloc&) {
         return PX_ERR_OUTOFMEMORY;
     }
-
     const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
     const size_t words = (static_cast<size_t>(width) + 63) / 64;
+    const uint64_t none = dilate ? 0 : ~uint64_t{0};
     PXArray<uint64_t> out;
     if (!px::ScratchZeroed(out, words + 1)) return PX_ERR_OUTOFMEMORY;
-    uint8_t* outBytes = reinterpret_cast<uint8_t*>(out.Data());
+    uint64_t* acc = out.Data();
+
+    // Writes acc as the first width pixels of row y of dst.
+    const auto store = [&](uint32_t y) {
+        uint8_t* d = dst + static_cast<size_t>(dstStride) * y;
+        const size_t whole = width / 64;
+        for (size_t k = 0; k < whole; ++k) StoreBigEndian64(d + 8 * k, acc[k]);
+        const uint32_t rest = width % 64;
+        if (rest) {
+            uint8_t bytes[8];
+            StoreBigEndian64(bytes, acc[whole]);
+            StoreRowBits(bytes, d + 8 * whole, rest);
+        }
+    };
 
     if (groups.empty()) {
         // No entry counts: dilation gives 0 everywhere, erosion 1.
-        std::memset(outBytes, dilate ? 0x00 : 0xFF, rowBytes);
+        std::fill(acc, acc + words, none);
         for (uint32_t i = 0; i < bandRows; ++i) {
             const uint32_t y = static_cast<uint32_t>(top) + i;
-            StoreRowBits(outBytes, dst + static_cast<size_t>(dstStride) * y, width);
+            store(y);
             const uint32_t code = dilate ? progress.Report(y, height) : progress.Report(i + 1, bandRows);
             if (code) return code;
         }
@@ -147,59 +146,126 @@ uint32_t MorphBandPacked(const uint8_t* src, uint32_t width, uint32_t height, ui
         maxDx = std::max(maxDx, g.dxs.back());
         for (int32_t dy : g.dys) minDy = std::min(minDy, dy), maxDy = std::max(maxDy, dy);
     }
-    // Left margin whole bytes (the source row is copied with memcpy), right
-    // margin maxDx pixels, then room for the last word's 9-byte read.
-    const size_t leftBytes = (static_cast<size_t>(-minDx) + 7) / 8;
-    const size_t margin = leftBytes * 8;
-    const size_t padWords = (leftBytes + rowBytes + (static_cast<size_t>(maxDx) + 7) / 8 + 7) / 8 + words + 2;
-    const int64_t firstRow = std::max<int64_t>(0, static_cast<int64_t>(top) + minDy);
-    const int64_t lastRow = std::min<int64_t>(height - 1, static_cast<int64_t>(bottom) - 1 + maxDy);
-    const auto rowCount = static_cast<size_t>(lastRow - firstRow + 1);
-    PXArray<uint64_t> padded, combined;
-    if (!px::ScratchZeroed(padded, static_cast<uint64_t>(rowCount) * padWords) ||
-        !px::ScratchZeroed(combined, padWords))
+    // Padded rows of words: a left margin of whole words, the source row,
+    // then the right edge repeated to the end (room for the shifted reads
+    // of the runs).
+    const size_t leftWords = (static_cast<size_t>(-minDx) + 63) / 64;
+    const size_t margin = 64 * leftWords;
+    const size_t span = static_cast<size_t>(maxDx - minDx) + 1;
+    const size_t padWords = leftWords + words + (static_cast<size_t>(maxDx) + 63) / 64 + (span + 63) / 64 + 4;
+    // The padded rows live in a ring of as many rows as the element has
+    // offsets down, each made when a window first needs it.
+    const auto ringRows = static_cast<size_t>(maxDy - minDy + 1);
+    PXArray<uint64_t> padded, work;
+    if (!px::ScratchZeroed(padded, static_cast<uint64_t>(ringRows) * padWords) ||
+        !px::ScratchZeroed(work, 3 * static_cast<uint64_t>(padWords)))
         return PX_ERR_OUTOFMEMORY;
-    for (size_t r = 0; r < rowCount; ++r) {
-        uint8_t* p = reinterpret_cast<uint8_t*>(padded.Data() + r * padWords);
-        const uint8_t* s = src + static_cast<size_t>(srcStride) * (static_cast<size_t>(firstRow) + r);
-        std::memcpy(p + leftBytes, s, rowBytes);
-        FillBits(p, 0, margin, BitAt(s, 0));
-        FillBits(p, margin + width, static_cast<size_t>(maxDx) + 8, BitAt(s, width - 1));
+    std::vector<int64_t> heldRow;
+    try {
+        heldRow.assign(ringRows, -1);
+    } catch (const std::bad_alloc&) {
+        return PX_ERR_OUTOFMEMORY;
     }
-    const auto paddedRow = [&](int64_t y) {
-        const int64_t r = std::clamp<int64_t>(y, 0, height - 1) - firstRow;
-        return padded.Data() + static_cast<size_t>(r) * padWords;
+    const auto makeRow = [&](int64_t y, uint64_t* p) {
+        const uint8_t* s = src + static_cast<size_t>(srcStride) * static_cast<size_t>(y);
+        const uint64_t leftFill = BitAt(s, 0) ? ~uint64_t{0} : 0, rightFill = BitAt(s, width - 1) ? ~uint64_t{0} : 0;
+        std::fill(p, p + leftWords, leftFill);
+        const size_t wholeWords = rowBytes / 8;
+        for (size_t k = 0; k < wholeWords; ++k) p[leftWords + k] = LoadBigEndian64(s + 8 * k);
+        if (rowBytes % 8) {
+            uint8_t tail[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            std::memcpy(tail, s + 8 * wholeWords, rowBytes % 8);
+            p[leftWords + wholeWords] = LoadBigEndian64(tail);
+        }
+        // Pixels from margin + width on repeat the last one.
+        const size_t endBit = margin + width;
+        const size_t q = endBit / 64;
+        const unsigned bit = static_cast<unsigned>(endBit % 64);
+        if (bit) {
+            const uint64_t mask = ~uint64_t{0} >> bit;
+            p[q] = (p[q] & ~mask) | (rightFill & mask);
+            std::fill(p + q + 1, p + padWords, rightFill);
+        } else {
+            std::fill(p + q, p + padWords, rightFill);
+        }
     };
+    const auto paddedRow = [&](int64_t y) -> const uint64_t* {
+        const int64_t r = std::clamp<int64_t>(y, 0, height - 1);
+        const auto slot = static_cast<size_t>(r % static_cast<int64_t>(ringRows));
+        uint64_t* p = padded.Data() + slot * padWords;
+        if (heldRow[slot] != r) {
+            makeRow(r, p);
+            heldRow[slot] = r;
+        }
+        return p;
+    };
+    PXArray<const uint64_t*> rowList;
+    if (!px::ScratchZeroed(rowList, ringRows)) return PX_ERR_OUTOFMEMORY;
+    const uint64_t** rows = rowList.Data();
+    uint64_t* combined = work.Data();
+    uint64_t* levelA = combined + padWords;
+    uint64_t* levelB = levelA + padWords;
 
-    uint64_t* acc = out.Data();
     for (uint32_t i = 0; i < bandRows; ++i) {
         const uint32_t y = static_cast<uint32_t>(top) + i;
-        std::fill(acc, acc + words, dilate ? uint64_t{0} : ~uint64_t{0});
+        std::fill(acc, acc + words, none);
         for (const OffsetGroup& g : groups) {
+            // The rows of the group combined word by word.
             const uint64_t* v = paddedRow(static_cast<int64_t>(y) + g.dys[0]);
             if (g.dys.size() > 1) {
-                uint64_t* c = combined.Data();
-                std::memcpy(c, v, padWords * 8);
-                for (size_t d = 1; d < g.dys.size(); ++d) {
-                    const uint64_t* w = paddedRow(static_cast<int64_t>(y) + g.dys[d]);
-                    if (dilate)
-                        for (size_t k = 0; k < padWords; ++k) c[k] |= w[k];
-                    else
-                        for (size_t k = 0; k < padWords; ++k) c[k] &= w[k];
-                }
-                v = c;
-            }
-            const uint8_t* vb = reinterpret_cast<const uint8_t*>(v);
-            for (int32_t dx : g.dxs) {
-                const size_t offset = margin + static_cast<size_t>(static_cast<int64_t>(dx));
+                const size_t n = g.dys.size();
+                for (size_t d = 0; d < n; ++d) rows[d] = paddedRow(static_cast<int64_t>(y) + g.dys[d]);
                 if (dilate)
-                    for (size_t k = 0; k < words; ++k) acc[k] |= BitsAt(vb, 64 * k + offset);
+                    for (size_t k = 0; k < padWords; ++k) {
+                        uint64_t c = rows[0][k];
+                        for (size_t d = 1; d < n; ++d) c |= rows[d][k];
+                        combined[k] = c;
+                    }
                 else
-                    for (size_t k = 0; k < words; ++k) acc[k] &= BitsAt(vb, 64 * k + offset);
+                    for (size_t k = 0; k < padWords; ++k) {
+                        uint64_t c = rows[0][k];
+                        for (size_t d = 1; d < n; ++d) c &= rows[d][k];
+                        combined[k] = c;
+                    }
+                v = combined;
+            }
+            const size_t base = margin + static_cast<size_t>(static_cast<int64_t>(g.dxs.front()));
+            const size_t run = g.dxs.size();
+            if (run >= 4 && IsRun(g.dxs)) {
+                // A run of offsets: spans of 2, 4, ... pixels by doubling,
+                // then the run as two overlapping spans.
+                const uint64_t* cur = v;
+                uint64_t* next = levelA;
+                size_t s = 1;
+                while (2 * s <= run) {
+                    const size_t limit = padWords - 2 - s / 64;
+                    if (dilate)
+                        for (size_t k = 0; k < limit; ++k) next[k] = cur[k] | WordAt(cur, 64 * k + s);
+                    else
+                        for (size_t k = 0; k < limit; ++k) next[k] = cur[k] & WordAt(cur, 64 * k + s);
+                    std::fill(next + limit, next + padWords, none);
+                    cur = next;
+                    next = next == levelA ? levelB : levelA;
+                    s *= 2;
+                }
+                const size_t second = base + (run - s);
+                if (dilate)
+                    for (size_t k = 0; k < words; ++k)
+                        acc[k] |= WordAt(cur, 64 * k + base) | WordAt(cur, 64 * k + second);
+                else
+                    for (size_t k = 0; k < words; ++k)
+                        acc[k] &= WordAt(cur, 64 * k + base) & WordAt(cur, 64 * k + second);
+            } else {
+                for (int32_t dx : g.dxs) {
+                    const size_t offset = margin + static_cast<size_t>(static_cast<int64_t>(dx));
+                    if (dilate)
+                        for (size_t k = 0; k < words; ++k) acc[k] |= WordAt(v, 64 * k + offset);
+                    else
+                        for (size_t k = 0; k < words; ++k) acc[k] &= WordAt(v, 64 * k + offset);
+                }
             }
         }
-        for (size_t k = 0; k < words; ++k) StoreBigEndian64(outBytes + 8 * k, acc[k]);
-        StoreRowBits(outBytes, dst + static_cast<size_t>(dstStride) * y, width);
+        store(y);
         const uint32_t code = dilate ? progress.Report(y, height) : progress.Report(i + 1, bandRows);
         if (code) return code;
     }
