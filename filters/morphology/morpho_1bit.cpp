@@ -84,12 +84,38 @@ std::vector<OffsetGroup> GroupOffsets(const int32_t* element, int32_t elemW, int
     return groups;
 }
 
-// 64 pixels of a row of words from pixel `pos` on (pixel i is bit
-// 63 - i mod 64 of word i / 64).
-inline uint64_t WordAt(const uint64_t* row, size_t pos) {
-    const size_t q = pos >> 6;
+// acc[k] = acc[k] OR (AND) the 64 pixels of v from pixel 64 k + pos on
+// (pixel i is bit 63 - i mod 64 of word i / 64), for k < n; the shift is
+// the same for every word.
+template <bool Dilate>
+void CombineShifted(uint64_t* __restrict acc, const uint64_t* __restrict v, size_t pos, size_t n) {
+    const uint64_t* p = v + (pos >> 6);
     const unsigned r = static_cast<unsigned>(pos & 63);
-    return r ? (row[q] << r) | (row[q + 1] >> (64 - r)) : row[q];
+    if (r == 0) {
+        for (size_t k = 0; k < n; ++k) acc[k] = Dilate ? acc[k] | p[k] : acc[k] & p[k];
+        return;
+    }
+    const unsigned l = 64 - r;
+    for (size_t k = 0; k < n; ++k) {
+        const uint64_t w = (p[k] << r) | (p[k + 1] >> l);
+        acc[k] = Dilate ? acc[k] | w : acc[k] & w;
+    }
+}
+
+// next[k] = cur[k] OR (AND) the pixels of cur from 64 k + s on, for k < n.
+template <bool Dilate>
+void DoubleSpan(const uint64_t* __restrict cur, uint64_t* __restrict next, size_t s, size_t n) {
+    const uint64_t* p = cur + (s >> 6);
+    const unsigned r = static_cast<unsigned>(s & 63);
+    if (r == 0) {
+        for (size_t k = 0; k < n; ++k) next[k] = Dilate ? cur[k] | p[k] : cur[k] & p[k];
+        return;
+    }
+    const unsigned l = 64 - r;
+    for (size_t k = 0; k < n; ++k) {
+        const uint64_t w = (p[k] << r) | (p[k + 1] >> l);
+        next[k] = Dilate ? cur[k] | w : cur[k] & w;
+    }
 }
 
 // True when the offsets are one run dx, dx + 1, ... (sorted, unique).
@@ -240,28 +266,29 @@ uint32_t MorphBandPacked(const uint8_t* src, uint32_t width, uint32_t height, ui
                 while (2 * s <= run) {
                     const size_t limit = padWords - 2 - s / 64;
                     if (dilate)
-                        for (size_t k = 0; k < limit; ++k) next[k] = cur[k] | WordAt(cur, 64 * k + s);
+                        DoubleSpan<true>(cur, next, s, limit);
                     else
-                        for (size_t k = 0; k < limit; ++k) next[k] = cur[k] & WordAt(cur, 64 * k + s);
+                        DoubleSpan<false>(cur, next, s, limit);
                     std::fill(next + limit, next + padWords, none);
                     cur = next;
                     next = next == levelA ? levelB : levelA;
                     s *= 2;
                 }
                 const size_t second = base + (run - s);
-                if (dilate)
-                    for (size_t k = 0; k < words; ++k)
-                        acc[k] |= WordAt(cur, 64 * k + base) | WordAt(cur, 64 * k + second);
-                else
-                    for (size_t k = 0; k < words; ++k)
-                        acc[k] &= WordAt(cur, 64 * k + base) & WordAt(cur, 64 * k + second);
+                if (dilate) {
+                    CombineShifted<true>(acc, cur, base, words);
+                    CombineShifted<true>(acc, cur, second, words);
+                } else {
+                    CombineShifted<false>(acc, cur, base, words);
+                    CombineShifted<false>(acc, cur, second, words);
+                }
             } else {
                 for (int32_t dx : g.dxs) {
                     const size_t offset = margin + static_cast<size_t>(static_cast<int64_t>(dx));
                     if (dilate)
-                        for (size_t k = 0; k < words; ++k) acc[k] |= WordAt(v, 64 * k + offset);
+                        CombineShifted<true>(acc, v, offset, words);
                     else
-                        for (size_t k = 0; k < words; ++k) acc[k] &= WordAt(v, 64 * k + offset);
+                        CombineShifted<false>(acc, v, offset, words);
                 }
             }
         }
