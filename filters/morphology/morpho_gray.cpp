@@ -125,18 +125,22 @@ size_t RowStrideFor(size_t n) {
 
 using ExtremaFn = void (*)(const uint8_t*, const uint8_t*, uint8_t*, size_t);
 
-// out[i] = ext(p(i), p(i + 1)) for i < n, where p(i) is sample i - left of
-// the row s of `width` samples with its edges repeated: the first doubling
-// step straight from the source row.
-void PairExtrema(ExtremaFn ext, bool dilate, const uint8_t* s, size_t width, size_t left, size_t n, uint8_t* out) {
+using Extrema3Fn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t);
+
+// out[i] = ext(p(i), p(i + 1), p(i + 2)) for i < n, where p(i) is sample
+// i - left of the row s of `width` samples with its edges repeated: the
+// first step of the wide spans, straight from the source row.
+void TripleExtrema(Extrema3Fn ext3, bool dilate, const uint8_t* s, size_t width, size_t left, size_t n,
+                   uint8_t* out) {
     const auto at = [&](size_t i) { return s[i < left ? 0 : std::min(i - left, width - 1)]; };
     const auto one = [&](size_t i) {
-        const uint8_t a = at(i), c = at(i + 1);
-        out[i] = dilate ? std::max(a, c) : std::min(a, c);
+        const uint8_t a = at(i), c = at(i + 1), d = at(i + 2);
+        out[i] = dilate ? std::max({a, c, d}) : std::min({a, c, d});
     };
-    const size_t innerEnd = width >= 2 ? std::min(n, left + width - 1) : left;
+    // Positions whose three samples all lie inside the row.
+    const size_t innerEnd = width >= 3 ? std::min(n, left + width - 2) : left;
     for (size_t i = 0; i < std::min(left, n); ++i) one(i);
-    if (innerEnd > left) ext(s, s + 1, out + left, innerEnd - left);
+    if (innerEnd > left) ext3(s, s + 1, s + 2, out + left, innerEnd - left);
     for (size_t i = std::max(innerEnd, left); i < n; ++i) one(i);
 }
 
@@ -211,20 +215,27 @@ uint32_t MorphBandRect(const GrayRowKernels& k, const Band& b, const RectShape& 
             for (int64_t x = std::max(lo, hi + 1); x <= last; ++x) one(x);
             return room;
         }
+        // Spans of 3, then up to three times as wide at each step (two or
+        // three spans of the previous width side by side), the last step
+        // straight into `room`.
         const size_t start = left + static_cast<size_t>(static_cast<int64_t>(r.xa));
-        PairExtrema(ext, b.dilate, s, w, left, padLen - 1, levelA);
+        TripleExtrema(ext3, b.dilate, s, w, left, padLen - 2, levelA);
         uint8_t* cur = levelA;
         uint8_t* next = levelB;
-        size_t span = 2;
-        while (2 * span <= spanH) {
-            ext(cur, cur + span, next, padLen - 2 * span + 1);
+        size_t span = 3;
+        while (span < spanH) {
+            const size_t wider = std::min(3 * span, spanH), d = wider - span;
+            const bool last = wider == spanH;
+            const uint8_t* from = last ? cur + start : cur;
+            uint8_t* to = last ? room : next;
+            const size_t n = last ? w : padLen - wider + 1;
+            if (d <= span)
+                ext(from, from + d, to, n);
+            else
+                ext3(from, from + d / 2, from + d, to, n);
             std::swap(cur, next);
-            span *= 2;
+            span = wider;
         }
-        if (span == spanH)
-            std::memcpy(room, cur + start, w);
-        else
-            ext(cur + start, cur + start + (spanH - span), room, w);
         return room;
     };
 
