@@ -4,12 +4,13 @@
 // The band workers take one of two paths with the sweep's results:
 // - an element whose members fill a rectangle and share one value (every
 //   flat rectangle, additive elements of one value) is separable: each
-//   source row gets the extremum over the rectangle's columns by doubling
-//   spans (1, 2, 4, ... samples), then the rows of the window are combined
-//   by block-wise running extrema (van Herk / Gil-Werman): within blocks of
-//   as many rows as the window, prefix and suffix extrema, so that each
-//   output row is the extremum of one suffix row and one prefix row. The
-//   value is added (dilation) or subtracted (erosion) at the end;
+//   source row gets the extremum over the rectangle's columns (spans of 3
+//   samples, then up to three times as wide at each step), then the rows
+//   of the window are combined: windows of up to 3 rows directly, taller
+//   ones by block-wise running extrema (van Herk / Gil-Werman): within
+//   blocks of as many rows as the window, prefix and suffix extrema, so
+//   that each output row is the extremum of one suffix row and one prefix
+//   row. The value is added (dilation) or subtracted (erosion) at the end;
 // - any other element adds each member's clamped candidate row to the
 //   output row.
 // Offsets beyond the image read its edge like the largest offset that stays
