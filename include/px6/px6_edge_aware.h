@@ -1,5 +1,5 @@
 /* px6 - edge-aware smoothing and enhancement: the cross-bilateral filter,
-   the guided filter, tone mapping and Retinex. One-channel or interleaved planes;
+   the guided filter, tone mapping, Retinex and inpainting. One-channel or interleaved planes;
    strides in samples unless said otherwise. */
 #ifndef PX6_EDGE_AWARE_H
 #define PX6_EDGE_AWARE_H
@@ -56,6 +56,22 @@ PX6_API BOOL PX6_CALL px6_ToneMapping(const void* source, DWORD width, DWORD hei
 PX6_API BOOL PX6_CALL px6_RetinexImage(const void* src, DWORD width, DWORD height, DWORD srcStride, void* dst,
                                        DWORD dstStride, DWORD method, double param1, double param2, double param3,
                                        double param4, double param5, DWORD extra1, DWORD extra2, DWORD flags);
+
+/* Inpainting flags (besides the sample type of flags & 0x600). */
+#define PX6_INPAINT_TELEA      0x1u /* Telea's estimate; clear: the Navier-Stokes estimate */
+#define PX6_INPAINT_KEEP_ALPHA 0x2u /* the fourth channel stays as copied from the source */
+
+/* Fills the pixels whose mask byte is non-zero from the image around them,
+   nearest the hole's edge first. 1, 3 or 4 interleaved channels of 8-bit,
+   16-bit (0x200), double (0x400) or float (0x600) samples; the mask has one
+   byte per pixel (maskStride bytes per row). radius: the estimate's
+   neighbourhood, 1 to 100 (smaller values act as 1, larger as 100). The
+   destination receives the source with the hole filled; a mask without any
+   marked pixel copies the source. Errors: 5 (NULL buffers, channels, an
+   image narrower or lower than 2 pixels, a mask covering every pixel), 1. */
+PX6_API BOOL PX6_CALL px6_InpaintImage(const void* source, DWORD width, DWORD height, DWORD channels,
+                                       DWORD sourceStride, void* destination, DWORD destinationStride,
+                                       const BYTE* mask, DWORD maskStride, INT radius, DWORD flags);
 
 PX6_END_DECLS
 
