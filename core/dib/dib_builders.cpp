@@ -61,21 +61,6 @@ uint32_t SizeBlock(uint32_t width, uint32_t height, uint32_t bitCount, uint64_t 
     return PX_ERR_OK;
 }
 
-void WriteHeader(uint8_t* block, uint32_t width, uint32_t height, uint32_t bitCount, uint32_t imageBytes,
-                 uint32_t clrUsed, uint32_t clrImportant) {
-    BITMAPINFOHEADER h{};
-    h.biSize = px::kDibHeaderBytes;
-    h.biWidth = static_cast<LONG>(width);
-    h.biHeight = static_cast<LONG>(height);
-    h.biPlanes = 1;
-    h.biBitCount = static_cast<WORD>(bitCount);
-    h.biCompression = BI_RGB;
-    h.biSizeImage = imageBytes;
-    h.biClrUsed = clrUsed;
-    h.biClrImportant = clrImportant;
-    std::memcpy(block, &h, sizeof h);
-}
-
 HGLOBAL Fail(OperationStatus& st, uint32_t code) {
     st.error = code;
     return nullptr;
@@ -102,7 +87,7 @@ HGLOBAL CreateBlankDIB(OperationStatus& st, uint32_t width, uint32_t height, uin
     DibBlock block;
     if (uint32_t e = block.Open(nullptr, size)) return Fail(st, e);
     const uint32_t entries = px::BuiltDibTableEntries(bitCount, colours);
-    WriteHeader(block.Bytes(), width, height, bitCount, rowBytes * height, entries, 0);
+    px::WriteDibInfoHeader(block.Bytes(), width, height, bitCount, rowBytes * height, entries, 0);
     if (entries) std::memcpy(block.Bytes() + px::kDibHeaderBytes, palette, 4ull * entries);
     return block.Release();
 }
@@ -124,7 +109,7 @@ HGLOBAL IndexedToDIB(OperationStatus& st, const uint8_t* indices, uint32_t width
     DibBlock block;
     if (uint32_t e = block.Open(destination, total)) return Fail(st, e);
     uint8_t* bytes = block.Bytes();
-    WriteHeader(bytes, width, height, bitCount, rowBytes * height, entries, entries);
+    px::WriteDibInfoHeader(bytes, width, height, bitCount, rowBytes * height, entries, entries);
     std::memcpy(bytes + px::kDibHeaderBytes, palette, 4ull * (colours < entries ? colours : entries));
     uint8_t* rows = bytes + px::kDibHeaderBytes + 4ull * entries;
     for (uint32_t r = 0; r < height; ++r) {
@@ -150,7 +135,7 @@ HGLOBAL OneBitToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, ui
     DibBlock block;
     if (uint32_t e = block.Open(destination, total)) return Fail(st, e);
     uint8_t* bytes = block.Bytes();
-    WriteHeader(bytes, width, height, 1, rowBytes * height, entries, 0);
+    px::WriteDibInfoHeader(bytes, width, height, 1, rowBytes * height, entries, 0);
     std::memcpy(bytes + px::kDibHeaderBytes, palette, 4ull * entries);
     uint8_t* out = bytes + px::kDibHeaderBytes + 4ull * entries;
     for (uint32_t r = 0; r < height; ++r)
@@ -182,7 +167,7 @@ HGLOBAL CopiedRowsToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width
                 static_cast<size_t>(pixelBytes));
     if (!VerticalFlipImage(out, rowBytes, height, st)) return nullptr;
     finish(out, rowBytes);
-    WriteHeader(bytes, width, height, bitCount, rowBytes * height, 0, 0);
+    px::WriteDibInfoHeader(bytes, width, height, bitCount, rowBytes * height, 0, 0);
     return block.Release();
 }
 
@@ -222,6 +207,6 @@ HGLOBAL RGBToDIB(OperationStatus& st, const uint8_t* rows, uint32_t width, uint3
                              (flags & kRgbToDibSourceBgr) != 0, (flags & kRgbToDibSourceBottomUp) != 0, srcRowBytes,
                              st))
         return nullptr;
-    WriteHeader(bytes, width, height, 24, rowBytes * height, 0, 0);
+    px::WriteDibInfoHeader(bytes, width, height, 24, rowBytes * height, 0, 0);
     return block.Release();
 }

@@ -34,6 +34,21 @@ uint32_t BuiltDibTableEntries(uint32_t bitCount, uint32_t colours) {
     return (bitCount == 4 || bitCount == 8) ? colours : 0;
 }
 
+void WriteDibInfoHeader(void* block, uint32_t width, uint32_t height, uint32_t bitCount, uint32_t imageBytes,
+                        uint32_t clrUsed, uint32_t clrImportant) {
+    BITMAPINFOHEADER h{};
+    h.biSize = kDibHeaderBytes;
+    h.biWidth = static_cast<LONG>(width);
+    h.biHeight = static_cast<LONG>(height);
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<WORD>(bitCount);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = imageBytes;
+    h.biClrUsed = clrUsed;
+    h.biClrImportant = clrImportant;
+    std::memcpy(block, &h, sizeof h);
+}
+
 namespace {
 
 // Offset of the pixel data; false when no block could reach it.

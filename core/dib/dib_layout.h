@@ -54,6 +54,13 @@ uint32_t DibTableEntries(const BITMAPINFOHEADER& h);
 // GetDIBSize reserves, and every builder writes, exactly this table.
 uint32_t BuiltDibTableEntries(uint32_t bitCount, uint32_t colours);
 
+// Writes the BITMAPINFOHEADER of a DIB the library builds at `block` (which
+// may sit at any address): biSize 40, the width, a positive height (rows
+// bottom-up), 1 plane, the bit count, BI_RGB, the image bytes and the colour
+// counts; no resolution.
+void WriteDibInfoHeader(void* block, uint32_t width, uint32_t height, uint32_t bitCount, uint32_t imageBytes,
+                        uint32_t clrUsed, uint32_t clrImportant = 0);
+
 // Reads and checks a header for conversion: biSize 40 (else 5), a positive
 // width and a non-zero height (5), a depth of 1, 4, 8, 16, 24 or 32 (28), a
 // compression of BI_RGB, BI_BITFIELDS, BI_RLE8 with 8 bits or BI_RLE4 with

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/dib/dib_layout.h"
 #include "core/errors.h"
 #include "formats/format_frame.h"
 #include "formats/pcx/pcx_codec.h"
@@ -363,15 +364,7 @@ HGLOBAL ReadPcx(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t bitsP
     if ((st.error = block.Allocate(pixelBytes + headBytes))) return nullptr;
     uint8_t* rows = block.Data() + headBytes;
     if (dib) {
-        BITMAPINFOHEADER bih = {};
-        bih.biSize = kDibHeaderBytes;
-        bih.biWidth = static_cast<LONG>(w);
-        bih.biHeight = static_cast<LONG>(h);
-        bih.biPlanes = 1;
-        bih.biBitCount = static_cast<WORD>(depth);
-        bih.biSizeImage = static_cast<DWORD>(pixelBytes);
-        bih.biClrUsed = depth == 24 ? 0 : 1u << depth;
-        std::memcpy(block.Data(), &bih, sizeof bih);
+        WriteDibInfoHeader(block.Data(), w, h, depth, static_cast<DWORD>(pixelBytes), depth == 24 ? 0 : 1u << depth);
         if (depth <= 8) std::memcpy(block.Data() + kDibHeaderBytes, pal, sizeof(RGBQUAD) << depth);
     }
     *width = w;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "core/dib/dib_layout.h"
 #include "core/errors.h"
 #include "formats/format_frame.h"
 #include "formats/pnm/pnm_rows.h"
@@ -108,15 +109,7 @@ HGLOBAL ReadPnm(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t bitsP
     if ((st.error = block.Allocate(pixelBytes + headBytes))) return nullptr;
     uint8_t* rows = block.Data() + headBytes;
     if (dib) {
-        BITMAPINFOHEADER bih = {};
-        bih.biSize = kDibHeaderBytes;
-        bih.biWidth = static_cast<LONG>(w);
-        bih.biHeight = static_cast<LONG>(hgt);
-        bih.biPlanes = 1;
-        bih.biBitCount = static_cast<WORD>(bits);
-        bih.biSizeImage = static_cast<DWORD>(pixelBytes);
-        bih.biClrUsed = colours;
-        std::memcpy(block.Data(), &bih, sizeof bih);
+        WriteDibInfoHeader(block.Data(), w, hgt, bits, static_cast<DWORD>(pixelBytes), colours);
         RGBQUAD* pal = reinterpret_cast<RGBQUAD*>(block.Data() + kDibHeaderBytes);
         if (bits == 1) {
             // A set bit is a PBM 1, which is black.

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/dib/dib_layout.h"
 #include "core/errors.h"
 #include "core/thread_state.h"
 #include "formats/format_frame.h"
@@ -178,17 +179,8 @@ HGLOBAL ReadQorImage(CPXIO& source, uint32_t* width, uint32_t* height, const cha
     if (uint32_t e = block.Allocate(size)) return FailNull(st, e);
     uint8_t* base = block.Data();
     if (dib) {
-        BITMAPINFOHEADER bih = {};
-        bih.biSize = sizeof(BITMAPINFOHEADER);
-        bih.biWidth = static_cast<LONG>(w);
-        bih.biHeight = static_cast<LONG>(hh);
-        bih.biPlanes = 1;
-        bih.biBitCount = static_cast<WORD>(depth * 8);
-        bih.biCompression = BI_RGB;
-        bih.biSizeImage = static_cast<DWORD>(rowSize * hh);
-        bih.biClrUsed = depth == 1 ? 256 : 0;
-        std::memcpy(base, &bih, sizeof bih);
-        if (depth == 1) std::memcpy(base + sizeof bih, dibPalette, 1024);
+        WriteDibInfoHeader(base, w, hh, depth * 8, static_cast<DWORD>(rowSize * hh), depth == 1 ? 256 : 0);
+        if (depth == 1) std::memcpy(base + kDibHeaderBytes, dibPalette, 1024);
     }
     uint8_t* pixels = base + head;
     for (uint32_t y = 0; y < hh; ++y) {

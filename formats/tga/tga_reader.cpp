@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/dib/dib_layout.h"
 #include "core/errors.h"
 #include "formats/format_frame.h"
 #include "formats/tga/tga_codec.h"
@@ -210,15 +211,7 @@ uint32_t ReadFooter(CPXIO& io) {
 
 void PutDibHeader(uint8_t* base, uint32_t width, uint32_t height, uint32_t bits, uint32_t imageBytes,
                   uint32_t colours) {
-    BITMAPINFOHEADER bih = {};
-    bih.biSize = kDibHeaderBytes;
-    bih.biWidth = static_cast<LONG>(width);
-    bih.biHeight = static_cast<LONG>(height);
-    bih.biPlanes = 1;
-    bih.biBitCount = static_cast<WORD>(bits);
-    bih.biSizeImage = imageBytes;
-    bih.biClrUsed = colours;
-    std::memcpy(base, &bih, sizeof bih);
+    WriteDibInfoHeader(base, width, height, bits, imageBytes, colours);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "core/dib/dib_layout.h"
 #include "core/errors.h"
 #include "formats/format_frame.h"
 
@@ -102,15 +103,7 @@ HGLOBAL ReadWbmp(CPXIO& source, uint32_t* width, uint32_t* height, RGBQUAD* pale
     if (palette) std::memcpy(palette, pal, sizeof pal);
     uint8_t* rows = base;
     if (dib) {
-        BITMAPINFOHEADER bih = {};
-        bih.biSize = kDibHeaderBytes;
-        bih.biWidth = static_cast<LONG>(w);
-        bih.biHeight = static_cast<LONG>(h);
-        bih.biPlanes = 1;
-        bih.biBitCount = 1;
-        bih.biSizeImage = static_cast<DWORD>(pixelBytes);
-        bih.biClrUsed = 2;
-        std::memcpy(base, &bih, sizeof bih);
+        WriteDibInfoHeader(base, w, h, 1, static_cast<DWORD>(pixelBytes), 2);
         std::memcpy(base + kDibHeaderBytes, pal, sizeof pal);
         rows = base + headBytes;
     }

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/dib/dib_layout.h"
 #include "core/errors.h"
 #include "core/thread_state.h"
 #include "formats/format_frame.h"
@@ -197,17 +198,8 @@ HGLOBAL ReadZevImage(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t 
     if (uint32_t e = block.Allocate(size)) return FailNull(st, e);
     uint8_t* base = block.Data();
     if (dib) {
-        BITMAPINFOHEADER bih = {};
-        bih.biSize = sizeof(BITMAPINFOHEADER);
-        bih.biWidth = static_cast<LONG>(w);
-        bih.biHeight = static_cast<LONG>(h);
-        bih.biPlanes = 1;
-        bih.biBitCount = static_cast<WORD>(bitsPerPixel);
-        bih.biCompression = BI_RGB;
-        bih.biSizeImage = static_cast<DWORD>(rowSize * h);
-        bih.biClrUsed = bitsPerPixel == 8 ? 256 : 0;
-        std::memcpy(base, &bih, sizeof bih);
-        if (bitsPerPixel == 8) std::memcpy(base + sizeof bih, palette, 1024);
+        WriteDibInfoHeader(base, w, h, bitsPerPixel, static_cast<DWORD>(rowSize * h), bitsPerPixel == 8 ? 256 : 0);
+        if (bitsPerPixel == 8) std::memcpy(base + kDibHeaderBytes, palette, 1024);
     }
     uint8_t* pixels = base + head;
     const bool swap = dib || dibRows;
