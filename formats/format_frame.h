@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -54,6 +55,17 @@ R FormatExport(const char* name, R failValue, CPXIO* io, Body&& body) {
         if (!CheckFormatIO(io, st)) return failValue;
         return body(*io, st);
     });
+}
+
+// The failure results of the format bodies that return a handle or a count:
+// the code in st, then NULL or 0.
+inline std::nullptr_t FailNull(OperationStatus& st, uint32_t code) {
+    st.error = code;
+    return nullptr;
+}
+inline uint32_t FailZero(OperationStatus& st, uint32_t code) {
+    st.error = code;
+    return 0;
 }
 
 // Bytes of one row handed back: width * bits rounded up to whole bytes,

@@ -31,17 +31,6 @@ struct QorLineWriter : FormatLineHandle {
 
 namespace {
 
-// The failure results of the bodies: the code in st, then NULL or 0.
-std::nullptr_t FailNull(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return nullptr;
-}
-uint32_t FailZero(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return 0;
-}
-
-
 bool ReadFromSource(void* data, uint32_t n, void* user) {
     CPXIO* io = static_cast<CPXIO*>(user);
     if (data) return io->ReadExact(data, n) != 0;

@@ -38,17 +38,6 @@ struct ZevLineWriter : FormatLineHandle {
 
 namespace {
 
-// The failure results of the bodies: the code in st, then NULL or 0.
-std::nullptr_t FailNull(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return nullptr;
-}
-uint32_t FailZero(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return 0;
-}
-
-
 bool ReadFromSource(void* data, uint32_t n, void* user) { return static_cast<CPXIO*>(user)->ReadExact(data, n) != 0; }
 bool WriteToDest(const void* data, uint32_t n, void* user) {
     return static_cast<CPXIO*>(user)->WriteBytes(data, n) != 0;
