@@ -205,54 +205,59 @@ bool StretchMeanBrightness(uint8_t* pixels, uint32_t width, uint32_t height, uin
     return ApplyMeanBrightnessLut(pixels, width, height, channels, stride, table, st);
 }
 
-bool StretchLightness(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
-                      double lowPercent, double highPercent, uint32_t flags, uint32_t midLevel,
-                      OperationStatus& st) {
+namespace {
+
+// The stretch of one HSL/HSV measure: the table from the measure's
+// histogram, then `remap(p, table)` on every pixel, row by row with progress.
+template <typename Remap>
+bool StretchRgbMeasure(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                       double lowPercent, double highPercent, uint32_t flags, uint32_t midLevel, RgbMeasure measure,
+                       OperationStatus& st, Remap remap) {
     OperationScope scope;
     uint8_t table[256];
     bool empty;
     if (!BuildRgbStretchTable(pixels, width, height, channels, stride, lowPercent, highPercent, flags, midLevel,
-                              RgbMeasure::Lightness, table, empty, st))
+                              measure, table, empty, st))
         return false;
     if (empty) return true;
-    const CPXColorConversion::Conv_RGB_byte_To_HSL_dbl toHsl;
-    const CPXColorConversion::Conv_HSL_dbl_To_RGB_byte toRgb;
     return ForEachRow(height, st, [&](uint32_t y) {
         uint8_t* p = pixels + static_cast<size_t>(y) * stride;
-        for (uint32_t x = 0; x < width; ++x, p += channels) {
-            double hue, sat, light;
-            toHsl.Convert(p[0], p[1], p[2], &hue, &sat, &light);
-            const int i = std::clamp(static_cast<int>(light * 255.0), 0, 255);
-            toRgb.Convert(hue, sat, table[i] / 255.0, &p[0], &p[1], &p[2]);
-        }
+        for (uint32_t x = 0; x < width; ++x, p += channels) remap(p, table);
     });
+}
+
+}  // namespace
+
+bool StretchLightness(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                      double lowPercent, double highPercent, uint32_t flags, uint32_t midLevel,
+                      OperationStatus& st) {
+    const CPXColorConversion::Conv_RGB_byte_To_HSL_dbl toHsl;
+    const CPXColorConversion::Conv_HSL_dbl_To_RGB_byte toRgb;
+    return StretchRgbMeasure(pixels, width, height, channels, stride, lowPercent, highPercent, flags, midLevel,
+                             RgbMeasure::Lightness, st, [&](uint8_t* p, const uint8_t* table) {
+                                 double hue, sat, light;
+                                 toHsl.Convert(p[0], p[1], p[2], &hue, &sat, &light);
+                                 const int i = std::clamp(static_cast<int>(light * 255.0), 0, 255);
+                                 toRgb.Convert(hue, sat, table[i] / 255.0, &p[0], &p[1], &p[2]);
+                             });
 }
 
 bool StretchSaturation(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
                        double lowPercent, double highPercent, uint32_t flags, uint32_t midLevel,
                        OperationStatus& st) {
-    OperationScope scope;
-    uint8_t table[256];
-    bool empty;
-    if (!BuildRgbStretchTable(pixels, width, height, channels, stride, lowPercent, highPercent, flags, midLevel,
-                              RgbMeasure::Saturation, table, empty, st))
-        return false;
-    if (empty) return true;
     const CPXColorConversion::Conv_RGB_dbl_To_HSV_dbl toHsv;
     const CPXColorConversion::Conv_HSV_dbl_To_RGB_dbl toRgb;
-    return ForEachRow(height, st, [&](uint32_t y) {
-        uint8_t* p = pixels + static_cast<size_t>(y) * stride;
-        for (uint32_t x = 0; x < width; ++x, p += channels) {
-            double hue, sat, value;
-            toHsv.Convert(p[0], p[1], p[2], &hue, &sat, &value);
-            const int i = std::clamp(static_cast<int>(sat * 255.0), 0, 255);
-            double r, g, b;
-            toRgb.Convert(hue, table[i] / 255.0, value, &r, &g, &b);
-            p[0] = CPXColorConversion::detail::ByteWithBias(r);
-            p[1] = CPXColorConversion::detail::ByteWithBias(g);
-            p[2] = CPXColorConversion::detail::ByteWithBias(b);
-        }
-    });
+    return StretchRgbMeasure(pixels, width, height, channels, stride, lowPercent, highPercent, flags, midLevel,
+                             RgbMeasure::Saturation, st, [&](uint8_t* p, const uint8_t* table) {
+                                 double hue, sat, value;
+                                 toHsv.Convert(p[0], p[1], p[2], &hue, &sat, &value);
+                                 const int i = std::clamp(static_cast<int>(sat * 255.0), 0, 255);
+                                 double r, g, b;
+                                 toRgb.Convert(hue, table[i] / 255.0, value, &r, &g, &b);
+                                 p[0] = CPXColorConversion::detail::ByteWithBias(r);
+                                 p[1] = CPXColorConversion::detail::ByteWithBias(g);
+                                 p[2] = CPXColorConversion::detail::ByteWithBias(b);
+                             });
 }
 
 }  // namespace px
