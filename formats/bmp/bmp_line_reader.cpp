@@ -24,62 +24,53 @@ struct BmpLineReader : FormatLineHandle {
     std::vector<uint8_t> scratch;
 };
 
-namespace {
-
-BmpLineReader* FailInit(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return nullptr;
-}
-
-}  // namespace
-
 BmpLineReader* InitReadBmpLines(CPXIO& source, uint32_t* width, uint32_t* height, RGBQUAD* palette,
                                 OperationStatus& st) {
     std::unique_ptr<BmpLineReader> r(new (std::nothrow) BmpLineReader);
-    if (!r) return FailInit(st, PX_ERR_OUTOFMEMORY);
+    if (!r) return FailNull(st, PX_ERR_OUTOFMEMORY);
     CheckedReader in(source);
     BmpHeaders h;
-    if (uint32_t e = ReadBmpHeaders(in, h)) return FailInit(st, e);
+    if (uint32_t e = ReadBmpHeaders(in, h)) return FailNull(st, e);
     const uint32_t bits = h.bitCount;
     const bool indexed = bits == 1 || bits == 4 || bits == 8;
     uint32_t e = 0;
     if (!h.core) {
-        if (h.compression != BI_RGB && h.compression != BI_BITFIELDS) return FailInit(st, PX_ERR_DIBCOMPRESSION);
-        if (!indexed && bits != 16 && bits != 24 && bits != 32) return FailInit(st, PX_ERR_BMPHEADER);
+        if (h.compression != BI_RGB && h.compression != BI_BITFIELDS) return FailNull(st, PX_ERR_DIBCOMPRESSION);
+        if (!indexed && bits != 16 && bits != 24 && bits != 32) return FailNull(st, PX_ERR_BMPHEADER);
         if (h.compression == BI_BITFIELDS) {
             uint8_t m[12];
-            if (!in.ReadExact(m, sizeof m)) return FailInit(st, PX_ERR_READ);
+            if (!in.ReadExact(m, sizeof m)) return FailNull(st, PX_ERR_READ);
             for (int i = 0; i < 3; ++i) r->maskWords[i] = LoadU32LE(m + 4 * i);
             r->masks = r->maskWords;
         }
     } else if (!indexed && bits != 24) {
-        return FailInit(st, PX_ERR_BMPHEADER);
+        return FailNull(st, PX_ERR_BMPHEADER);
     }
     // Indices can be delivered only for palette files.
-    if (palette && !indexed) return FailInit(st, PX_ERR_BITDEPTH);
+    if (palette && !indexed) return FailNull(st, PX_ERR_BITDEPTH);
     if (indexed) {
         r->paletteCount = ReadBmpColourTable(in, h, r->palette, &e);
-        if (e) return FailInit(st, e);
+        if (e) return FailNull(st, e);
     }
-    if (!h.core && (e = PositionAtBmpRows(in, h))) return FailInit(st, e);
-    if (h.width <= 0 || h.AbsHeight() == 0) return FailInit(st, PX_ERR_BMPHEADER);
+    if (!h.core && (e = PositionAtBmpRows(in, h))) return FailNull(st, e);
+    if (h.width <= 0 || h.AbsHeight() == 0) return FailNull(st, PX_ERR_BMPHEADER);
     r->io = &source;
     r->width = static_cast<uint32_t>(h.width);
     r->height = h.AbsHeight();
     r->bitsPerPixel = bits;
-    if (!BmpFileRowBytes(r->width, bits, &r->fileRowBytes)) return FailInit(st, PX_ERR_BMPHEADER);
+    if (!BmpFileRowBytes(r->width, bits, &r->fileRowBytes)) return FailNull(st, PX_ERR_BMPHEADER);
     uint64_t outRow = 3ull * r->width;
-    if (!FitsResultBlock(outRow)) return FailInit(st, PX_ERR_BMPHEADER);
+    if (!FitsResultBlock(outRow)) return FailNull(st, PX_ERR_BMPHEADER);
     if (palette) {
         std::memcpy(palette, r->palette, sizeof(RGBQUAD) * r->paletteCount);
         r->indices = true;
     } else if ((e = r->conv.Init(bits, r->palette, r->paletteCount, r->masks, false, 0, false))) {
-        return FailInit(st, e == PX_ERR_BITDEPTH ? PX_ERR_BMPHEADER : e);
+        return FailNull(st, e == PX_ERR_BITDEPTH ? PX_ERR_BMPHEADER : e);
     }
     try {
         r->scratch.resize(r->fileRowBytes);
     } catch (const std::bad_alloc&) {
-        return FailInit(st, PX_ERR_OUTOFMEMORY);
+        return FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     return HandOutLineReader(std::move(r), width, height, st);
 }

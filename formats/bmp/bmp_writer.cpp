@@ -76,10 +76,7 @@ bool IsWriteDepth(uint32_t bits) {
 std::unique_ptr<BmpLineWriter> StartFile(CPXIO& dest, uint32_t width, uint32_t height, uint32_t bits,
                                          uint32_t rowBytes, uint32_t paletteCount, const RGBQUAD* palette,
                                          const ResolutionInfo* res, uint32_t flags, OperationStatus& st) {
-    if (!IsWriteDepth(bits) || (bits <= 8 && !palette)) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (!IsWriteDepth(bits) || (bits <= 8 && !palette)) return FailNull(st, PX_ERR_BADARG);
     const uint32_t colours = bits <= 8 ? paletteCount : 0;
     uint32_t fileRow;
     uint64_t image;
@@ -91,15 +88,9 @@ std::unique_ptr<BmpLineWriter> StartFile(CPXIO& dest, uint32_t width, uint32_t h
     }
     if (flags & kBmpWriteRoundRowBytes) rowBytes = RoundUp(rowBytes, 4);
     const uint32_t packed = static_cast<uint32_t>((static_cast<uint64_t>(width) * bits + 7) / 8);
-    if (rowBytes < packed) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (rowBytes < packed) return FailNull(st, PX_ERR_BADARG);
     std::unique_ptr<BmpLineWriter> w(new (std::nothrow) BmpLineWriter);
-    if (!w) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!w) return FailNull(st, PX_ERR_OUTOFMEMORY);
     w->io = &dest;
     w->width = width;
     w->height = height;
@@ -297,10 +288,7 @@ uint32_t WriteBmp(CPXIO& dest, const uint8_t* pixels, uint32_t width, uint32_t h
 BmpLineWriter* InitWriteBmpLines(CPXIO& dest, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
                                  uint32_t paletteCount, const RGBQUAD* palette, const ResolutionInfo* resolution,
                                  uint32_t flags, OperationStatus& st) {
-    if (!IsWriteDepth(bitsPerPixel)) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (!IsWriteDepth(bitsPerPixel)) return FailNull(st, PX_ERR_BADARG);
     const uint32_t rowBytes = static_cast<uint32_t>((static_cast<uint64_t>(width) * bitsPerPixel + 7) / 8);
     std::unique_ptr<BmpLineWriter> w = StartFile(dest, width, height, bitsPerPixel, rowBytes, paletteCount, palette,
                                                  resolution, flags & ~kBmpWriteRoundRowBytes, st);

@@ -228,26 +228,21 @@ struct PXPcxLineReader : FormatLineHandle {
 
 namespace {
 
-PXPcxLineReader* FailInit(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return nullptr;
-}
-
 // The line reader at the requested depth (1, 8 or 24); the palette goes to
 // the caller for depths up to 8.
 PXPcxLineReader* StartReader(CPXIO& source, uint32_t depth, RGBQUAD* palette, OperationStatus& st) {
     std::unique_ptr<PXPcxLineReader> r(new (std::nothrow) PXPcxLineReader);
-    if (!r) return FailInit(st, PX_ERR_OUTOFMEMORY);
+    if (!r) return FailNull(st, PX_ERR_OUTOFMEMORY);
     PcxHeader& h = r->header;
-    if (uint32_t e = ReadPcxHeader(source, h)) return FailInit(st, e);
+    if (uint32_t e = ReadPcxHeader(source, h)) return FailNull(st, e);
     const uint32_t bits = h.Bits();
-    if (bits < 1 || bits > 32 || h.width == 0 || h.height == 0) return FailInit(st, PX_ERR_PCXHEADER);
+    if (bits < 1 || bits > 32 || h.width == 0 || h.height == 0) return FailNull(st, PX_ERR_PCXHEADER);
     // Each plane's stored line must hold the width's pixels.
-    if (static_cast<uint64_t>(h.width) * h.bitsPerPlane > 8ull * h.bytesPerLine) return FailInit(st, PX_ERR_PCXHEADER);
-    if (depth != 1 && depth != 8 && depth != 24) return FailInit(st, PX_ERR_BADARG);
-    if (bits > depth) return FailInit(st, PX_ERR_BITDEPTH);
+    if (static_cast<uint64_t>(h.width) * h.bitsPerPlane > 8ull * h.bytesPerLine) return FailNull(st, PX_ERR_PCXHEADER);
+    if (depth != 1 && depth != 8 && depth != 24) return FailNull(st, PX_ERR_BADARG);
+    if (bits > depth) return FailNull(st, PX_ERR_BITDEPTH);
     r->layout = LayoutOf(h);
-    if (r->layout == PcxLayout::kUnsupported) return FailInit(st, PX_ERR_BITDEPTH);
+    if (r->layout == PcxLayout::kUnsupported) return FailNull(st, PX_ERR_BITDEPTH);
     r->io = &source;
     r->width = h.width;
     r->height = h.height;
@@ -263,7 +258,7 @@ PXPcxLineReader* StartReader(CPXIO& source, uint32_t depth, RGBQUAD* palette, Op
         r->merged.resize(h.planes > 1 ? r->width : 0);
         r->in.resize(kInputBufferBytes);
     } catch (const std::bad_alloc&) {
-        return FailInit(st, PX_ERR_OUTOFMEMORY);
+        return FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     return r.release();
 }

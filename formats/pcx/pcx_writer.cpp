@@ -64,10 +64,7 @@ PXPcxLineWriter* StartWriter(CPXIO& dest, uint32_t width, uint32_t height, uint3
         return nullptr;
     }
     std::unique_ptr<PXPcxLineWriter> w(new (std::nothrow) PXPcxLineWriter);
-    if (!w) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!w) return FailNull(st, PX_ERR_OUTOFMEMORY);
     if (palette) std::memcpy(w->palette, palette, sizeof w->palette);
     w->io = &dest;
     w->width = width;
@@ -91,10 +88,7 @@ PXPcxLineWriter* StartWriter(CPXIO& dest, uint32_t width, uint32_t height, uint3
     h[65] = static_cast<uint8_t>(planes);
     StoreU16LE(h + 66, w->planeBytes);
     StoreU16LE(h + 68, bitsPerPixel != 24 && (flags & kPcxFlagGray) ? 2 : 1);
-    if (!dest.WriteBytes(h, sizeof w->header)) {
-        st.error = PX_ERR_WRITE;
-        return nullptr;
-    }
+    if (!dest.WriteBytes(h, sizeof w->header)) return FailNull(st, PX_ERR_WRITE);
     try {
         w->line.resize(w->lineBytes);
         // Worst case: every byte a pair.

@@ -69,10 +69,7 @@ PXTgaLineWriter* StartWriter(CPXIO& dest, uint32_t width, uint32_t height, uint3
         return nullptr;
     }
     std::unique_ptr<PXTgaLineWriter> w(new (std::nothrow) PXTgaLineWriter);
-    if (!w) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!w) return FailNull(st, PX_ERR_OUTOFMEMORY);
     w->io = &dest;
     w->width = width;
     w->height = height;
@@ -91,10 +88,7 @@ PXTgaLineWriter* StartWriter(CPXIO& dest, uint32_t width, uint32_t height, uint3
     StoreU16LE(hd + 14, height);
     hd[16] = static_cast<uint8_t>(bitsPerPixel);
     hd[17] = mapped ? 0x28 : 0x20;
-    if (!dest.WriteBytes(hd, sizeof w->header)) {
-        st.error = PX_ERR_WRITE;
-        return nullptr;
-    }
+    if (!dest.WriteBytes(hd, sizeof w->header)) return FailNull(st, PX_ERR_WRITE);
     if (mapped) {
         uint8_t map[256 * 3];
         for (uint32_t i = 0; i < 256; ++i) {
@@ -102,10 +96,7 @@ PXTgaLineWriter* StartWriter(CPXIO& dest, uint32_t width, uint32_t height, uint3
             map[3 * i + 1] = palette[i].rgbGreen;
             map[3 * i + 2] = palette[i].rgbRed;
         }
-        if (!dest.WriteBytes(map, sizeof map)) {
-            st.error = PX_ERR_WRITE;
-            return nullptr;
-        }
+        if (!dest.WriteBytes(map, sizeof map)) return FailNull(st, PX_ERR_WRITE);
     }
     try {
         w->row.resize(w->rowBytes);
