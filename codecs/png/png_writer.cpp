@@ -56,6 +56,23 @@ uint32_t SamplesPerPixel(uint32_t colorType) {
     }
 }
 
+// The request of both writers from their arguments.
+PngWriteRequest MakeWriteRequest(uint32_t width, uint32_t height, uint32_t bitDepth, uint32_t paletteCount,
+                                 const RGBQUAD* palette, uint32_t colorType, double gamma, uint32_t flags,
+                                 bool interlace) {
+    PngWriteRequest r;
+    r.width = width;
+    r.height = height;
+    r.bitDepth = bitDepth;
+    r.colorType = colorType;
+    r.paletteCount = paletteCount;
+    r.palette = palette;
+    r.gamma = gamma;
+    r.flags = flags;
+    r.interlace = interlace;
+    return r;
+}
+
 bool UsesPalette(const PngWriteRequest& r) { return r.paletteCount >= 1 && r.paletteCount <= 256; }
 
 // Argument checks of both writers (5) before anything is made.
@@ -186,16 +203,8 @@ uint32_t WritePngImage(CPXIO* destination, const uint8_t* pixels, uint32_t width
         op.error = PX_ERR_BADARG;
         return 0;
     }
-    PngWriteRequest r;
-    r.width = width;
-    r.height = height;
-    r.bitDepth = bitDepth;
-    r.colorType = colorType;
-    r.paletteCount = paletteCount;
-    r.palette = palette;
-    r.gamma = gamma;
-    r.flags = flags;
-    r.interlace = (flags & kFlagInterlace) != 0;
+    const PngWriteRequest r = MakeWriteRequest(width, height, bitDepth, paletteCount, palette, colorType, gamma,
+                                               flags, (flags & kFlagInterlace) != 0);
     if ((op.error = CheckRequest(r))) return 0;
     // The rows must hold what the header asks for, so that no row is read
     // beyond the caller's buffer (colour types PNG does not know are left to
@@ -237,16 +246,8 @@ PngWriteLinesHandle* InitWritePngLines(CPXIO* destination, uint32_t width, uint3
                                        uint32_t paletteCount, const RGBQUAD* palette, uint32_t colorType,
                                        double gamma, uint32_t flags, PngOperation& op) {
     op.error = 0;
-    PngWriteRequest r;
-    r.width = width;
-    r.height = height;
-    r.bitDepth = bitDepth;
-    r.colorType = colorType;
-    r.paletteCount = paletteCount;
-    r.palette = palette;
-    r.gamma = gamma;
-    r.flags = flags;
-    r.interlace = false;
+    const PngWriteRequest r =
+        MakeWriteRequest(width, height, bitDepth, paletteCount, palette, colorType, gamma, flags, false);
     if ((op.error = CheckRequest(r))) return nullptr;
     std::unique_ptr<PngWriteLinesHandle> handle(new (std::nothrow) PngWriteLinesHandle());
     if (!handle) {
