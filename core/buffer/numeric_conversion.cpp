@@ -25,6 +25,19 @@ bool RowsHold(uint32_t width, uint32_t channels, uint32_t stride, uint32_t* rowS
     return channels != 0 && px::CheckedMul(width, channels, rowSamples) && stride >= *rowSamples;
 }
 
+// The argument test of the conversions between integer and floating-point
+// images: both buffers given, and both strides holding the width * channels
+// samples of a row (to *count). Otherwise 5 in util.error and false.
+template <typename TI>
+bool ConversionRowsHold(CPXImgUtilT<TI>& util, const void* src, const void* dst, uint32_t width, uint32_t channels,
+                        uint32_t srcStride, uint32_t dstStride, uint32_t* count) {
+    if (!src || !dst || !RowsHold(width, channels, srcStride, count) || dstStride < *count) {
+        util.error = PX_ERR_BADARG;
+        return false;
+    }
+    return true;
+}
+
 template <typename T>
 constexpr T LowestSample() {
     if constexpr (std::is_floating_point_v<T>)
@@ -52,10 +65,7 @@ template <typename TI, typename TF>
 bool IntegerToFloatingPoint(CPXImgUtilT<TI>& util, const TI* src, uint32_t width, uint32_t height, uint32_t channels,
                             uint32_t srcStride, TF* dst, uint32_t dstStride, double scale) {
     uint32_t count = 0;
-    if (!src || !dst || !RowsHold(width, channels, srcStride, &count) || dstStride < count) {
-        util.error = PX_ERR_BADARG;
-        return false;
-    }
+    if (!ConversionRowsHold(util, src, dst, width, channels, srcStride, dstStride, &count)) return false;
     const TF s = static_cast<TF>(scale);
     if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
         // Outputs larger than the caches are written with streaming stores.
@@ -81,10 +91,7 @@ template <typename TF, typename TI>
 bool FloatingPointToInteger(CPXImgUtilT<TI>& util, const TF* src, uint32_t width, uint32_t height, uint32_t channels,
                             uint32_t srcStride, TI* dst, uint32_t dstStride, double scale) {
     uint32_t count = 0;
-    if (!src || !dst || !RowsHold(width, channels, srcStride, &count) || dstStride < count) {
-        util.error = PX_ERR_BADARG;
-        return false;
-    }
+    if (!ConversionRowsHold(util, src, dst, width, channels, srcStride, dstStride, &count)) return false;
     const TF s = static_cast<TF>(scale);
     if constexpr (std::is_same_v<TI, unsigned char> && std::is_same_v<TF, float>) {
         const auto row =
