@@ -1,0 +1,408 @@
+#include "filters/edges/canny_edges.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "core/checked_size.h"
+#include "core/progress.h"
+#include "core/scratch_alloc.h"
+#include "core/thread_state.h"
+#include "filters/gaussian_blur.h"
+#include "px6/px6_errors.h"
+
+namespace {
+
+constexpr double kMaxCannyTaps = 1073741823.0;
+constexpr uint32_t kCannyScale = 90;  // the smoothed plane holds 90 x the smoothed image
+constexpr uint32_t kMagnitudeLevels = 32768;
+constexpr uint8_t kCandidate = 128;
+constexpr uint8_t kNoEdge = 255;
+constexpr uint8_t kEdge = 0;
+
+// One pass of the kernel along a line of `count` values `step` apart:
+// out[i] = sum of in[i + j - half] * k[j] over the taps inside the line,
+// divided by the sum of those taps. Lines of the interior use the full sum
+// of the taps, added in the same order.
+template <typename In, typename Store>
+void KernelPassEdge(const In* in, size_t step, uint32_t count, uint32_t i, const float* k, uint32_t n, Store store) {
+    const int64_t half = n / 2;
+    float sum = 0.0f, weight = 0.0f;
+    for (uint32_t j = 0; j < n; ++j) {
+        const int64_t at = static_cast<int64_t>(i) + j - half;
+        if (at < 0 || at >= static_cast<int64_t>(count)) continue;
+        sum += static_cast<float>(in[static_cast<size_t>(at) * step]) * k[j];
+        weight += k[j];
+    }
+    store(i, sum, weight);
+}
+
+}  // namespace
+
+void MakeCannyKernel(float sigma, PXArray<float>& kernel) {
+    if (!(sigma > 0)) {
+        if (!px::ScratchResize(kernel, 1)) return;
+        kernel[0] = 1.0f;
+        return;
+    }
+    const double s = sigma;
+    const double taps = 2.0 * std::ceil(2.5 * s) + 1.0;
+    if (!(taps <= kMaxCannyTaps)) {
+        kernel.Release();
+        return;
+    }
+    const auto n = static_cast<uint32_t>(taps);
+    if (!px::ScratchResize(kernel, n)) return;
+    const int64_t half = n / 2;
+    const double norm = std::sqrt(6.2831853) * s;
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(static_cast<int64_t>(i) - half);
+        kernel[i] = static_cast<float>(std::pow(2.71828, -0.5 * x * x / (s * s)) / norm);
+        sum += kernel[i];
+    }
+    for (uint32_t i = 0; i < n; ++i) kernel[i] = kernel[i] / sum;
+}
+
+uint32_t CannySmooth(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
+                     uint16_t* smoothed) {
+    PXArray<float> kernel;
+    MakeCannyKernel(sigma, kernel);
+    PXArray<float> plane, line;
+    if (!kernel.Data() || !px::ScratchResize(plane, width * height) ||
+        !px::ScratchResize(line, width > height ? width : height))
+        return PX_ERR_OUTOFMEMORY;
+    const float* k = kernel.Data();
+    const uint32_t n = kernel.Count();
+    const uint32_t half = n / 2;
+    float full = 0.0f;
+    for (uint32_t j = 0; j < n; ++j) full += k[j];
+    float* p = plane.Data();
+    float* acc = line.Data();
+
+    // Horizontal pass: the columns whose taps all fall inside the row run as
+    // one sweep per tap over the row (the same order of additions per
+    // sample as the edge columns' loop).
+    const uint32_t innerBegin = half, innerEnd = width > half ? width - half : 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = src + static_cast<size_t>(srcStride) * y;
+        float* out = p + static_cast<size_t>(width) * y;
+        auto store = [&](uint32_t x, float sum, float weight) { out[x] = sum / weight; };
+        if (innerBegin < innerEnd) {
+            const uint32_t m = innerEnd - innerBegin;
+            for (uint32_t x = 0; x < m; ++x) acc[x] = 0.0f;
+            for (uint32_t j = 0; j < n; ++j) {
+                const uint8_t* s = row + j;  // sample x + j - half for output x + half
+                const float kj = k[j];
+                for (uint32_t x = 0; x < m; ++x) acc[x] += static_cast<float>(s[x]) * kj;
+            }
+            for (uint32_t x = 0; x < m; ++x) out[innerBegin + x] = acc[x] / full;
+            for (uint32_t x = 0; x < innerBegin; ++x) KernelPassEdge(row, 1, width, x, k, n, store);
+            for (uint32_t x = innerEnd; x < width; ++x) KernelPassEdge(row, 1, width, x, k, n, store);
+        } else {
+            for (uint32_t x = 0; x < width; ++x) KernelPassEdge(row, 1, width, x, k, n, store);
+        }
+    }
+
+    // Vertical pass, row by row over whole rows of the float plane.
+    const double scale = kCannyScale;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint16_t* out = smoothed + static_cast<size_t>(width) * y;
+        if (y >= half && y + half < height) {
+            for (uint32_t x = 0; x < width; ++x) acc[x] = 0.0f;
+            for (uint32_t j = 0; j < n; ++j) {
+                const float* s = p + static_cast<size_t>(width) * (y + j - half);
+                const float kj = k[j];
+                for (uint32_t x = 0; x < width; ++x) acc[x] += s[x] * kj;
+            }
+            const double w = full;
+            for (uint32_t x = 0; x < width; ++x)
+                out[x] = static_cast<uint16_t>(static_cast<int32_t>(static_cast<double>(acc[x]) * scale / w + 0.5));
+        } else {
+            for (uint32_t x = 0; x < width; ++x)
+                KernelPassEdge(p + x, width, height, y, k, n, [&](uint32_t, float sum, float weight) {
+                    out[x] = static_cast<uint16_t>(
+                        static_cast<int32_t>(static_cast<double>(sum) * scale / static_cast<double>(weight) + 0.5));
+                });
+        }
+    }
+    return 0;
+}
+
+uint32_t CannySmoothByBlur(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
+                           uint16_t* smoothed) {
+    PXArray<uint8_t> blurred;
+    if (!px::ScratchResize(blurred, width * height)) return PX_ERR_OUTOFMEMORY;
+    CPXGaussianBlur blur;
+    if (!blur.Blur<unsigned char>(src, width, height, 1, srcStride, blurred.Data(), width, sigma, sigma, 1))
+        return blur.error ? blur.error : PX_ERR_OUTOFMEMORY;
+    const uint8_t* b = blurred.Data();
+    const size_t count = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < count; ++i) smoothed[i] = static_cast<uint16_t>(b[i] * kCannyScale);
+    return 0;
+}
+
+uint32_t CannyDerivatives(const uint16_t* smoothed, uint32_t height, uint32_t width, int16_t* dx, int16_t* dy) {
+    for (uint32_t y = 0; y < height; ++y) {
+        const size_t at = static_cast<size_t>(width) * y;
+        const uint16_t* s = smoothed + at;
+        const uint16_t* up = smoothed + static_cast<size_t>(width) * (y == 0 ? 0 : y - 1);
+        const uint16_t* down = smoothed + static_cast<size_t>(width) * (y == height - 1 ? y : y + 1);
+        // One-sided differences on the first and last row and column.
+        const uint16_t* upRow = y == 0 ? s : up;
+        const uint16_t* downRow = y == height - 1 ? s : down;
+        int16_t* ox = dx + at;
+        int16_t* oy = dy + at;
+        ox[0] = static_cast<int16_t>(s[1] - s[0]);
+        for (uint32_t x = 1; x + 1 < width; ++x) ox[x] = static_cast<int16_t>(s[x + 1] - s[x - 1]);
+        ox[width - 1] = static_cast<int16_t>(s[width - 1] - s[width - 2]);
+        for (uint32_t x = 0; x < width; ++x) oy[x] = static_cast<int16_t>(downRow[x] - upRow[x]);
+    }
+    return 0;
+}
+
+uint32_t CannyMagnitude(const int16_t* dx, const int16_t* dy, uint32_t height, uint32_t width, uint16_t* magnitude) {
+    const size_t count = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t x = dx[i], y = dy[i];
+        const float m = std::sqrt(static_cast<float>(x * x) + static_cast<float>(y * y));
+        magnitude[i] = static_cast<uint16_t>(static_cast<int32_t>(m + 0.5f));
+    }
+    return 0;
+}
+
+namespace {
+
+// The octant of a gradient: bit 2 gx < 0, bit 1 gy < 0, bit 0 the gradient
+// is steeper than the diagonal (|gy| > |gx|; |gy| >= |gx| when both are
+// negative).
+inline uint32_t OctantOf(int32_t gx, int32_t gy) {
+    const uint32_t sx = gx < 0, sy = gy < 0;
+    const int32_t ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;
+    const uint32_t steep = (sx & sy) ? (ay >= ax) : (ay > ax);
+    return sx * 4 + sy * 2 + steep;
+}
+
+// Neighbours of a pixel by number: 0 UL, 1 U, 2 UR, 3 L, 4 the pixel, 5 R,
+// 6 DL, 7 D, 8 DR. Per octant the two interpolated comparisons are
+// (n[a] - n[b]) * xperp + (n[c] - n[d]) * yperp with (a, b, c, d) below,
+// first for mag1, then for mag2.
+constexpr uint8_t kOctantTerms[8][8] = {
+    {4, 3, 0, 3, 4, 5, 8, 5},  // gx >= 0, gy >= 0, gx >= gy
+    {1, 0, 1, 4, 7, 8, 7, 4},  // gx >= 0, gy >= 0, gx < gy
+    {4, 3, 3, 6, 4, 5, 5, 2},  // gx >= 0, gy < 0, gx >= -gy
+    {7, 6, 4, 7, 1, 2, 4, 1},  // gx >= 0, gy < 0, gx < -gy
+    {5, 4, 2, 5, 3, 4, 6, 3},  // gx < 0, gy >= 0, -gx >= gy
+    {2, 1, 1, 4, 6, 7, 7, 4},  // gx < 0, gy >= 0, -gx < gy
+    {5, 4, 5, 8, 3, 4, 3, 0},  // gx < 0, gy < 0, -gx > -gy
+    {8, 7, 4, 7, 0, 1, 4, 1},  // gx < 0, gy < 0, -gx <= -gy
+};
+
+}  // namespace
+
+void CannySuppressNonMaxima(const uint16_t* magnitude, const int16_t* dx, const int16_t* dy, uint32_t height,
+                            uint32_t width, uint8_t* suppression) {
+    const auto w = static_cast<ptrdiff_t>(width);
+    // Element offsets of the terms of each octant.
+    ptrdiff_t offsets[8][8];
+    const ptrdiff_t neighbour[9] = {-w - 1, -w, -w + 1, -1, 0, 1, w - 1, w, w + 1};
+    for (int o = 0; o < 8; ++o)
+        for (int t = 0; t < 8; ++t) offsets[o][t] = neighbour[kOctantTerms[o][t]];
+
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* out = suppression + static_cast<size_t>(width) * y;
+        if (y == 0 || y == height - 1) {
+            std::memset(out, 0, width);
+            continue;
+        }
+        std::memset(out, kNoEdge, width);
+        out[0] = 0;
+        out[width - 1] = 0;
+        if (y > height - 3 || width < 4) continue;
+        const size_t at = static_cast<size_t>(width) * y;
+        const uint16_t* m = magnitude + at;
+        const int16_t* gxRow = dx + at;
+        const int16_t* gyRow = dy + at;
+        for (uint32_t x = 1; x + 2 < width; ++x) {
+            const uint16_t m00 = m[x];
+            if (m00 == 0) continue;
+            const int32_t gx = gxRow[x], gy = gyRow[x];
+            const float mf = static_cast<float>(m00);
+            const float xperp = -static_cast<float>(gx) / mf;
+            const float yperp = static_cast<float>(gy) / mf;
+            const ptrdiff_t* o = offsets[OctantOf(gx, gy)];
+            const uint16_t* c = m + x;
+            const float mag1 = (static_cast<float>(c[o[0]]) - static_cast<float>(c[o[1]])) * xperp +
+                               (static_cast<float>(c[o[2]]) - static_cast<float>(c[o[3]])) * yperp;
+            const float mag2 = (static_cast<float>(c[o[4]]) - static_cast<float>(c[o[5]])) * xperp +
+                               (static_cast<float>(c[o[6]]) - static_cast<float>(c[o[7]])) * yperp;
+            const bool reject = mag1 > 0.0f || mag2 > 0.0f || mag2 == 0.0f;
+            out[x] = reject ? kNoEdge : kCandidate;
+        }
+    }
+}
+
+uint32_t CannyFindThresholds(const uint16_t* magnitude, const uint8_t* dst, uint32_t height, uint32_t width,
+                             uint32_t dstStride, float low, float high, CannyThresholds* out) {
+    PXArray<uint32_t> histogram;
+    if (!px::ScratchResize(histogram, kMagnitudeLevels)) return PX_ERR_OUTOFMEMORY;
+    uint32_t* hist = histogram.Data();
+    std::memset(hist, 0, kMagnitudeLevels * sizeof(uint32_t));
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = dst + static_cast<size_t>(dstStride) * y;
+        const uint16_t* m = magnitude + static_cast<size_t>(width) * y;
+        for (uint32_t x = 0; x < width; ++x)
+            if (row[x] == kCandidate) ++hist[m[x] & (kMagnitudeLevels - 1)];
+    }
+    int32_t maxMag = 0;
+    uint32_t total = 0;
+    for (uint32_t v = 1; v < kMagnitudeLevels; ++v) {
+        if (hist[v]) maxMag = static_cast<int32_t>(v);
+        total += hist[v];
+    }
+    const float scaledHigh = static_cast<float>(total) * high;
+    const auto highCount = static_cast<uint32_t>(static_cast<int64_t>(static_cast<double>(scaledHigh) + 0.5));
+    int32_t r = 1;
+    uint32_t count = hist[1];
+    while (r < maxMag - 1 && count < highCount) {
+        ++r;
+        count += hist[r];
+    }
+    out->high = r;
+    const float scaledLow = static_cast<float>(r) * low;
+    out->low = static_cast<int32_t>(static_cast<double>(scaledLow) + 0.5);
+    return 0;
+}
+
+namespace {
+
+// The tracing stack: pairs of a destination pixel and its magnitude.
+using TraceStack = std::vector<std::pair<uint8_t*, const uint16_t*>>;
+
+// Marks every candidate joined to the seed by 8-connected candidates whose
+// magnitude is above the threshold. The map's frame is never a candidate,
+// so the neighbours looked at always lie inside the image.
+void CannyFollowEdges(uint8_t* edge, const uint16_t* magnitude, int16_t lowThreshold, uint32_t width,
+                      uint32_t dstStride, TraceStack& stack) {
+    const auto w = static_cast<ptrdiff_t>(width), s = static_cast<ptrdiff_t>(dstStride);
+    // East, north-east, north, north-west, west, south-west, south, south-east.
+    const ptrdiff_t dOff[8] = {1, -s + 1, -s, -s - 1, -1, s - 1, s, s + 1};
+    const ptrdiff_t mOff[8] = {1, -w + 1, -w, -w - 1, -1, w - 1, w, w + 1};
+    stack.clear();
+    stack.emplace_back(edge, magnitude);
+    while (!stack.empty()) {
+        const auto [d, m] = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < 8; ++i) {
+            uint8_t* nd = d + dOff[i];
+            const uint16_t* nm = m + mOff[i];
+            if (*nd == kCandidate && static_cast<int32_t>(*nm) > lowThreshold) {
+                *nd = kEdge;
+                stack.emplace_back(nd, nm);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t CannyHysteresis(uint32_t* error, const uint16_t* magnitude, const uint8_t* suppression, uint32_t height,
+                         uint32_t width, float low, float high, uint8_t* dst, uint32_t dstStride) {
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = dst + static_cast<size_t>(dstStride) * y;
+        const uint8_t* s = suppression + static_cast<size_t>(width) * y;
+        if (y == 0 || y == height - 1) {
+            std::memset(row, kNoEdge, width);
+            continue;
+        }
+        for (uint32_t x = 0; x < width; ++x) row[x] = s[x] == kCandidate ? kCandidate : kNoEdge;
+        row[0] = kNoEdge;
+        row[width - 1] = kNoEdge;
+    }
+    CannyThresholds t{};
+    if (const uint32_t code = CannyFindThresholds(magnitude, dst, height, width, dstStride, low, high, &t)) {
+        *error = code;
+        return code;
+    }
+    const auto lowThreshold = static_cast<int16_t>(t.low > 32767 ? 32767 : (t.low < -32768 ? -32768 : t.low));
+    try {
+        TraceStack stack;
+        for (uint32_t y = 1; y + 1 < height; ++y) {
+            uint8_t* row = dst + static_cast<size_t>(dstStride) * y;
+            const uint16_t* m = magnitude + static_cast<size_t>(width) * y;
+            for (uint32_t x = 1; x + 1 < width; ++x) {
+                if (row[x] != kCandidate || static_cast<int32_t>(m[x]) < t.high) continue;
+                row[x] = kEdge;
+                CannyFollowEdges(row + x, m + x, lowThreshold, width, dstStride, stack);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        *error = PX_ERR_OUTOFMEMORY;
+        return PX_ERR_OUTOFMEMORY;
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = dst + static_cast<size_t>(dstStride) * y;
+        for (uint32_t x = 0; x < width; ++x) row[x] = row[x] == kEdge ? kEdge : kNoEdge;
+    }
+    return 0;
+}
+
+bool DetectCannyEdges(uint32_t* error, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                      uint8_t* dst, uint32_t dstStride, double sigma, double low, double high, uint8_t options) {
+    uint32_t ignored = 0;
+    uint32_t& err = error ? *error : ignored;
+    err = 0;
+    OperationScope depth;
+    if (!src || !dst) {
+        err = PX_ERR_BADARG;
+        return false;
+    }
+    // Too small for a single examined pixel: no edges, nothing read.
+    if (width < 3 || height < 3) {
+        for (uint32_t y = 0; y < height; ++y) std::memset(dst + static_cast<size_t>(dstStride) * y, kNoEdge, width);
+        return true;
+    }
+    auto fail = [&](uint32_t code) {
+        err = code;
+        return false;
+    };
+    uint32_t count = 0;
+    if (!px::CheckedMul(width, height, &count)) return fail(PX_ERR_OUTOFMEMORY);
+    const auto sigmaF = static_cast<float>(sigma), lowF = static_cast<float>(low), highF = static_cast<float>(high);
+
+    PXArray<uint16_t> smoothed;
+    if (!px::ScratchResize(smoothed, count)) return fail(PX_ERR_OUTOFMEMORY);
+    const uint32_t smoothCode = (options & 1u) ? CannySmoothByBlur(src, height, width, srcStride, sigmaF, smoothed.Data())
+                                               : CannySmooth(src, height, width, srcStride, sigmaF, smoothed.Data());
+    if (smoothCode) return fail(smoothCode);
+    if (const uint32_t code = px::ReportProgress(1, 5)) return fail(code);
+
+    PXArray<int16_t> dx, dy;
+    if (!px::ScratchResize(dx, count) || !px::ScratchResize(dy, count)) return fail(PX_ERR_OUTOFMEMORY);
+    if (const uint32_t code = CannyDerivatives(smoothed.Data(), height, width, dx.Data(), dy.Data()))
+        return fail(code);
+    smoothed.Release();
+    if (const uint32_t code = px::ReportProgress(2, 5)) return fail(code);
+
+    PXArray<uint16_t> magnitude;
+    if (!px::ScratchResize(magnitude, count)) return fail(PX_ERR_OUTOFMEMORY);
+    if (const uint32_t code = CannyMagnitude(dx.Data(), dy.Data(), height, width, magnitude.Data()))
+        return fail(code);
+    if (const uint32_t code = px::ReportProgress(3, 5)) return fail(code);
+
+    PXArray<uint8_t> suppression;
+    if (!px::ScratchResize(suppression, count)) return fail(PX_ERR_OUTOFMEMORY);
+    CannySuppressNonMaxima(magnitude.Data(), dx.Data(), dy.Data(), height, width, suppression.Data());
+    dx.Release();
+    dy.Release();
+    if (const uint32_t code = px::ReportProgress(4, 5)) return fail(code);
+
+    uint32_t hysteresisError = 0;
+    if (CannyHysteresis(&hysteresisError, magnitude.Data(), suppression.Data(), height, width, lowF, highF, dst,
+                        dstStride))
+        return fail(hysteresisError);
+    if (const uint32_t code = px::ReportProgress(5, 5)) return fail(code);
+    return true;
+}

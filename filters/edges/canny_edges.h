@@ -1,0 +1,60 @@
+// The Canny edge detector on 8-bit one-channel images: Gaussian smoothing,
+// central differences, gradient magnitude, interpolated non-maximum
+// suppression and hysteresis with thresholds found from a histogram of the
+// candidate magnitudes. Everything runs on the calling thread over whole
+// planes of width x height elements (rows of width elements).
+#pragma once
+
+#include <cstdint>
+
+#include "core/containers.h"
+
+// The detector. dst gets 0 on edge pixels and 255 elsewhere; strides in
+// bytes. sigma is the smoothing in pixels, high the fraction of the
+// candidates whose magnitude lies at or below the high threshold, low the
+// low threshold as a fraction of the high one (all three narrowed to single
+// precision). options bit 0 smooths with CPXGaussianBlur instead of the own
+// float kernel. Raises the operation depth for its run and reports
+// (stage, 5) after each stage under the depth-1 rule. Images narrower or
+// lower than 3 pixels have no edges: dst becomes 255 and src is not read.
+// *error gets 0, or PX_ERR_BADARG (NULL pointers), PX_ERR_OUTOFMEMORY,
+// PX_ERR_CANCELLED (the blur's code when its own progress stops it).
+bool DetectCannyEdges(uint32_t* error, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                      uint8_t* dst, uint32_t dstStride, double sigma, double low, double high, uint8_t options);
+
+// The smoothing kernel: n = 2 * ceil(2.5 * sigma) + 1 single-precision taps
+// of the sampled Gaussian, each divided by their single-precision sum; one
+// tap 1 for a sigma of 0 or below. Empty (NULL data) without storage.
+void MakeCannyKernel(float sigma, PXArray<float>& kernel);
+
+// The stages. Each returns 0 on success, PX_ERR_OUTOFMEMORY without scratch
+// memory (the blur may also give its own code).
+//
+// smoothed = the image smoothed and scaled by 90: a horizontal then a
+// vertical pass of the kernel, taps outside the image dropped and the rest
+// renormalised, rounded at the end.
+uint32_t CannySmooth(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
+                     uint16_t* smoothed);
+// smoothed = 90 x the library's Gaussian blur of the image (no rounding).
+uint32_t CannySmoothByBlur(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
+                           uint16_t* smoothed);
+// Central differences (one-sided on the edges); width and height >= 2.
+uint32_t CannyDerivatives(const uint16_t* smoothed, uint32_t height, uint32_t width, int16_t* dx, int16_t* dy);
+// trunc(sqrtf(dx^2 + dy^2) + 0.5) in single precision.
+uint32_t CannyMagnitude(const int16_t* dx, const int16_t* dy, uint32_t height, uint32_t width, uint16_t* magnitude);
+// 128 for candidates, 255 for examined pixels that are not, 0 on the outer
+// frame; rows 1 .. height - 3 and columns 1 .. width - 3 are examined.
+void CannySuppressNonMaxima(const uint16_t* magnitude, const int16_t* dx, const int16_t* dy, uint32_t height,
+                            uint32_t width, uint8_t* suppression);
+// The two thresholds of the hysteresis, from the candidates of the map
+// (128) and their magnitudes.
+struct CannyThresholds {
+    int32_t high;
+    int32_t low;
+};
+uint32_t CannyFindThresholds(const uint16_t* magnitude, const uint8_t* dst, uint32_t height, uint32_t width,
+                             uint32_t dstStride, float low, float high, CannyThresholds* out);
+// Maps the suppression plane into dst, seeds every candidate at or above
+// the high threshold and traces from it; dst ends as 0 (edge) or 255.
+uint32_t CannyHysteresis(uint32_t* error, const uint16_t* magnitude, const uint8_t* suppression, uint32_t height,
+                         uint32_t width, float low, float high, uint8_t* dst, uint32_t dstStride);
