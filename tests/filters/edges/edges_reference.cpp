@@ -19,9 +19,10 @@ std::map<std::string, std::vector<double>> RunAll() {
     pxtest::TempDir dir;
     std::ostringstream manifest;
     manifest << "[";
-    const auto& cases = Cases();
+    auto& cases = Cases();
     for (size_t i = 0; i < cases.size(); ++i) {
-        const RefCase& c = cases[i];
+        RefCase& c = cases[i];
+        if (c.prepare) c.prepare(c);
         const std::string in = dir.File("src" + std::to_string(i) + ".raw");
         std::ofstream(in, std::ios::binary)
             .write(reinterpret_cast<const char*>(c.src.data()), static_cast<std::streamsize>(c.src.size()));

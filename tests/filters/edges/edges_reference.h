@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -22,6 +23,9 @@ struct RefCase {
     std::vector<uint8_t> src;      // tight rows of the sample type
     std::vector<uint8_t> blurred;  // Canny: the 8-bit smoothing input, when not empty
     size_t outCount = 0;           // samples of the result
+    // Runs just before the script (inside a test, the library initialised):
+    // fills what needs the library, such as `blurred`.
+    std::function<void(RefCase&)> prepare;
 };
 
 // Adds a case; returns true so that a file can register at namespace scope.
@@ -29,7 +33,7 @@ bool Register(RefCase c);
 
 template <typename T>
 bool RegisterSamples(const std::string& name, const std::string& json, const std::vector<T>& samples, uint32_t w,
-                     uint32_t h, uint32_t ch, size_t outCount, std::vector<uint8_t> blurred = {}) {
+                     uint32_t h, uint32_t ch, size_t outCount, std::function<void(RefCase&)> prepare = nullptr) {
     RefCase c;
     c.name = name;
     c.json = json;
@@ -39,7 +43,7 @@ bool RegisterSamples(const std::string& name, const std::string& json, const std
     c.channels = ch;
     c.src.resize(samples.size() * sizeof(T));
     if (!samples.empty()) std::memcpy(c.src.data(), samples.data(), c.src.size());
-    c.blurred = std::move(blurred);
+    c.prepare = std::move(prepare);
     c.outCount = outCount;
     return Register(std::move(c));
 }
