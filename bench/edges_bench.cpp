@@ -98,14 +98,12 @@ BENCHMARK(BM_SobelPool8)->Unit(benchmark::kMillisecond)->UseRealTime();
 CannyThresholds OurThresholds(const Images& img) {
     const size_t n = img.src.size();
     std::vector<uint16_t> smoothed(n), magnitude(n);
-    std::vector<int16_t> dx(n), dy(n);
     std::vector<uint8_t> suppression(n);
     CannyThresholds t{0, 0};
     if (CannySmooth(img.src.data(), kSide, kSide, kSide, static_cast<float>(kSigma), smoothed.data()) ||
-        CannyDerivatives(smoothed.data(), kSide, kSide, dx.data(), dy.data()) ||
-        CannyMagnitude(dx.data(), dy.data(), kSide, kSide, magnitude.data()))
+        CannyMagnitude(smoothed.data(), kSide, kSide, magnitude.data()))
         return t;
-    CannySuppressNonMaxima(magnitude.data(), dx.data(), dy.data(), kSide, kSide, suppression.data());
+    CannySuppressNonMaxima(magnitude.data(), smoothed.data(), kSide, kSide, suppression.data());
     CannyFindThresholds(magnitude.data(), suppression.data(), kSide, kSide, kSide, static_cast<float>(kLow),
                         static_cast<float>(kHigh), &t);
     return t;

@@ -9,7 +9,12 @@
 #include "core/checked_size.h"
 #include "core/progress.h"
 #include "core/scratch_alloc.h"
+#include "core/simd.h"
 #include "core/thread_state.h"
+#include "filters/edges/canny_rows.h"
+#define PX_CANNY_ROWS_NAMESPACE canny_base
+#include "filters/edges/canny_smooth_rows.h"
+#undef PX_CANNY_ROWS_NAMESPACE
 #include "filters/gaussian_blur.h"
 #include "px6/px6_errors.h"
 
@@ -21,23 +26,6 @@ constexpr uint32_t kMagnitudeLevels = 32768;
 constexpr uint8_t kCandidate = 128;
 constexpr uint8_t kNoEdge = 255;
 constexpr uint8_t kEdge = 0;
-
-// One pass of the kernel along a line of `count` values `step` apart:
-// out[i] = sum of in[i + j - half] * k[j] over the taps inside the line,
-// divided by the sum of those taps. Lines of the interior use the full sum
-// of the taps, added in the same order.
-template <typename In, typename Store>
-void KernelPassEdge(const In* in, size_t step, uint32_t count, uint32_t i, const float* k, uint32_t n, Store store) {
-    const int64_t half = n / 2;
-    float sum = 0.0f, weight = 0.0f;
-    for (uint32_t j = 0; j < n; ++j) {
-        const int64_t at = static_cast<int64_t>(i) + j - half;
-        if (at < 0 || at >= static_cast<int64_t>(count)) continue;
-        sum += static_cast<float>(in[static_cast<size_t>(at) * step]) * k[j];
-        weight += k[j];
-    }
-    store(i, sum, weight);
-}
 
 }  // namespace
 
@@ -70,63 +58,46 @@ uint32_t CannySmooth(const uint8_t* src, uint32_t height, uint32_t width, uint32
                      uint16_t* smoothed) {
     PXArray<float> kernel;
     MakeCannyKernel(sigma, kernel);
-    PXArray<float> plane, line;
-    if (!kernel.Data() || !px::ScratchResize(plane, width * height) ||
-        !px::ScratchResize(line, width > height ? width : height))
-        return PX_ERR_OUTOFMEMORY;
+    if (!kernel.Data()) return PX_ERR_OUTOFMEMORY;
     const float* k = kernel.Data();
     const uint32_t n = kernel.Count();
     const uint32_t half = n / 2;
+    // The vertical pass of row y needs the horizontal rows y - half ..
+    // y + half: a ring of that many rows (fewer when the image is lower).
+    const uint32_t ringRows = n < height ? n : height;
+    uint32_t ringSamples = 0;
+    PXArray<float> ring, scratch;
+    PXArray<const float*> rows;
+    PXArray<float> weights;
+    if (!px::CheckedMul(ringRows, width, &ringSamples) || !px::ScratchResize(ring, ringSamples) ||
+        !px::ScratchResize(scratch, 2 * width) || !px::ScratchResize(rows, n) || !px::ScratchResize(weights, n))
+        return PX_ERR_OUTOFMEMORY;
     float full = 0.0f;
     for (uint32_t j = 0; j < n; ++j) full += k[j];
-    float* p = plane.Data();
-    float* acc = line.Data();
+    const bool avx2 = px::SimdAvailable(px::SimdKind::kAvx2);
+    const auto rowH = avx2 ? px::canny_avx2::SmoothRowH : px::canny_base::SmoothRowH;
+    const auto rowV = avx2 ? px::canny_avx2::SmoothRowV : px::canny_base::SmoothRowV;
+    float* rowF = scratch.Data();
+    float* acc = scratch.Data() + width;
+    auto ringRow = [&](uint32_t r) { return ring.Data() + static_cast<size_t>(r % ringRows) * width; };
 
-    // Horizontal pass: the columns whose taps all fall inside the row run as
-    // one sweep per tap over the row (the same order of additions per
-    // sample as the edge columns' loop).
-    const uint32_t innerBegin = half, innerEnd = width > half ? width - half : 0;
+    uint32_t made = 0;  // horizontal rows made so far
     for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = src + static_cast<size_t>(srcStride) * y;
-        float* out = p + static_cast<size_t>(width) * y;
-        auto store = [&](uint32_t x, float sum, float weight) { out[x] = sum / weight; };
-        if (innerBegin < innerEnd) {
-            const uint32_t m = innerEnd - innerBegin;
-            for (uint32_t x = 0; x < m; ++x) acc[x] = 0.0f;
-            for (uint32_t j = 0; j < n; ++j) {
-                const uint8_t* s = row + j;  // sample x + j - half for output x + half
-                const float kj = k[j];
-                for (uint32_t x = 0; x < m; ++x) acc[x] += static_cast<float>(s[x]) * kj;
-            }
-            for (uint32_t x = 0; x < m; ++x) out[innerBegin + x] = acc[x] / full;
-            for (uint32_t x = 0; x < innerBegin; ++x) KernelPassEdge(row, 1, width, x, k, n, store);
-            for (uint32_t x = innerEnd; x < width; ++x) KernelPassEdge(row, 1, width, x, k, n, store);
-        } else {
-            for (uint32_t x = 0; x < width; ++x) KernelPassEdge(row, 1, width, x, k, n, store);
+        const uint32_t last = y + half < height ? y + half : height - 1;
+        for (; made <= last; ++made)
+            rowH(src + static_cast<size_t>(srcStride) * made, width, k, n, full, rowF, acc, ringRow(made));
+        // The taps inside the image, in tap order, and the sum of their weights.
+        uint32_t count = 0;
+        float weight = 0.0f;
+        for (uint32_t j = 0; j < n; ++j) {
+            const int64_t at = static_cast<int64_t>(y) + j - half;
+            if (at < 0 || at >= static_cast<int64_t>(height)) continue;
+            rows[count] = ringRow(static_cast<uint32_t>(at));
+            weights[count] = k[j];
+            weight += k[j];
+            ++count;
         }
-    }
-
-    // Vertical pass, row by row over whole rows of the float plane.
-    const double scale = kCannyScale;
-    for (uint32_t y = 0; y < height; ++y) {
-        uint16_t* out = smoothed + static_cast<size_t>(width) * y;
-        if (y >= half && y + half < height) {
-            for (uint32_t x = 0; x < width; ++x) acc[x] = 0.0f;
-            for (uint32_t j = 0; j < n; ++j) {
-                const float* s = p + static_cast<size_t>(width) * (y + j - half);
-                const float kj = k[j];
-                for (uint32_t x = 0; x < width; ++x) acc[x] += s[x] * kj;
-            }
-            const double w = full;
-            for (uint32_t x = 0; x < width; ++x)
-                out[x] = static_cast<uint16_t>(static_cast<int32_t>(static_cast<double>(acc[x]) * scale / w + 0.5));
-        } else {
-            for (uint32_t x = 0; x < width; ++x)
-                KernelPassEdge(p + x, width, height, y, k, n, [&](uint32_t, float sum, float weight) {
-                    out[x] = static_cast<uint16_t>(
-                        static_cast<int32_t>(static_cast<double>(sum) * scale / static_cast<double>(weight) + 0.5));
-                });
-        }
+        rowV(rows.Data(), weights.Data(), count, weight, width, acc, smoothed + static_cast<size_t>(width) * y);
     }
     return 0;
 }
@@ -144,31 +115,35 @@ uint32_t CannySmoothByBlur(const uint8_t* src, uint32_t height, uint32_t width, 
     return 0;
 }
 
-uint32_t CannyDerivatives(const uint16_t* smoothed, uint32_t height, uint32_t width, int16_t* dx, int16_t* dy) {
-    for (uint32_t y = 0; y < height; ++y) {
-        const size_t at = static_cast<size_t>(width) * y;
-        const uint16_t* s = smoothed + at;
-        const uint16_t* up = smoothed + static_cast<size_t>(width) * (y == 0 ? 0 : y - 1);
-        const uint16_t* down = smoothed + static_cast<size_t>(width) * (y == height - 1 ? y : y + 1);
-        // One-sided differences on the first and last row and column.
-        const uint16_t* upRow = y == 0 ? s : up;
-        const uint16_t* downRow = y == height - 1 ? s : down;
-        int16_t* ox = dx + at;
-        int16_t* oy = dy + at;
-        ox[0] = static_cast<int16_t>(s[1] - s[0]);
-        for (uint32_t x = 1; x + 1 < width; ++x) ox[x] = static_cast<int16_t>(s[x + 1] - s[x - 1]);
-        ox[width - 1] = static_cast<int16_t>(s[width - 1] - s[width - 2]);
-        for (uint32_t x = 0; x < width; ++x) oy[x] = static_cast<int16_t>(downRow[x] - upRow[x]);
+namespace px {
+
+void CannyMagnitudeColumns(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
+                           uint32_t begin, uint32_t end, uint16_t* out) {
+    for (uint32_t x = begin; x < end; ++x) {
+        // One-sided differences on the first and last column.
+        const uint32_t l = x == 0 ? 0 : x - 1, r = x + 1 == width ? x : x + 1;
+        const int32_t dx = static_cast<int32_t>(cur[r]) - cur[l];
+        const int32_t dy = static_cast<int32_t>(down[x]) - up[x];
+        const float m = std::sqrt(static_cast<float>(dx * dx) + static_cast<float>(dy * dy));
+        out[x] = static_cast<uint16_t>(static_cast<int32_t>(m + 0.5f));
     }
-    return 0;
 }
 
-uint32_t CannyMagnitude(const int16_t* dx, const int16_t* dy, uint32_t height, uint32_t width, uint16_t* magnitude) {
-    const size_t count = static_cast<size_t>(width) * height;
-    for (size_t i = 0; i < count; ++i) {
-        const int32_t x = dx[i], y = dy[i];
-        const float m = std::sqrt(static_cast<float>(x * x) + static_cast<float>(y * y));
-        magnitude[i] = static_cast<uint16_t>(static_cast<int32_t>(m + 0.5f));
+void CannyMagnitudeRowScalar(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
+                             uint16_t* out) {
+    CannyMagnitudeColumns(up, cur, down, width, 0, width, out);
+}
+
+}  // namespace px
+
+uint32_t CannyMagnitude(const uint16_t* smoothed, uint32_t height, uint32_t width, uint16_t* magnitude) {
+    const auto row = px::PickRowFn(px::SimdKind::kAvx2, px::CannyMagnitudeRowAvx2, px::CannyMagnitudeRowScalar);
+    for (uint32_t y = 0; y < height; ++y) {
+        // One-sided differences on the first and last row.
+        const uint16_t* cur = smoothed + static_cast<size_t>(width) * y;
+        const uint16_t* up = y == 0 ? cur : cur - width;
+        const uint16_t* down = y + 1 == height ? cur : cur + width;
+        row(up, cur, down, width, magnitude + static_cast<size_t>(width) * y);
     }
     return 0;
 }
@@ -202,15 +177,43 @@ constexpr uint8_t kOctantTerms[8][8] = {
 
 }  // namespace
 
-void CannySuppressNonMaxima(const uint16_t* magnitude, const int16_t* dx, const int16_t* dy, uint32_t height,
-                            uint32_t width, uint8_t* suppression) {
+namespace px {
+
+void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* smoothed, uint32_t width, uint32_t begin,
+                            uint32_t end, uint8_t* out) {
     const auto w = static_cast<ptrdiff_t>(width);
     // Element offsets of the terms of each octant.
     ptrdiff_t offsets[8][8];
     const ptrdiff_t neighbour[9] = {-w - 1, -w, -w + 1, -1, 0, 1, w - 1, w, w + 1};
     for (int o = 0; o < 8; ++o)
         for (int t = 0; t < 8; ++t) offsets[o][t] = neighbour[kOctantTerms[o][t]];
+    for (uint32_t x = begin; x < end; ++x) {
+        const uint16_t m00 = mag[x];
+        if (m00 == 0) {
+            out[x] = kNoEdge;
+            continue;
+        }
+        const int32_t gx = static_cast<int32_t>(smoothed[x + 1]) - smoothed[x - 1];
+        const int32_t gy = static_cast<int32_t>(smoothed[x + w]) - smoothed[static_cast<ptrdiff_t>(x) - w];
+        const float mf = static_cast<float>(m00);
+        const float xperp = -static_cast<float>(gx) / mf;
+        const float yperp = static_cast<float>(gy) / mf;
+        const ptrdiff_t* o = offsets[OctantOf(gx, gy)];
+        const uint16_t* c = mag + x;
+        const float mag1 = (static_cast<float>(c[o[0]]) - static_cast<float>(c[o[1]])) * xperp +
+                           (static_cast<float>(c[o[2]]) - static_cast<float>(c[o[3]])) * yperp;
+        const float mag2 = (static_cast<float>(c[o[4]]) - static_cast<float>(c[o[5]])) * xperp +
+                           (static_cast<float>(c[o[6]]) - static_cast<float>(c[o[7]])) * yperp;
+        const bool reject = mag1 > 0.0f || mag2 > 0.0f || mag2 == 0.0f;
+        out[x] = reject ? kNoEdge : kCandidate;
+    }
+}
 
+}  // namespace px
+
+void CannySuppressNonMaxima(const uint16_t* magnitude, const uint16_t* smoothed, uint32_t height, uint32_t width,
+                            uint8_t* suppression) {
+    const auto row = px::PickRowFn(px::SimdKind::kAvx2, px::CannySuppressRowAvx2, px::CannySuppressRowScalar);
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* out = suppression + static_cast<size_t>(width) * y;
         if (y == 0 || y == height - 1) {
@@ -220,27 +223,10 @@ void CannySuppressNonMaxima(const uint16_t* magnitude, const int16_t* dx, const 
         std::memset(out, kNoEdge, width);
         out[0] = 0;
         out[width - 1] = 0;
+        // Rows 1 .. height - 3 and columns 1 .. width - 3 are examined.
         if (y > height - 3 || width < 4) continue;
         const size_t at = static_cast<size_t>(width) * y;
-        const uint16_t* m = magnitude + at;
-        const int16_t* gxRow = dx + at;
-        const int16_t* gyRow = dy + at;
-        for (uint32_t x = 1; x + 2 < width; ++x) {
-            const uint16_t m00 = m[x];
-            if (m00 == 0) continue;
-            const int32_t gx = gxRow[x], gy = gyRow[x];
-            const float mf = static_cast<float>(m00);
-            const float xperp = -static_cast<float>(gx) / mf;
-            const float yperp = static_cast<float>(gy) / mf;
-            const ptrdiff_t* o = offsets[OctantOf(gx, gy)];
-            const uint16_t* c = m + x;
-            const float mag1 = (static_cast<float>(c[o[0]]) - static_cast<float>(c[o[1]])) * xperp +
-                               (static_cast<float>(c[o[2]]) - static_cast<float>(c[o[3]])) * yperp;
-            const float mag2 = (static_cast<float>(c[o[4]]) - static_cast<float>(c[o[5]])) * xperp +
-                               (static_cast<float>(c[o[6]]) - static_cast<float>(c[o[7]])) * yperp;
-            const bool reject = mag1 > 0.0f || mag2 > 0.0f || mag2 == 0.0f;
-            out[x] = reject ? kNoEdge : kCandidate;
-        }
+        row(magnitude + at, smoothed + at, width, 1, width - 2, out);
     }
 }
 
@@ -379,24 +365,20 @@ bool DetectCannyEdges(uint32_t* error, const uint8_t* src, uint32_t width, uint3
     if (smoothCode) return fail(smoothCode);
     if (const uint32_t code = px::ReportProgress(1, 5)) return fail(code);
 
-    PXArray<int16_t> dx, dy;
-    if (!px::ScratchResize(dx, count) || !px::ScratchResize(dy, count)) return fail(PX_ERR_OUTOFMEMORY);
-    if (const uint32_t code = CannyDerivatives(smoothed.Data(), height, width, dx.Data(), dy.Data()))
-        return fail(code);
-    smoothed.Release();
+    // The differences of the smoothed plane are taken where they are used
+    // (the magnitudes, then the gradient at each examined pixel), so the
+    // difference stage keeps no planes of its own.
     if (const uint32_t code = px::ReportProgress(2, 5)) return fail(code);
 
     PXArray<uint16_t> magnitude;
     if (!px::ScratchResize(magnitude, count)) return fail(PX_ERR_OUTOFMEMORY);
-    if (const uint32_t code = CannyMagnitude(dx.Data(), dy.Data(), height, width, magnitude.Data()))
-        return fail(code);
+    if (const uint32_t code = CannyMagnitude(smoothed.Data(), height, width, magnitude.Data())) return fail(code);
     if (const uint32_t code = px::ReportProgress(3, 5)) return fail(code);
 
     PXArray<uint8_t> suppression;
     if (!px::ScratchResize(suppression, count)) return fail(PX_ERR_OUTOFMEMORY);
-    CannySuppressNonMaxima(magnitude.Data(), dx.Data(), dy.Data(), height, width, suppression.Data());
-    dx.Release();
-    dy.Release();
+    CannySuppressNonMaxima(magnitude.Data(), smoothed.Data(), height, width, suppression.Data());
+    smoothed.Release();
     if (const uint32_t code = px::ReportProgress(4, 5)) return fail(code);
 
     uint32_t hysteresisError = 0;

@@ -38,14 +38,15 @@ uint32_t CannySmooth(const uint8_t* src, uint32_t height, uint32_t width, uint32
 // smoothed = 90 x the library's Gaussian blur of the image (no rounding).
 uint32_t CannySmoothByBlur(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
                            uint16_t* smoothed);
-// Central differences (one-sided on the edges); width and height >= 2.
-uint32_t CannyDerivatives(const uint16_t* smoothed, uint32_t height, uint32_t width, int16_t* dx, int16_t* dy);
-// trunc(sqrtf(dx^2 + dy^2) + 0.5) in single precision.
-uint32_t CannyMagnitude(const int16_t* dx, const int16_t* dy, uint32_t height, uint32_t width, uint16_t* magnitude);
+// The gradient magnitudes of the smoothed plane: dx and dy the central
+// differences (one-sided on the first and last row and column), magnitude =
+// trunc(sqrtf(dx^2 + dy^2) + 0.5) in single precision. Width and height >= 2.
+uint32_t CannyMagnitude(const uint16_t* smoothed, uint32_t height, uint32_t width, uint16_t* magnitude);
 // 128 for candidates, 255 for examined pixels that are not, 0 on the outer
-// frame; rows 1 .. height - 3 and columns 1 .. width - 3 are examined.
-void CannySuppressNonMaxima(const uint16_t* magnitude, const int16_t* dx, const int16_t* dy, uint32_t height,
-                            uint32_t width, uint8_t* suppression);
+// frame; rows 1 .. height - 3 and columns 1 .. width - 3 are examined, with
+// the gradient (gx, gy) the central differences of the smoothed plane.
+void CannySuppressNonMaxima(const uint16_t* magnitude, const uint16_t* smoothed, uint32_t height, uint32_t width,
+                            uint8_t* suppression);
 // The two thresholds of the hysteresis, from the candidates of the map
 // (128) and their magnitudes.
 struct CannyThresholds {

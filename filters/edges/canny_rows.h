@@ -1,0 +1,57 @@
+// Row kernels of the Canny detector.
+//
+// Smoothing rows (canny_smooth_rows.h, built for the baseline and for
+// AVX2): the horizontal pass of one source row and the vertical pass of
+// one output row.
+//
+// Magnitude rows: row y of the smoothed plane with the rows above and below
+// (the row itself on the first and last row), differences one-sided on the
+// first and last column: out[x] = trunc(sqrtf(dx^2 + dy^2) + 0.5).
+//
+// Suppression rows: mag and smoothed point at row y of planes whose rows
+// hold `width` elements; the rows above and below exist. The kernels
+// examine the columns x in [begin, end) (1 <= begin, end + 1 <= width),
+// with gx and gy the central differences of the smoothed plane, and write
+// out[x]: 128 for a candidate, 255 otherwise.
+//
+// Each AVX2 kernel and its scalar twin do the same single-precision
+// arithmetic on every pixel (no fused multiply-add), so their results are
+// equal.
+#pragma once
+
+#include <cstdint>
+
+namespace px {
+
+namespace canny_base {
+void SmoothRowH(const uint8_t* row, uint32_t width, const float* k, uint32_t n, float full, float* rowF, float* acc,
+                float* out);
+void SmoothRowV(const float* const* rows, const float* kv, uint32_t count, float weight, uint32_t width, float* acc,
+                uint16_t* out);
+}  // namespace canny_base
+
+namespace canny_avx2 {
+void SmoothRowH(const uint8_t* row, uint32_t width, const float* k, uint32_t n, float full, float* rowF, float* acc,
+                float* out);
+void SmoothRowV(const float* const* rows, const float* kv, uint32_t count, float weight, uint32_t width, float* acc,
+                uint16_t* out);
+}  // namespace canny_avx2
+
+using CannyMagnitudeRowFn = void (*)(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
+                                     uint16_t* out);
+// The magnitudes of the columns [begin, end) of the row (scalar).
+void CannyMagnitudeColumns(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
+                           uint32_t begin, uint32_t end, uint16_t* out);
+void CannyMagnitudeRowScalar(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
+                             uint16_t* out);
+void CannyMagnitudeRowAvx2(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
+                           uint16_t* out);
+
+using CannySuppressRowFn = void (*)(const uint16_t* mag, const uint16_t* smoothed, uint32_t width, uint32_t begin,
+                                    uint32_t end, uint8_t* out);
+void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* smoothed, uint32_t width, uint32_t begin,
+                            uint32_t end, uint8_t* out);
+void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* smoothed, uint32_t width, uint32_t begin,
+                          uint32_t end, uint8_t* out);
+
+}  // namespace px

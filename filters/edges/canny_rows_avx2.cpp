@@ -1,0 +1,104 @@
+#include <immintrin.h>
+
+#include "filters/edges/canny_rows.h"
+
+namespace px {
+
+namespace {
+
+inline __m256 Load8(const uint16_t* p) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+
+inline __m256i Load8i(const uint16_t* p) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// (a - b) * xperp + (c - d) * yperp, each step rounded to single precision.
+inline __m256 Term(__m256 a, __m256 b, __m256 c, __m256 d, __m256 xp, __m256 yp) {
+    return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(a, b), xp), _mm256_mul_ps(_mm256_sub_ps(c, d), yp));
+}
+
+// The value of each lane's octant (bit 2 gx < 0, bit 1 gy < 0, bit 0 steep).
+inline __m256 Pick(const __m256 (&o)[8], __m256 sx, __m256 sy, __m256 steep) {
+    const __m256 a = _mm256_blendv_ps(_mm256_blendv_ps(o[0], o[1], steep), _mm256_blendv_ps(o[2], o[3], steep), sy);
+    const __m256 b = _mm256_blendv_ps(_mm256_blendv_ps(o[4], o[5], steep), _mm256_blendv_ps(o[6], o[7], steep), sy);
+    return _mm256_blendv_ps(a, b, sx);
+}
+
+}  // namespace
+
+void CannyMagnitudeRowAvx2(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
+                           uint16_t* out) {
+    if (width < 10) {
+        CannyMagnitudeRowScalar(up, cur, down, width, out);
+        return;
+    }
+    const __m256 half = _mm256_set1_ps(0.5f);
+    uint32_t x = 1;
+    for (; x + 8 < width; x += 8) {
+        const __m256i dx = _mm256_sub_epi32(Load8i(cur + x + 1), Load8i(cur + x - 1));
+        const __m256i dy = _mm256_sub_epi32(Load8i(down + x), Load8i(up + x));
+        const __m256 sum = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi32(dx, dx)),
+                                         _mm256_cvtepi32_ps(_mm256_mullo_epi32(dy, dy)));
+        const __m256i m = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_sqrt_ps(sum), half));
+        // Pack to 16 bits within the lanes, then put the lanes in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(m, m), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(packed));
+    }
+    // The first and last column and the columns left over.
+    CannyMagnitudeColumns(up, cur, down, width, 0, 1, out);
+    CannyMagnitudeColumns(up, cur, down, width, x, width, out);
+}
+
+void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* smoothed, uint32_t width, uint32_t begin,
+                          uint32_t end, uint8_t* out) {
+    const uint16_t* up = mag - width;
+    const uint16_t* down = mag + width;
+    const uint16_t* sUp = smoothed - width;
+    const uint16_t* sDown = smoothed + width;
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256i candidate = _mm256_set1_epi32(128), spare = _mm256_set1_epi32(127);
+    uint32_t x = begin;
+    for (; x + 8 <= end; x += 8) {
+        const __m256 UL = Load8(up + x - 1), U = Load8(up + x), UR = Load8(up + x + 1);
+        const __m256 L = Load8(mag + x - 1), M = Load8(mag + x), R = Load8(mag + x + 1);
+        const __m256 DL = Load8(down + x - 1), D = Load8(down + x), DR = Load8(down + x + 1);
+        const __m256 gx = _mm256_cvtepi32_ps(_mm256_sub_epi32(Load8i(smoothed + x + 1), Load8i(smoothed + x - 1)));
+        const __m256 gy = _mm256_cvtepi32_ps(_mm256_sub_epi32(Load8i(sDown + x), Load8i(sUp + x)));
+        const __m256 xp = _mm256_div_ps(_mm256_xor_ps(gx, sign), M);
+        const __m256 yp = _mm256_div_ps(gy, M);
+        const __m256 mag1[8] = {
+            Term(M, L, UL, L, xp, yp),  Term(U, UL, U, M, xp, yp), Term(M, L, L, DL, xp, yp),
+            Term(D, DL, M, D, xp, yp),  Term(R, M, UR, R, xp, yp), Term(UR, U, U, M, xp, yp),
+            Term(R, M, R, DR, xp, yp),  Term(DR, D, M, D, xp, yp),
+        };
+        const __m256 mag2[8] = {
+            Term(M, R, DR, R, xp, yp),  Term(D, DR, D, M, xp, yp), Term(M, R, R, UR, xp, yp),
+            Term(U, UR, M, U, xp, yp),  Term(L, M, DL, L, xp, yp), Term(DL, D, D, M, xp, yp),
+            Term(L, M, L, UL, xp, yp),  Term(UL, U, M, U, xp, yp),
+        };
+        const __m256 sx = _mm256_cmp_ps(gx, zero, _CMP_LT_OQ);
+        const __m256 sy = _mm256_cmp_ps(gy, zero, _CMP_LT_OQ);
+        const __m256 ax = _mm256_andnot_ps(sign, gx), ay = _mm256_andnot_ps(sign, gy);
+        const __m256 steep = _mm256_blendv_ps(_mm256_cmp_ps(ay, ax, _CMP_GT_OQ), _mm256_cmp_ps(ay, ax, _CMP_GE_OQ),
+                                              _mm256_and_ps(sx, sy));
+        const __m256 m1 = Pick(mag1, sx, sy, steep);
+        const __m256 m2 = Pick(mag2, sx, sy, steep);
+        const __m256 reject = _mm256_or_ps(
+            _mm256_or_ps(_mm256_cmp_ps(m1, zero, _CMP_GT_OQ), _mm256_cmp_ps(m2, zero, _CMP_GT_OQ)),
+            _mm256_or_ps(_mm256_cmp_ps(m2, zero, _CMP_EQ_OQ), _mm256_cmp_ps(M, zero, _CMP_EQ_OQ)));
+        // 255 where rejected, 128 for candidates, packed to bytes.
+        const __m256i v = _mm256_or_si256(candidate, _mm256_and_si256(_mm256_castps_si256(reject), spare));
+        const __m256i w16 = _mm256_packus_epi32(v, v);
+        const __m256i w8 = _mm256_packus_epi16(w16, w16);
+        const uint32_t lo = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(w8)));
+        const uint32_t hi = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(w8, 1)));
+        const uint64_t bytes = lo | (static_cast<uint64_t>(hi) << 32);
+        __builtin_memcpy(out + x, &bytes, 8);
+    }
+    if (x < end) CannySuppressRowScalar(mag, smoothed, width, x, end, out);
+}
+
+}  // namespace px
