@@ -104,8 +104,10 @@ CannyThresholds OurThresholds(const Images& img) {
         CannyMagnitude(smoothed.data(), kSide, kSide, magnitude.data()))
         return t;
     CannySuppressNonMaxima(magnitude.data(), smoothed.data(), kSide, kSide, suppression.data());
-    CannyFindThresholds(magnitude.data(), suppression.data(), kSide, kSide, kSide, static_cast<float>(kLow),
-                        static_cast<float>(kHigh), &t);
+    std::vector<uint32_t> hist(kCannyLevels);
+    for (size_t i = 0; i < n; ++i)
+        if (suppression[i] == 128) ++hist[magnitude[i]];
+    CannyFindThresholds(hist.data(), static_cast<float>(kLow), static_cast<float>(kHigh), &t);
     return t;
 }
 #endif

@@ -22,7 +22,6 @@ namespace {
 
 constexpr double kMaxCannyTaps = 1073741823.0;
 constexpr uint32_t kCannyScale = 90;  // the smoothed plane holds 90 x the smoothed image
-constexpr uint32_t kMagnitudeLevels = 32768;
 constexpr uint8_t kCandidate = 128;
 constexpr uint8_t kNoEdge = 255;
 constexpr uint8_t kEdge = 0;
@@ -230,21 +229,10 @@ void CannySuppressNonMaxima(const uint16_t* magnitude, const uint16_t* smoothed,
     }
 }
 
-uint32_t CannyFindThresholds(const uint16_t* magnitude, const uint8_t* dst, uint32_t height, uint32_t width,
-                             uint32_t dstStride, float low, float high, CannyThresholds* out) {
-    PXArray<uint32_t> histogram;
-    if (!px::ScratchResize(histogram, kMagnitudeLevels)) return PX_ERR_OUTOFMEMORY;
-    uint32_t* hist = histogram.Data();
-    std::memset(hist, 0, kMagnitudeLevels * sizeof(uint32_t));
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = dst + static_cast<size_t>(dstStride) * y;
-        const uint16_t* m = magnitude + static_cast<size_t>(width) * y;
-        for (uint32_t x = 0; x < width; ++x)
-            if (row[x] == kCandidate) ++hist[m[x] & (kMagnitudeLevels - 1)];
-    }
+void CannyFindThresholds(const uint32_t* hist, float low, float high, CannyThresholds* out) {
     int32_t maxMag = 0;
     uint32_t total = 0;
-    for (uint32_t v = 1; v < kMagnitudeLevels; ++v) {
+    for (uint32_t v = 1; v < kCannyLevels; ++v) {
         if (hist[v]) maxMag = static_cast<int32_t>(v);
         total += hist[v];
     }
@@ -259,8 +247,23 @@ uint32_t CannyFindThresholds(const uint16_t* magnitude, const uint8_t* dst, uint
     out->high = r;
     const float scaledLow = static_cast<float>(r) * low;
     out->low = static_cast<int32_t>(static_cast<double>(scaledLow) + 0.5);
-    return 0;
 }
+
+namespace {
+
+// The candidate bytes (128) of eight map bytes, each of them 0, 128 or 255:
+// bit 7 of a byte is set for a candidate (high bit set, low bit clear).
+inline uint64_t CandidateBits(uint64_t v) { return v & ~(v << 7) & 0x8080808080808080ull; }
+
+inline uint64_t Load8Bytes(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline uint32_t LowestByte(uint64_t bits) { return static_cast<uint32_t>(__builtin_ctzll(bits)) >> 3; }
+
+}  // namespace
 
 namespace {
 
@@ -296,33 +299,58 @@ void CannyFollowEdges(uint8_t* edge, const uint16_t* magnitude, int16_t lowThres
 
 uint32_t CannyHysteresis(uint32_t* error, const uint16_t* magnitude, const uint8_t* suppression, uint32_t height,
                          uint32_t width, float low, float high, uint8_t* dst, uint32_t dstStride) {
+    PXArray<uint32_t> histogram;
+    if (!px::ScratchResize(histogram, kCannyLevels)) {
+        *error = PX_ERR_OUTOFMEMORY;
+        return PX_ERR_OUTOFMEMORY;
+    }
+    uint32_t* hist = histogram.Data();
+    std::memset(hist, 0, kCannyLevels * sizeof(uint32_t));
+    // The map (128 candidate, 255 not; the frame 255) and the histogram of
+    // the candidates' magnitudes, eight pixels at a time.
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = dst + static_cast<size_t>(dstStride) * y;
-        const uint8_t* s = suppression + static_cast<size_t>(width) * y;
         if (y == 0 || y == height - 1) {
             std::memset(row, kNoEdge, width);
             continue;
         }
-        for (uint32_t x = 0; x < width; ++x) row[x] = s[x] == kCandidate ? kCandidate : kNoEdge;
+        const uint8_t* s = suppression + static_cast<size_t>(width) * y;
+        const uint16_t* m = magnitude + static_cast<size_t>(width) * y;
+        uint32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64_t c = CandidateBits(Load8Bytes(s + x));
+            const uint64_t mapped = ~0ull ^ ((c >> 7) * 0x7F);
+            std::memcpy(row + x, &mapped, 8);
+            for (; c; c &= c - 1) ++hist[m[x + LowestByte(c)] & (kCannyLevels - 1)];
+        }
+        for (; x < width; ++x) {
+            const bool candidate = s[x] == kCandidate;
+            row[x] = candidate ? kCandidate : kNoEdge;
+            if (candidate) ++hist[m[x] & (kCannyLevels - 1)];
+        }
+        // The suppression plane's frame is 0, never a candidate.
         row[0] = kNoEdge;
         row[width - 1] = kNoEdge;
     }
     CannyThresholds t{};
-    if (const uint32_t code = CannyFindThresholds(magnitude, dst, height, width, dstStride, low, high, &t)) {
-        *error = code;
-        return code;
-    }
+    CannyFindThresholds(hist, low, high, &t);
     const auto lowThreshold = static_cast<int16_t>(t.low > 32767 ? 32767 : (t.low < -32768 ? -32768 : t.low));
     try {
         TraceStack stack;
+        // Seeds in raster order; tracing may turn later candidates of the
+        // same eight bytes into edges, so each is looked at again.
+        auto seed = [&](uint8_t* row, const uint16_t* m, uint32_t x) {
+            if (row[x] != kCandidate || static_cast<int32_t>(m[x]) < t.high) return;
+            row[x] = kEdge;
+            CannyFollowEdges(row + x, m + x, lowThreshold, width, dstStride, stack);
+        };
         for (uint32_t y = 1; y + 1 < height; ++y) {
             uint8_t* row = dst + static_cast<size_t>(dstStride) * y;
             const uint16_t* m = magnitude + static_cast<size_t>(width) * y;
-            for (uint32_t x = 1; x + 1 < width; ++x) {
-                if (row[x] != kCandidate || static_cast<int32_t>(m[x]) < t.high) continue;
-                row[x] = kEdge;
-                CannyFollowEdges(row + x, m + x, lowThreshold, width, dstStride, stack);
-            }
+            uint32_t x = 0;
+            for (; x + 8 <= width; x += 8)
+                for (uint64_t c = CandidateBits(Load8Bytes(row + x)); c; c &= c - 1) seed(row, m, x + LowestByte(c));
+            for (; x < width; ++x) seed(row, m, x);
         }
     } catch (const std::bad_alloc&) {
         *error = PX_ERR_OUTOFMEMORY;

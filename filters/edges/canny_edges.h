@@ -47,14 +47,14 @@ uint32_t CannyMagnitude(const uint16_t* smoothed, uint32_t height, uint32_t widt
 // the gradient (gx, gy) the central differences of the smoothed plane.
 void CannySuppressNonMaxima(const uint16_t* magnitude, const uint16_t* smoothed, uint32_t height, uint32_t width,
                             uint8_t* suppression);
-// The two thresholds of the hysteresis, from the candidates of the map
-// (128) and their magnitudes.
+// The two thresholds of the hysteresis from the histogram of the
+// candidates' magnitudes (kCannyLevels counters; entry 0 is not read).
+constexpr uint32_t kCannyLevels = 32768;
 struct CannyThresholds {
     int32_t high;
     int32_t low;
 };
-uint32_t CannyFindThresholds(const uint16_t* magnitude, const uint8_t* dst, uint32_t height, uint32_t width,
-                             uint32_t dstStride, float low, float high, CannyThresholds* out);
+void CannyFindThresholds(const uint32_t* hist, float low, float high, CannyThresholds* out);
 // Maps the suppression plane into dst, seeds every candidate at or above
 // the high threshold and traces from it; dst ends as 0 (edge) or 255.
 uint32_t CannyHysteresis(uint32_t* error, const uint16_t* magnitude, const uint8_t* suppression, uint32_t height,
