@@ -97,13 +97,12 @@ BENCHMARK(BM_SobelPool8)->Unit(benchmark::kMillisecond)->UseRealTime();
 // suppression, then the threshold search over its candidates.
 CannyThresholds OurThresholds(const Images& img) {
     const size_t n = img.src.size();
-    std::vector<uint16_t> smoothed(n), magnitude(n);
+    std::vector<uint16_t> magnitude(n);
     std::vector<uint8_t> suppression(n);
     CannyThresholds t{0, 0};
-    if (CannySmooth(img.src.data(), kSide, kSide, kSide, static_cast<float>(kSigma), smoothed.data()) ||
-        CannyMagnitude(smoothed.data(), kSide, kSide, magnitude.data()))
+    if (CannyCandidates(img.src.data(), kSide, kSide, kSide, static_cast<float>(kSigma), 0, magnitude.data(),
+                        suppression.data()))
         return t;
-    CannySuppressNonMaxima(magnitude.data(), smoothed.data(), kSide, kSide, suppression.data());
     std::vector<uint32_t> hist(kCannyLevels);
     for (size_t i = 0; i < n; ++i)
         if (suppression[i] == 128) ++hist[magnitude[i]];

@@ -53,53 +53,72 @@ void MakeCannyKernel(float sigma, PXArray<float>& kernel) {
     for (uint32_t i = 0; i < n; ++i) kernel[i] = kernel[i] / sum;
 }
 
-uint32_t CannySmooth(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
-                     uint16_t* smoothed) {
-    PXArray<float> kernel;
-    MakeCannyKernel(sigma, kernel);
-    if (!kernel.Data()) return PX_ERR_OUTOFMEMORY;
-    const float* k = kernel.Data();
-    const uint32_t n = kernel.Count();
-    const uint32_t half = n / 2;
-    // The vertical pass of row y needs the horizontal rows y - half ..
-    // y + half: a ring of that many rows (fewer when the image is lower).
-    const uint32_t ringRows = n < height ? n : height;
-    uint32_t ringSamples = 0;
-    PXArray<float> ring, scratch;
-    PXArray<const float*> rows;
-    PXArray<float> weights;
-    if (!px::CheckedMul(ringRows, width, &ringSamples) || !px::ScratchResize(ring, ringSamples) ||
-        !px::ScratchResize(scratch, 2 * width) || !px::ScratchResize(rows, n) || !px::ScratchResize(weights, n))
-        return PX_ERR_OUTOFMEMORY;
-    float full = 0.0f;
-    for (uint32_t j = 0; j < n; ++j) full += k[j];
-    const bool avx2 = px::SimdAvailable(px::SimdKind::kAvx2);
-    const auto rowH = avx2 ? px::canny_avx2::SmoothRowH : px::canny_base::SmoothRowH;
-    const auto rowV = avx2 ? px::canny_avx2::SmoothRowV : px::canny_base::SmoothRowV;
-    float* rowF = scratch.Data();
-    float* acc = scratch.Data() + width;
-    auto ringRow = [&](uint32_t r) { return ring.Data() + static_cast<size_t>(r % ringRows) * width; };
+namespace {
 
-    uint32_t made = 0;  // horizontal rows made so far
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t last = y + half < height ? y + half : height - 1;
-        for (; made <= last; ++made)
-            rowH(src + static_cast<size_t>(srcStride) * made, width, k, n, full, rowF, acc, ringRow(made));
+// The own smoothing, one output row at a time in ascending order: a ring of
+// horizontal rows (the taps of the vertical pass need rows y - half ..
+// y + half), then the vertical pass of the row.
+class CannyRowSmoother {
+public:
+    // PX_ERR_OUTOFMEMORY without the kernel or the ring.
+    uint32_t Init(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma) {
+        src_ = src;
+        height_ = height;
+        width_ = width;
+        srcStride_ = srcStride;
+        MakeCannyKernel(sigma, kernel_);
+        if (!kernel_.Data()) return PX_ERR_OUTOFMEMORY;
+        const uint32_t n = kernel_.Count();
+        ringRows_ = n < height ? n : height;
+        uint32_t ringSamples = 0;
+        if (!px::CheckedMul(ringRows_, width, &ringSamples) || !px::ScratchResize(ring_, ringSamples) ||
+            !px::ScratchResize(scratch_, 2 * width) || !px::ScratchResize(rows_, n) || !px::ScratchResize(weights_, n))
+            return PX_ERR_OUTOFMEMORY;
+        full_ = 0.0f;
+        for (uint32_t j = 0; j < n; ++j) full_ += kernel_[j];
+        const bool avx2 = px::SimdAvailable(px::SimdKind::kAvx2);
+        rowH_ = avx2 ? px::canny_avx2::SmoothRowH : px::canny_base::SmoothRowH;
+        rowV_ = avx2 ? px::canny_avx2::SmoothRowV : px::canny_base::SmoothRowV;
+        made_ = 0;
+        return 0;
+    }
+
+    // Row y of the smoothed image times 90, rounded.
+    void Make(uint32_t y, uint16_t* out) {
+        const float* k = kernel_.Data();
+        const uint32_t n = kernel_.Count(), half = n / 2;
+        float* rowF = scratch_.Data();
+        float* acc = scratch_.Data() + width_;
+        const uint32_t last = y + half < height_ ? y + half : height_ - 1;
+        for (; made_ <= last; ++made_)
+            rowH_(src_ + static_cast<size_t>(srcStride_) * made_, width_, k, n, full_, rowF, acc, RingRow(made_));
         // The taps inside the image, in tap order, and the sum of their weights.
         uint32_t count = 0;
         float weight = 0.0f;
         for (uint32_t j = 0; j < n; ++j) {
             const int64_t at = static_cast<int64_t>(y) + j - half;
-            if (at < 0 || at >= static_cast<int64_t>(height)) continue;
-            rows[count] = ringRow(static_cast<uint32_t>(at));
-            weights[count] = k[j];
+            if (at < 0 || at >= static_cast<int64_t>(height_)) continue;
+            rows_[count] = RingRow(static_cast<uint32_t>(at));
+            weights_[count] = k[j];
             weight += k[j];
             ++count;
         }
-        rowV(rows.Data(), weights.Data(), count, weight, width, acc, smoothed + static_cast<size_t>(width) * y);
+        rowV_(rows_.Data(), weights_.Data(), count, weight, width_, acc, out);
     }
-    return 0;
-}
+
+private:
+    float* RingRow(uint32_t r) { return ring_.Data() + static_cast<size_t>(r % ringRows_) * width_; }
+
+    const uint8_t* src_ = nullptr;
+    uint32_t height_ = 0, width_ = 0, srcStride_ = 0, ringRows_ = 0, made_ = 0;
+    float full_ = 0.0f;
+    PXArray<float> kernel_, ring_, scratch_, weights_;
+    PXArray<const float*> rows_;
+    decltype(&px::canny_base::SmoothRowH) rowH_ = nullptr;
+    decltype(&px::canny_base::SmoothRowV) rowV_ = nullptr;
+};
+
+}  // namespace
 
 uint32_t CannySmoothByBlur(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
                            uint16_t* smoothed) {
@@ -135,18 +154,6 @@ void CannyMagnitudeRowScalar(const uint16_t* up, const uint16_t* cur, const uint
 
 }  // namespace px
 
-uint32_t CannyMagnitude(const uint16_t* smoothed, uint32_t height, uint32_t width, uint16_t* magnitude) {
-    const auto row = px::PickRowFn(px::SimdKind::kAvx2, px::CannyMagnitudeRowAvx2, px::CannyMagnitudeRowScalar);
-    for (uint32_t y = 0; y < height; ++y) {
-        // One-sided differences on the first and last row.
-        const uint16_t* cur = smoothed + static_cast<size_t>(width) * y;
-        const uint16_t* up = y == 0 ? cur : cur - width;
-        const uint16_t* down = y + 1 == height ? cur : cur + width;
-        row(up, cur, down, width, magnitude + static_cast<size_t>(width) * y);
-    }
-    return 0;
-}
-
 namespace {
 
 // The octant of a gradient: bit 2 gx < 0, bit 1 gy < 0, bit 0 the gradient
@@ -178,8 +185,8 @@ constexpr uint8_t kOctantTerms[8][8] = {
 
 namespace px {
 
-void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* smoothed, uint32_t width, uint32_t begin,
-                            uint32_t end, uint8_t* out) {
+void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
+                            uint32_t width, uint32_t begin, uint32_t end, uint8_t* out) {
     const auto w = static_cast<ptrdiff_t>(width);
     // Element offsets of the terms of each octant.
     ptrdiff_t offsets[8][8];
@@ -192,8 +199,8 @@ void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* smoothed, uint3
             out[x] = kNoEdge;
             continue;
         }
-        const int32_t gx = static_cast<int32_t>(smoothed[x + 1]) - smoothed[x - 1];
-        const int32_t gy = static_cast<int32_t>(smoothed[x + w]) - smoothed[static_cast<ptrdiff_t>(x) - w];
+        const int32_t gx = static_cast<int32_t>(sCur[x + 1]) - sCur[x - 1];
+        const int32_t gy = static_cast<int32_t>(sDown[x]) - sUp[x];
         const float mf = static_cast<float>(m00);
         const float xperp = -static_cast<float>(gx) / mf;
         const float yperp = static_cast<float>(gy) / mf;
@@ -210,23 +217,70 @@ void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* smoothed, uint3
 
 }  // namespace px
 
-void CannySuppressNonMaxima(const uint16_t* magnitude, const uint16_t* smoothed, uint32_t height, uint32_t width,
-                            uint8_t* suppression) {
-    const auto row = px::PickRowFn(px::SimdKind::kAvx2, px::CannySuppressRowAvx2, px::CannySuppressRowScalar);
-    for (uint32_t y = 0; y < height; ++y) {
+namespace {
+
+// Magnitudes and suppression of the whole image from its smoothed rows,
+// taken in ascending order from next(y, row): smoothed row r, then the
+// magnitudes of row r - 1 (its neighbours r - 2 and r now known), then the
+// suppression of row r - 2 (its magnitudes r - 3 .. r - 1 now known). A ring
+// of four smoothed rows is all the pass keeps of the smoothed image.
+template <typename Next>
+uint32_t GradientPass(Next&& next, uint32_t height, uint32_t width, uint16_t* magnitude, uint8_t* suppression) {
+    PXArray<uint16_t> ring;
+    if (!px::ScratchResize(ring, 4 * width)) return PX_ERR_OUTOFMEMORY;
+    auto smoothed = [&](uint32_t r) { return ring.Data() + static_cast<size_t>(r & 3) * width; };
+    const auto magRow = px::PickRowFn(px::SimdKind::kAvx2, px::CannyMagnitudeRowAvx2, px::CannyMagnitudeRowScalar);
+    const auto nmsRow = px::PickRowFn(px::SimdKind::kAvx2, px::CannySuppressRowAvx2, px::CannySuppressRowScalar);
+    // One-sided differences on the first and last row.
+    auto magnitudes = [&](uint32_t y) {
+        const uint16_t* cur = smoothed(y);
+        magRow(y == 0 ? cur : smoothed(y - 1), cur, y + 1 == height ? cur : smoothed(y + 1), width,
+               magnitude + static_cast<size_t>(width) * y);
+    };
+    // Rows 0 and height - 1 and columns 0 and width - 1 are 0; rows 1 ..
+    // height - 3 and columns 1 .. width - 3 are examined; the rest is 255.
+    auto suppress = [&](uint32_t y) {
         uint8_t* out = suppression + static_cast<size_t>(width) * y;
         if (y == 0 || y == height - 1) {
             std::memset(out, 0, width);
-            continue;
+            return;
         }
         std::memset(out, kNoEdge, width);
         out[0] = 0;
         out[width - 1] = 0;
-        // Rows 1 .. height - 3 and columns 1 .. width - 3 are examined.
-        if (y > height - 3 || width < 4) continue;
-        const size_t at = static_cast<size_t>(width) * y;
-        row(magnitude + at, smoothed + at, width, 1, width - 2, out);
+        if (y > height - 3 || width < 4) return;
+        nmsRow(magnitude + static_cast<size_t>(width) * y, smoothed(y - 1), smoothed(y), smoothed(y + 1), width, 1,
+               width - 2, out);
+    };
+    for (uint32_t r = 0; r < height; ++r) {
+        next(r, smoothed(r));
+        if (r >= 1) magnitudes(r - 1);
+        if (r >= 2) suppress(r - 2);
     }
+    magnitudes(height - 1);
+    suppress(height - 2);
+    suppress(height - 1);
+    return 0;
+}
+
+}  // namespace
+
+uint32_t CannyCandidates(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
+                         uint8_t options, uint16_t* magnitude, uint8_t* suppression) {
+    if (options & 1u) {
+        uint32_t count = 0;
+        PXArray<uint16_t> plane;
+        if (!px::CheckedMul(width, height, &count) || !px::ScratchResize(plane, count)) return PX_ERR_OUTOFMEMORY;
+        if (const uint32_t code = CannySmoothByBlur(src, height, width, srcStride, sigma, plane.Data())) return code;
+        const uint16_t* p = plane.Data();
+        return GradientPass(
+            [&](uint32_t y, uint16_t* row) { std::memcpy(row, p + static_cast<size_t>(width) * y, width * 2); },
+            height, width, magnitude, suppression);
+    }
+    CannyRowSmoother smoother;
+    if (const uint32_t code = smoother.Init(src, height, width, srcStride, sigma)) return code;
+    return GradientPass([&](uint32_t y, uint16_t* row) { smoother.Make(y, row); }, height, width, magnitude,
+                        suppression);
 }
 
 void CannyFindThresholds(const uint32_t* hist, float low, float high, CannyThresholds* out) {
@@ -386,28 +440,17 @@ bool DetectCannyEdges(uint32_t* error, const uint8_t* src, uint32_t width, uint3
     if (!px::CheckedMul(width, height, &count)) return fail(PX_ERR_OUTOFMEMORY);
     const auto sigmaF = static_cast<float>(sigma), lowF = static_cast<float>(low), highF = static_cast<float>(high);
 
-    PXArray<uint16_t> smoothed;
-    if (!px::ScratchResize(smoothed, count)) return fail(PX_ERR_OUTOFMEMORY);
-    const uint32_t smoothCode = (options & 1u) ? CannySmoothByBlur(src, height, width, srcStride, sigmaF, smoothed.Data())
-                                               : CannySmooth(src, height, width, srcStride, sigmaF, smoothed.Data());
-    if (smoothCode) return fail(smoothCode);
-    if (const uint32_t code = px::ReportProgress(1, 5)) return fail(code);
-
-    // The differences of the smoothed plane are taken where they are used
-    // (the magnitudes, then the gradient at each examined pixel), so the
-    // difference stage keeps no planes of its own.
-    if (const uint32_t code = px::ReportProgress(2, 5)) return fail(code);
-
+    // Smoothing, differences, magnitudes and suppression run as one pass
+    // over the rows; their four reports follow it.
     PXArray<uint16_t> magnitude;
-    if (!px::ScratchResize(magnitude, count)) return fail(PX_ERR_OUTOFMEMORY);
-    if (const uint32_t code = CannyMagnitude(smoothed.Data(), height, width, magnitude.Data())) return fail(code);
-    if (const uint32_t code = px::ReportProgress(3, 5)) return fail(code);
-
     PXArray<uint8_t> suppression;
-    if (!px::ScratchResize(suppression, count)) return fail(PX_ERR_OUTOFMEMORY);
-    CannySuppressNonMaxima(magnitude.Data(), smoothed.Data(), height, width, suppression.Data());
-    smoothed.Release();
-    if (const uint32_t code = px::ReportProgress(4, 5)) return fail(code);
+    if (!px::ScratchResize(magnitude, count) || !px::ScratchResize(suppression, count))
+        return fail(PX_ERR_OUTOFMEMORY);
+    if (const uint32_t code = CannyCandidates(src, height, width, srcStride, sigmaF, options, magnitude.Data(),
+                                              suppression.Data()))
+        return fail(code);
+    for (uint32_t stage = 1; stage <= 4; ++stage)
+        if (const uint32_t code = px::ReportProgress(stage, 5)) return fail(code);
 
     uint32_t hysteresisError = 0;
     if (CannyHysteresis(&hysteresisError, magnitude.Data(), suppression.Data(), height, width, lowF, highF, dst,

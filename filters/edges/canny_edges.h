@@ -30,23 +30,22 @@ void MakeCannyKernel(float sigma, PXArray<float>& kernel);
 // The stages. Each returns 0 on success, PX_ERR_OUTOFMEMORY without scratch
 // memory (the blur may also give its own code).
 //
-// smoothed = the image smoothed and scaled by 90: a horizontal then a
-// vertical pass of the kernel, taps outside the image dropped and the rest
-// renormalised, rounded at the end.
-uint32_t CannySmooth(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
-                     uint16_t* smoothed);
-// smoothed = 90 x the library's Gaussian blur of the image (no rounding).
+// The smoothing is the image smoothed and scaled by 90. The own smoothing
+// (options bit 0 clear) is a horizontal then a vertical pass of the
+// kernel, taps outside the image dropped and the rest renormalised,
+// rounded at the end; with bit 0 it is 90 x the library's Gaussian blur of
+// the image (no rounding).
 uint32_t CannySmoothByBlur(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
                            uint16_t* smoothed);
-// The gradient magnitudes of the smoothed plane: dx and dy the central
-// differences (one-sided on the first and last row and column), magnitude =
-// trunc(sqrtf(dx^2 + dy^2) + 0.5) in single precision. Width and height >= 2.
-uint32_t CannyMagnitude(const uint16_t* smoothed, uint32_t height, uint32_t width, uint16_t* magnitude);
-// 128 for candidates, 255 for examined pixels that are not, 0 on the outer
-// frame; rows 1 .. height - 3 and columns 1 .. width - 3 are examined, with
-// the gradient (gx, gy) the central differences of the smoothed plane.
-void CannySuppressNonMaxima(const uint16_t* magnitude, const uint16_t* smoothed, uint32_t height, uint32_t width,
-                            uint8_t* suppression);
+// Smoothing, differences, magnitudes and suppression in one pass over the
+// rows. dx and dy are the central differences of the smoothed image
+// (one-sided on the first and last row and column), magnitude =
+// trunc(sqrtf(dx^2 + dy^2) + 0.5) in single precision. suppression gets
+// 128 for candidates, 255 for pixels that are not, 0 on the outer frame;
+// rows 1 .. height - 3 and columns 1 .. width - 3 are examined. Width and
+// height >= 3; both planes hold width x height elements.
+uint32_t CannyCandidates(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
+                         uint8_t options, uint16_t* magnitude, uint8_t* suppression);
 // The two thresholds of the hysteresis from the histogram of the
 // candidates' magnitudes (kCannyLevels counters; entry 0 is not read).
 constexpr uint32_t kCannyLevels = 32768;

@@ -8,11 +8,12 @@
 // (the row itself on the first and last row), differences one-sided on the
 // first and last column: out[x] = trunc(sqrtf(dx^2 + dy^2) + 0.5).
 //
-// Suppression rows: mag and smoothed point at row y of planes whose rows
-// hold `width` elements; the rows above and below exist. The kernels
-// examine the columns x in [begin, end) (1 <= begin, end + 1 <= width),
-// with gx and gy the central differences of the smoothed plane, and write
-// out[x]: 128 for a candidate, 255 otherwise.
+// Suppression rows: mag points at row y of the magnitude plane (rows of
+// `width` elements; the rows above and below exist), sUp, sCur and sDown at
+// the smoothed rows y - 1, y and y + 1. The kernels examine the columns x
+// in [begin, end) (1 <= begin, end + 1 <= width), with gx and gy the
+// central differences of the smoothed rows, and write out[x]: 128 for a
+// candidate, 255 otherwise.
 //
 // Each AVX2 kernel and its scalar twin do the same single-precision
 // arithmetic on every pixel (no fused multiply-add), so their results are
@@ -24,6 +25,7 @@
 namespace px {
 
 namespace canny_base {
+void SmoothRowEdges(const float* rowF, uint32_t width, const float* k, uint32_t n, float* out);
 void SmoothRowH(const uint8_t* row, uint32_t width, const float* k, uint32_t n, float full, float* rowF, float* acc,
                 float* out);
 void SmoothRowV(const float* const* rows, const float* kv, uint32_t count, float weight, uint32_t width, float* acc,
@@ -47,11 +49,11 @@ void CannyMagnitudeRowScalar(const uint16_t* up, const uint16_t* cur, const uint
 void CannyMagnitudeRowAvx2(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
                            uint16_t* out);
 
-using CannySuppressRowFn = void (*)(const uint16_t* mag, const uint16_t* smoothed, uint32_t width, uint32_t begin,
-                                    uint32_t end, uint8_t* out);
-void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* smoothed, uint32_t width, uint32_t begin,
-                            uint32_t end, uint8_t* out);
-void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* smoothed, uint32_t width, uint32_t begin,
-                          uint32_t end, uint8_t* out);
+using CannySuppressRowFn = void (*)(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur,
+                                    const uint16_t* sDown, uint32_t width, uint32_t begin, uint32_t end, uint8_t* out);
+void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
+                            uint32_t width, uint32_t begin, uint32_t end, uint8_t* out);
+void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
+                          uint32_t width, uint32_t begin, uint32_t end, uint8_t* out);
 
 }  // namespace px

@@ -51,12 +51,10 @@ void CannyMagnitudeRowAvx2(const uint16_t* up, const uint16_t* cur, const uint16
     CannyMagnitudeColumns(up, cur, down, width, x, width, out);
 }
 
-void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* smoothed, uint32_t width, uint32_t begin,
-                          uint32_t end, uint8_t* out) {
+void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
+                          uint32_t width, uint32_t begin, uint32_t end, uint8_t* out) {
     const uint16_t* up = mag - width;
     const uint16_t* down = mag + width;
-    const uint16_t* sUp = smoothed - width;
-    const uint16_t* sDown = smoothed + width;
     const __m256 zero = _mm256_setzero_ps();
     const __m256 sign = _mm256_set1_ps(-0.0f);
     const __m256i candidate = _mm256_set1_epi32(128), spare = _mm256_set1_epi32(127);
@@ -65,7 +63,7 @@ void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* smoothed, uint32_
         const __m256 UL = Load8(up + x - 1), U = Load8(up + x), UR = Load8(up + x + 1);
         const __m256 L = Load8(mag + x - 1), M = Load8(mag + x), R = Load8(mag + x + 1);
         const __m256 DL = Load8(down + x - 1), D = Load8(down + x), DR = Load8(down + x + 1);
-        const __m256 gx = _mm256_cvtepi32_ps(_mm256_sub_epi32(Load8i(smoothed + x + 1), Load8i(smoothed + x - 1)));
+        const __m256 gx = _mm256_cvtepi32_ps(_mm256_sub_epi32(Load8i(sCur + x + 1), Load8i(sCur + x - 1)));
         const __m256 gy = _mm256_cvtepi32_ps(_mm256_sub_epi32(Load8i(sDown + x), Load8i(sUp + x)));
         const __m256 xp = _mm256_div_ps(_mm256_xor_ps(gx, sign), M);
         const __m256 yp = _mm256_div_ps(gy, M);
@@ -98,7 +96,7 @@ void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* smoothed, uint32_
         const uint64_t bytes = lo | (static_cast<uint64_t>(hi) << 32);
         __builtin_memcpy(out + x, &bytes, 8);
     }
-    if (x < end) CannySuppressRowScalar(mag, smoothed, width, x, end, out);
+    if (x < end) CannySuppressRowScalar(mag, sUp, sCur, sDown, width, x, end, out);
 }
 
 }  // namespace px

@@ -1,3 +1,64 @@
-// The smoothing rows of the Canny detector built for AVX2.
-#define PX_CANNY_ROWS_NAMESPACE canny_avx2
-#include "filters/edges/canny_smooth_rows.h"
+// The smoothing rows of the Canny detector for AVX2: per sample the same
+// single-precision products and sums, in the same order, as the baseline
+// rows of canny_smooth_rows.h, with the sum kept in a register across the
+// taps.
+#include <immintrin.h>
+
+#include "filters/edges/canny_rows.h"
+
+namespace px {
+namespace canny_avx2 {
+
+void SmoothRowH(const uint8_t* row, uint32_t width, const float* k, uint32_t n, float full, float* rowF, float* acc,
+                float* out) {
+    const uint32_t half = n / 2;
+    uint32_t x = 0;
+    for (; x + 8 <= width; x += 8)
+        _mm256_storeu_ps(rowF + x, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x)))));
+    for (; x < width; ++x) rowF[x] = static_cast<float>(row[x]);
+    const uint32_t innerEnd = width > half ? width - half : 0;
+    if (half < innerEnd) {
+        const uint32_t m = innerEnd - half;
+        const __m256 w = _mm256_set1_ps(full);
+        uint32_t i = 0;
+        for (; i + 8 <= m; i += 8) {
+            __m256 sum = _mm256_setzero_ps();
+            for (uint32_t j = 0; j < n; ++j)
+                sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(rowF + i + j), _mm256_set1_ps(k[j])));
+            _mm256_storeu_ps(out + half + i, _mm256_div_ps(sum, w));
+        }
+        for (; i < m; ++i) {
+            float sum = 0.0f;
+            for (uint32_t j = 0; j < n; ++j) sum += rowF[i + j] * k[j];
+            out[half + i] = sum / full;
+        }
+    }
+    (void)acc;
+    canny_base::SmoothRowEdges(rowF, width, k, n, out);
+}
+
+void SmoothRowV(const float* const* rows, const float* kv, uint32_t count, float weight, uint32_t width, float* acc,
+                uint16_t* out) {
+    (void)acc;
+    const __m256d scale = _mm256_set1_pd(90.0), w = _mm256_set1_pd(weight), half = _mm256_set1_pd(0.5);
+    uint32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m256 sum = _mm256_setzero_ps();
+        for (uint32_t t = 0; t < count; ++t)
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(rows[t] + x), _mm256_set1_ps(kv[t])));
+        const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(sum));
+        const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(sum, 1));
+        const __m128i a = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(lo, scale), w), half));
+        const __m128i b = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(hi, scale), w), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi32(a, b));
+    }
+    for (; x < width; ++x) {
+        float sum = 0.0f;
+        for (uint32_t t = 0; t < count; ++t) sum += rows[t][x] * kv[t];
+        out[x] = static_cast<uint16_t>(static_cast<int32_t>(static_cast<double>(sum) * 90.0 / weight + 0.5));
+    }
+}
+
+}  // namespace canny_avx2
+}  // namespace px

@@ -5,11 +5,32 @@
 // single-precision additions and products per sample, in the same order
 // (no fused multiply-add), so their results are equal.
 //
-// Include with PX_CANNY_ROWS_NAMESPACE defined.
+// Include with PX_CANNY_ROWS_NAMESPACE defined. The AVX2 build of the
+// horizontal and vertical rows is written out with intrinsics in
+// canny_smooth_avx2.cpp (the same operations in the same order per
+// sample); it takes the edge columns from the baseline.
 #include <cstdint>
 
 namespace px {
 namespace PX_CANNY_ROWS_NAMESPACE {
+
+// The columns of a row whose taps leave it: the taps inside, renormalised.
+void SmoothRowEdges(const float* rowF, uint32_t width, const float* k, uint32_t n, float* out) {
+    const uint32_t half = n / 2;
+    const uint32_t innerEnd = width > half ? width - half : 0;
+    for (uint32_t x = 0; x < width; ++x) {
+        if (x == half && half < innerEnd) x = innerEnd;
+        if (x >= width) break;
+        float sum = 0.0f, weight = 0.0f;
+        for (uint32_t j = 0; j < n; ++j) {
+            const int64_t at = static_cast<int64_t>(x) + j - half;
+            if (at < 0 || at >= static_cast<int64_t>(width)) continue;
+            sum += rowF[at] * k[j];
+            weight += k[j];
+        }
+        out[x] = sum / weight;
+    }
+}
 
 // One row of the horizontal pass: out[x] = the kernel sum over the samples
 // x + j - half inside the row, divided by the sum of the taps used
@@ -29,19 +50,7 @@ void SmoothRowH(const uint8_t* row, uint32_t width, const float* k, uint32_t n, 
         }
         for (uint32_t x = 0; x < m; ++x) out[half + x] = acc[x] / full;
     }
-    // Columns whose taps leave the row: the taps inside, renormalised.
-    for (uint32_t x = 0; x < width; ++x) {
-        if (x == half && half < innerEnd) x = innerEnd;
-        if (x >= width) break;
-        float sum = 0.0f, weight = 0.0f;
-        for (uint32_t j = 0; j < n; ++j) {
-            const int64_t at = static_cast<int64_t>(x) + j - half;
-            if (at < 0 || at >= static_cast<int64_t>(width)) continue;
-            sum += rowF[at] * k[j];
-            weight += k[j];
-        }
-        out[x] = sum / weight;
-    }
+    SmoothRowEdges(rowF, width, k, n, out);
 }
 
 // One row of the vertical pass over the `count` rows of the taps inside
