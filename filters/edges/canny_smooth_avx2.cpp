@@ -22,6 +22,22 @@ void SmoothRowH(const uint8_t* row, uint32_t width, const float* k, uint32_t n, 
         const uint32_t m = innerEnd - half;
         const __m256 w = _mm256_set1_ps(full);
         uint32_t i = 0;
+        // Four vectors at a time: independent sums keep the adders busy.
+        for (; i + 32 <= m; i += 32) {
+            __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+            for (uint32_t j = 0; j < n; ++j) {
+                const __m256 kj = _mm256_set1_ps(k[j]);
+                const float* r = rowF + i + j;
+                s0 = _mm256_add_ps(s0, _mm256_mul_ps(_mm256_loadu_ps(r), kj));
+                s1 = _mm256_add_ps(s1, _mm256_mul_ps(_mm256_loadu_ps(r + 8), kj));
+                s2 = _mm256_add_ps(s2, _mm256_mul_ps(_mm256_loadu_ps(r + 16), kj));
+                s3 = _mm256_add_ps(s3, _mm256_mul_ps(_mm256_loadu_ps(r + 24), kj));
+            }
+            _mm256_storeu_ps(out + half + i, _mm256_div_ps(s0, w));
+            _mm256_storeu_ps(out + half + i + 8, _mm256_div_ps(s1, w));
+            _mm256_storeu_ps(out + half + i + 16, _mm256_div_ps(s2, w));
+            _mm256_storeu_ps(out + half + i + 24, _mm256_div_ps(s3, w));
+        }
         for (; i + 8 <= m; i += 8) {
             __m256 sum = _mm256_setzero_ps();
             for (uint32_t j = 0; j < n; ++j)
@@ -42,16 +58,35 @@ void SmoothRowV(const float* const* rows, const float* kv, uint32_t count, float
                 uint16_t* out) {
     (void)acc;
     const __m256d scale = _mm256_set1_pd(90.0), w = _mm256_set1_pd(weight), half = _mm256_set1_pd(0.5);
-    uint32_t x = 0;
-    for (; x + 8 <= width; x += 8) {
-        __m256 sum = _mm256_setzero_ps();
-        for (uint32_t t = 0; t < count; ++t)
-            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(rows[t] + x), _mm256_set1_ps(kv[t])));
+    auto store = [&](__m256 sum, uint16_t* to) {
         const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(sum));
         const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(sum, 1));
         const __m128i a = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(lo, scale), w), half));
         const __m128i b = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(hi, scale), w), half));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi32(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi32(a, b));
+    };
+    uint32_t x = 0;
+    // Four vectors at a time: independent sums keep the adders busy.
+    for (; x + 32 <= width; x += 32) {
+        __m256 s0 = _mm256_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+        for (uint32_t t = 0; t < count; ++t) {
+            const __m256 kt = _mm256_set1_ps(kv[t]);
+            const float* r = rows[t] + x;
+            s0 = _mm256_add_ps(s0, _mm256_mul_ps(_mm256_loadu_ps(r), kt));
+            s1 = _mm256_add_ps(s1, _mm256_mul_ps(_mm256_loadu_ps(r + 8), kt));
+            s2 = _mm256_add_ps(s2, _mm256_mul_ps(_mm256_loadu_ps(r + 16), kt));
+            s3 = _mm256_add_ps(s3, _mm256_mul_ps(_mm256_loadu_ps(r + 24), kt));
+        }
+        store(s0, out + x);
+        store(s1, out + x + 8);
+        store(s2, out + x + 16);
+        store(s3, out + x + 24);
+    }
+    for (; x + 8 <= width; x += 8) {
+        __m256 sum = _mm256_setzero_ps();
+        for (uint32_t t = 0; t < count; ++t)
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_loadu_ps(rows[t] + x), _mm256_set1_ps(kv[t])));
+        store(sum, out + x);
     }
     for (; x < width; ++x) {
         float sum = 0.0f;
