@@ -19,11 +19,9 @@ inline __m256 Term(__m256 a, __m256 b, __m256 c, __m256 d, __m256 xp, __m256 yp)
     return _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(a, b), xp), _mm256_mul_ps(_mm256_sub_ps(c, d), yp));
 }
 
-// The value of each lane's octant (bit 2 gx < 0, bit 1 gy < 0, bit 0 steep).
-inline __m256 Pick(const __m256 (&o)[8], __m256 sx, __m256 sy, __m256 steep) {
-    const __m256 a = _mm256_blendv_ps(_mm256_blendv_ps(o[0], o[1], steep), _mm256_blendv_ps(o[2], o[3], steep), sy);
-    const __m256 b = _mm256_blendv_ps(_mm256_blendv_ps(o[4], o[5], steep), _mm256_blendv_ps(o[6], o[7], steep), sy);
-    return _mm256_blendv_ps(a, b, sx);
+// The value of each lane's pair (bit 1 gy < 0, bit 0 steep).
+inline __m256 Pick(const __m256 (&o)[4], __m256 sy, __m256 steep) {
+    return _mm256_blendv_ps(_mm256_blendv_ps(o[0], o[1], steep), _mm256_blendv_ps(o[2], o[3], steep), sy);
 }
 
 }  // namespace
@@ -67,26 +65,28 @@ void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* sUp, const uint16
         const __m256 gy = _mm256_cvtepi32_ps(_mm256_sub_epi32(Load8i(sDown + x), Load8i(sUp + x)));
         const __m256 xp = _mm256_div_ps(_mm256_xor_ps(gx, sign), M);
         const __m256 yp = _mm256_div_ps(gy, M);
-        const __m256 mag1[8] = {
-            Term(M, L, UL, L, xp, yp),  Term(U, UL, U, M, xp, yp), Term(M, L, L, DL, xp, yp),
-            Term(D, DL, M, D, xp, yp),  Term(R, M, UR, R, xp, yp), Term(UR, U, U, M, xp, yp),
-            Term(R, M, R, DR, xp, yp),  Term(DR, D, M, D, xp, yp),
-        };
-        const __m256 mag2[8] = {
-            Term(M, R, DR, R, xp, yp),  Term(D, DR, D, M, xp, yp), Term(M, R, R, UR, xp, yp),
-            Term(U, UR, M, U, xp, yp),  Term(L, M, DL, L, xp, yp), Term(DL, D, D, M, xp, yp),
-            Term(L, M, L, UL, xp, yp),  Term(UL, U, M, U, xp, yp),
-        };
+        // The octants of gx < 0 mirror those of gx >= 0 through the pixel:
+        // their two comparisons are the negated second and first ones of
+        // the octant of (-gx, -gy), so four pairs serve all eight (the
+        // negations are exact).
+        const __m256 first[4] = {Term(M, L, UL, L, xp, yp), Term(U, UL, U, M, xp, yp), Term(M, L, L, DL, xp, yp),
+                                 Term(D, DL, M, D, xp, yp)};
+        const __m256 second[4] = {Term(M, R, DR, R, xp, yp), Term(D, DR, D, M, xp, yp), Term(M, R, R, UR, xp, yp),
+                                  Term(U, UR, M, U, xp, yp)};
         const __m256 sx = _mm256_cmp_ps(gx, zero, _CMP_LT_OQ);
         const __m256 sy = _mm256_cmp_ps(gy, zero, _CMP_LT_OQ);
         const __m256 ax = _mm256_andnot_ps(sign, gx), ay = _mm256_andnot_ps(sign, gy);
         const __m256 steep = _mm256_blendv_ps(_mm256_cmp_ps(ay, ax, _CMP_GT_OQ), _mm256_cmp_ps(ay, ax, _CMP_GE_OQ),
                                               _mm256_and_ps(sx, sy));
-        const __m256 m1 = Pick(mag1, sx, sy, steep);
-        const __m256 m2 = Pick(mag2, sx, sy, steep);
-        const __m256 reject = _mm256_or_ps(
-            _mm256_or_ps(_mm256_cmp_ps(m1, zero, _CMP_GT_OQ), _mm256_cmp_ps(m2, zero, _CMP_GT_OQ)),
-            _mm256_or_ps(_mm256_cmp_ps(m2, zero, _CMP_EQ_OQ), _mm256_cmp_ps(M, zero, _CMP_EQ_OQ)));
+        const __m256 row = _mm256_xor_ps(sx, sy);  // gy < 0 after the mirror
+        const __m256 p1 = Pick(first, row, steep);
+        const __m256 p2 = Pick(second, row, steep);
+        // gx >= 0: mag1 = p1, mag2 = p2, rejected when mag1 > 0, mag2 > 0 or
+        // mag2 = 0. gx < 0: mag1 = -p2, mag2 = -p1.
+        const __m256 rejectRight = _mm256_or_ps(_mm256_cmp_ps(p1, zero, _CMP_GT_OQ), _mm256_cmp_ps(p2, zero, _CMP_GE_OQ));
+        const __m256 rejectLeft = _mm256_or_ps(_mm256_cmp_ps(p2, zero, _CMP_LT_OQ), _mm256_cmp_ps(p1, zero, _CMP_LE_OQ));
+        const __m256 reject =
+            _mm256_or_ps(_mm256_blendv_ps(rejectRight, rejectLeft, sx), _mm256_cmp_ps(M, zero, _CMP_EQ_OQ));
         // 255 where rejected, 128 for candidates, packed to bytes.
         const __m256i v = _mm256_or_si256(candidate, _mm256_and_si256(_mm256_castps_si256(reject), spare));
         const __m256i w16 = _mm256_packus_epi32(v, v);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/simd.h"
+#include "filters/edges/canny_rows.h"
 #include "filters/edges/edges_reference.h"
 #include "filters/gaussian_blur.h"
 #include "px6.h"
@@ -242,6 +244,41 @@ TEST_F(CannyEdges, ErrorsAndProgress) {
         EXPECT_EQ(error, 0u);
         EXPECT_TRUE(p.log.calls.empty());
     }
+}
+
+TEST_F(CannyEdges, Avx2RowsEqualTheScalarTwins) {
+    if (!px::SimdAvailable(px::SimdKind::kAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
+    // Suppression and magnitude rows over smoothed values of the full range
+    // (0 .. 255 x 90), with flat runs so that zero gradients and ties occur.
+    std::mt19937 rng(17);
+    for (uint32_t width : {4u, 9u, 10u, 11u, 17u, 18u, 40u, 77u}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<uint16_t> smoothed(3 * width), mag(3 * width);
+            for (size_t i = 0; i < smoothed.size(); ++i)
+                smoothed[i] = (i > 0 && rng() % 3 == 0) ? smoothed[i - 1] : static_cast<uint16_t>(rng() % 22951);
+            for (size_t i = 0; i < mag.size(); ++i)
+                mag[i] = (i > 0 && rng() % 4 == 0) ? mag[i - 1] : static_cast<uint16_t>(rng() % (round < 10 ? 40 : 32457));
+            const uint16_t* s = smoothed.data();
+            std::vector<uint16_t> ma(width, 1), mb(width, 1);
+            px::CannyMagnitudeRowAvx2(s, s + width, s + 2 * width, width, ma.data());
+            px::CannyMagnitudeRowScalar(s, s + width, s + 2 * width, width, mb.data());
+            ASSERT_EQ(ma, mb) << "magnitudes, width " << width;
+            if (width < 4) continue;
+            std::vector<uint8_t> a(width, 7), b(width, 7);
+            px::CannySuppressRowAvx2(mag.data() + width, s, s + width, s + 2 * width, width, 1, width - 2, a.data());
+            px::CannySuppressRowScalar(mag.data() + width, s, s + width, s + 2 * width, width, 1, width - 2, b.data());
+            ASSERT_EQ(a, b) << "suppression, width " << width << " round " << round;
+        }
+    }
+    // The whole detector, both smoothing paths, several kernel sizes.
+    const uint32_t w = 203, h = 61;
+    const auto img = MakeScene(w, h, 4, 25);
+    for (double sigma : {0.0, 0.7, 1.0, 2.2, 6.0})
+        for (uint32_t flags : {0u, 1u}) {
+            const auto fast = RunCanny(img, w, h, sigma, 0.3, 0.8, flags);
+            px::ScopedCpuFeaturesOff off(kCpuAvx2);
+            EXPECT_EQ(RunCanny(img, w, h, sigma, 0.3, 0.8, flags), fast) << sigma << " " << flags;
+        }
 }
 
 TEST_F(CannyEdges, KernelIsNormalisedInSinglePrecision) {
