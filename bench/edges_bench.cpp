@@ -99,13 +99,11 @@ CannyThresholds OurThresholds(const Images& img) {
     const size_t n = img.src.size();
     std::vector<uint16_t> magnitude(n);
     std::vector<uint8_t> suppression(n);
+    std::vector<uint32_t> hist(kCannyLevels);
     CannyThresholds t{0, 0};
     if (CannyCandidates(img.src.data(), kSide, kSide, kSide, static_cast<float>(kSigma), 0, magnitude.data(),
-                        suppression.data()))
+                        suppression.data(), hist.data()))
         return t;
-    std::vector<uint32_t> hist(kCannyLevels);
-    for (size_t i = 0; i < n; ++i)
-        if (suppression[i] == 128) ++hist[magnitude[i]];
     CannyFindThresholds(hist.data(), static_cast<float>(kLow), static_cast<float>(kHigh), &t);
     return t;
 }

@@ -186,7 +186,7 @@ constexpr uint8_t kOctantTerms[8][8] = {
 namespace px {
 
 void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
-                            uint32_t width, uint32_t begin, uint32_t end, uint8_t* out) {
+                            uint32_t width, uint32_t begin, uint32_t end, uint8_t* out, uint32_t* hist) {
     const auto w = static_cast<ptrdiff_t>(width);
     // Element offsets of the terms of each octant.
     ptrdiff_t offsets[8][8];
@@ -212,6 +212,7 @@ void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* sUp, const uint
                            (static_cast<float>(c[o[6]]) - static_cast<float>(c[o[7]])) * yperp;
         const bool reject = mag1 > 0.0f || mag2 > 0.0f || mag2 == 0.0f;
         out[x] = reject ? kNoEdge : kCandidate;
+        if (!reject) ++hist[m00];
     }
 }
 
@@ -225,7 +226,8 @@ namespace {
 // suppression of row r - 2 (its magnitudes r - 3 .. r - 1 now known). A ring
 // of four smoothed rows is all the pass keeps of the smoothed image.
 template <typename Next>
-uint32_t GradientPass(Next&& next, uint32_t height, uint32_t width, uint16_t* magnitude, uint8_t* suppression) {
+uint32_t GradientPass(Next&& next, uint32_t height, uint32_t width, uint16_t* magnitude, uint8_t* suppression,
+                      uint32_t* hist) {
     PXArray<uint16_t> ring;
     if (!px::ScratchResize(ring, 4 * width)) return PX_ERR_OUTOFMEMORY;
     auto smoothed = [&](uint32_t r) { return ring.Data() + static_cast<size_t>(r & 3) * width; };
@@ -250,7 +252,7 @@ uint32_t GradientPass(Next&& next, uint32_t height, uint32_t width, uint16_t* ma
         out[width - 1] = 0;
         if (y > height - 3 || width < 4) return;
         nmsRow(magnitude + static_cast<size_t>(width) * y, smoothed(y - 1), smoothed(y), smoothed(y + 1), width, 1,
-               width - 2, out);
+               width - 2, out, hist);
     };
     for (uint32_t r = 0; r < height; ++r) {
         next(r, smoothed(r));
@@ -266,7 +268,8 @@ uint32_t GradientPass(Next&& next, uint32_t height, uint32_t width, uint16_t* ma
 }  // namespace
 
 uint32_t CannyCandidates(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
-                         uint8_t options, uint16_t* magnitude, uint8_t* suppression) {
+                         uint8_t options, uint16_t* magnitude, uint8_t* suppression, uint32_t* hist) {
+    std::memset(hist, 0, kCannyLevels * sizeof(uint32_t));
     if (options & 1u) {
         uint32_t count = 0;
         PXArray<uint16_t> plane;
@@ -275,12 +278,12 @@ uint32_t CannyCandidates(const uint8_t* src, uint32_t height, uint32_t width, ui
         const uint16_t* p = plane.Data();
         return GradientPass(
             [&](uint32_t y, uint16_t* row) { std::memcpy(row, p + static_cast<size_t>(width) * y, width * 2); },
-            height, width, magnitude, suppression);
+            height, width, magnitude, suppression, hist);
     }
     CannyRowSmoother smoother;
     if (const uint32_t code = smoother.Init(src, height, width, srcStride, sigma)) return code;
     return GradientPass([&](uint32_t y, uint16_t* row) { smoother.Make(y, row); }, height, width, magnitude,
-                        suppression);
+                        suppression, hist);
 }
 
 void CannyFindThresholds(const uint32_t* hist, float low, float high, CannyThresholds* out) {
@@ -351,46 +354,27 @@ void CannyFollowEdges(uint8_t* edge, const uint16_t* magnitude, int16_t lowThres
 
 }  // namespace
 
-uint32_t CannyHysteresis(uint32_t* error, const uint16_t* magnitude, const uint8_t* suppression, uint32_t height,
-                         uint32_t width, float low, float high, uint8_t* dst, uint32_t dstStride) {
-    PXArray<uint32_t> histogram;
-    if (!px::ScratchResize(histogram, kCannyLevels)) {
-        *error = PX_ERR_OUTOFMEMORY;
-        return PX_ERR_OUTOFMEMORY;
-    }
-    uint32_t* hist = histogram.Data();
-    std::memset(hist, 0, kCannyLevels * sizeof(uint32_t));
-    // The map (128 candidate, 255 not; the frame 255) and the histogram of
-    // the candidates' magnitudes, eight pixels at a time.
+uint32_t CannyHysteresis(uint32_t* error, const uint16_t* magnitude, const uint8_t* suppression, const uint32_t* hist,
+                         uint32_t height, uint32_t width, float low, float high, uint8_t* dst, uint32_t dstStride) {
+    // The map: 128 candidate, 255 not, the frame 255 (the suppression
+    // plane's frame is 0, never a candidate), eight pixels at a time.
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = dst + static_cast<size_t>(dstStride) * y;
-        if (y == 0 || y == height - 1) {
-            std::memset(row, kNoEdge, width);
-            continue;
-        }
         const uint8_t* s = suppression + static_cast<size_t>(width) * y;
-        const uint16_t* m = magnitude + static_cast<size_t>(width) * y;
         uint32_t x = 0;
         for (; x + 8 <= width; x += 8) {
-            uint64_t c = CandidateBits(Load8Bytes(s + x));
-            const uint64_t mapped = ~0ull ^ ((c >> 7) * 0x7F);
+            const uint64_t mapped = ~0ull ^ ((CandidateBits(Load8Bytes(s + x)) >> 7) * 0x7F);
             std::memcpy(row + x, &mapped, 8);
-            for (; c; c &= c - 1) ++hist[m[x + LowestByte(c)] & (kCannyLevels - 1)];
         }
-        for (; x < width; ++x) {
-            const bool candidate = s[x] == kCandidate;
-            row[x] = candidate ? kCandidate : kNoEdge;
-            if (candidate) ++hist[m[x] & (kCannyLevels - 1)];
-        }
-        // The suppression plane's frame is 0, never a candidate.
-        row[0] = kNoEdge;
-        row[width - 1] = kNoEdge;
+        for (; x < width; ++x) row[x] = s[x] == kCandidate ? kCandidate : kNoEdge;
     }
     CannyThresholds t{};
     CannyFindThresholds(hist, low, high, &t);
     const auto lowThreshold = static_cast<int16_t>(t.low > 32767 ? 32767 : (t.low < -32768 ? -32768 : t.low));
     try {
         TraceStack stack;
+        constexpr uint64_t kLaneTops = 0x8000800080008000ull;
+        const uint64_t seedBias = static_cast<uint64_t>(0x8000 - t.high) * 0x0001000100010001ull;
         // Seeds in raster order; tracing may turn later candidates of the
         // same eight bytes into edges, so each is looked at again.
         auto seed = [&](uint8_t* row, const uint16_t* m, uint32_t x) {
@@ -402,8 +386,19 @@ uint32_t CannyHysteresis(uint32_t* error, const uint16_t* magnitude, const uint8
             uint8_t* row = dst + static_cast<size_t>(dstStride) * y;
             const uint16_t* m = magnitude + static_cast<size_t>(width) * y;
             uint32_t x = 0;
-            for (; x + 8 <= width; x += 8)
-                for (uint64_t c = CandidateBits(Load8Bytes(row + x)); c; c &= c - 1) seed(row, m, x + LowestByte(c));
+            for (; x + 8 <= width; x += 8) {
+                uint64_t c = CandidateBits(Load8Bytes(row + x));
+                if (!c) continue;
+                // Bit 15 of a 16-bit lane of m + 0x8000 - high is set when
+                // m >= high (m < 32768, 1 <= high < 32768): a group of four
+                // pixels without such a magnitude holds no seed.
+                uint64_t m0, m1;
+                std::memcpy(&m0, m + x, 8);
+                std::memcpy(&m1, m + x + 4, 8);
+                if (!((m0 + seedBias) & kLaneTops)) c &= 0xFFFFFFFF00000000ull;
+                if (!((m1 + seedBias) & kLaneTops)) c &= 0x00000000FFFFFFFFull;
+                for (; c; c &= c - 1) seed(row, m, x + LowestByte(c));
+            }
             for (; x < width; ++x) seed(row, m, x);
         }
     } catch (const std::bad_alloc&) {
@@ -444,17 +439,19 @@ bool DetectCannyEdges(uint32_t* error, const uint8_t* src, uint32_t width, uint3
     // over the rows; their four reports follow it.
     PXArray<uint16_t> magnitude;
     PXArray<uint8_t> suppression;
-    if (!px::ScratchResize(magnitude, count) || !px::ScratchResize(suppression, count))
+    PXArray<uint32_t> hist;
+    if (!px::ScratchResize(magnitude, count) || !px::ScratchResize(suppression, count) ||
+        !px::ScratchResize(hist, kCannyLevels))
         return fail(PX_ERR_OUTOFMEMORY);
     if (const uint32_t code = CannyCandidates(src, height, width, srcStride, sigmaF, options, magnitude.Data(),
-                                              suppression.Data()))
+                                              suppression.Data(), hist.Data()))
         return fail(code);
     for (uint32_t stage = 1; stage <= 4; ++stage)
         if (const uint32_t code = px::ReportProgress(stage, 5)) return fail(code);
 
     uint32_t hysteresisError = 0;
-    if (CannyHysteresis(&hysteresisError, magnitude.Data(), suppression.Data(), height, width, lowF, highF, dst,
-                        dstStride))
+    if (CannyHysteresis(&hysteresisError, magnitude.Data(), suppression.Data(), hist.Data(), height, width, lowF,
+                        highF, dst, dstStride))
         return fail(hysteresisError);
     if (const uint32_t code = px::ReportProgress(5, 5)) return fail(code);
     return true;

@@ -27,6 +27,9 @@ bool DetectCannyEdges(uint32_t* error, const uint8_t* src, uint32_t width, uint3
 // tap 1 for a sigma of 0 or below. Empty (NULL data) without storage.
 void MakeCannyKernel(float sigma, PXArray<float>& kernel);
 
+// Magnitudes lie below kCannyLevels.
+constexpr uint32_t kCannyLevels = 32768;
+
 // The stages. Each returns 0 on success, PX_ERR_OUTOFMEMORY without scratch
 // memory (the blur may also give its own code).
 //
@@ -43,12 +46,12 @@ uint32_t CannySmoothByBlur(const uint8_t* src, uint32_t height, uint32_t width, 
 // trunc(sqrtf(dx^2 + dy^2) + 0.5) in single precision. suppression gets
 // 128 for candidates, 255 for pixels that are not, 0 on the outer frame;
 // rows 1 .. height - 3 and columns 1 .. width - 3 are examined. Width and
-// height >= 3; both planes hold width x height elements.
+// height >= 3; both planes hold width x height elements. hist (kCannyLevels
+// counters) gets the number of candidates of each magnitude.
 uint32_t CannyCandidates(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
-                         uint8_t options, uint16_t* magnitude, uint8_t* suppression);
+                         uint8_t options, uint16_t* magnitude, uint8_t* suppression, uint32_t* hist);
 // The two thresholds of the hysteresis from the histogram of the
 // candidates' magnitudes (kCannyLevels counters; entry 0 is not read).
-constexpr uint32_t kCannyLevels = 32768;
 struct CannyThresholds {
     int32_t high;
     int32_t low;
@@ -56,5 +59,5 @@ struct CannyThresholds {
 void CannyFindThresholds(const uint32_t* hist, float low, float high, CannyThresholds* out);
 // Maps the suppression plane into dst, seeds every candidate at or above
 // the high threshold and traces from it; dst ends as 0 (edge) or 255.
-uint32_t CannyHysteresis(uint32_t* error, const uint16_t* magnitude, const uint8_t* suppression, uint32_t height,
-                         uint32_t width, float low, float high, uint8_t* dst, uint32_t dstStride);
+uint32_t CannyHysteresis(uint32_t* error, const uint16_t* magnitude, const uint8_t* suppression, const uint32_t* hist,
+                         uint32_t height, uint32_t width, float low, float high, uint8_t* dst, uint32_t dstStride);

@@ -12,8 +12,9 @@
 // `width` elements; the rows above and below exist), sUp, sCur and sDown at
 // the smoothed rows y - 1, y and y + 1. The kernels examine the columns x
 // in [begin, end) (1 <= begin, end + 1 <= width), with gx and gy the
-// central differences of the smoothed rows, and write out[x]: 128 for a
-// candidate, 255 otherwise.
+// central differences of the smoothed rows, write out[x]: 128 for a
+// candidate, 255 otherwise, and count each candidate in hist[mag[x]]
+// (32768 counters).
 //
 // Each AVX2 kernel and its scalar twin do the same single-precision
 // arithmetic on every pixel (no fused multiply-add), so their results are
@@ -50,10 +51,11 @@ void CannyMagnitudeRowAvx2(const uint16_t* up, const uint16_t* cur, const uint16
                            uint16_t* out);
 
 using CannySuppressRowFn = void (*)(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur,
-                                    const uint16_t* sDown, uint32_t width, uint32_t begin, uint32_t end, uint8_t* out);
+                                    const uint16_t* sDown, uint32_t width, uint32_t begin, uint32_t end, uint8_t* out,
+                                    uint32_t* hist);
 void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
-                            uint32_t width, uint32_t begin, uint32_t end, uint8_t* out);
+                            uint32_t width, uint32_t begin, uint32_t end, uint8_t* out, uint32_t* hist);
 void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
-                          uint32_t width, uint32_t begin, uint32_t end, uint8_t* out);
+                          uint32_t width, uint32_t begin, uint32_t end, uint8_t* out, uint32_t* hist);
 
 }  // namespace px

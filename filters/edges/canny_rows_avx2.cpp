@@ -50,7 +50,7 @@ void CannyMagnitudeRowAvx2(const uint16_t* up, const uint16_t* cur, const uint16
 }
 
 void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
-                          uint32_t width, uint32_t begin, uint32_t end, uint8_t* out) {
+                          uint32_t width, uint32_t begin, uint32_t end, uint8_t* out, uint32_t* hist) {
     const uint16_t* up = mag - width;
     const uint16_t* down = mag + width;
     const __m256 zero = _mm256_setzero_ps();
@@ -95,8 +95,10 @@ void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* sUp, const uint16
         const uint32_t hi = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(w8, 1)));
         const uint64_t bytes = lo | (static_cast<uint64_t>(hi) << 32);
         __builtin_memcpy(out + x, &bytes, 8);
+        for (uint32_t c = ~static_cast<uint32_t>(_mm256_movemask_ps(reject)) & 0xFFu; c; c &= c - 1)
+            ++hist[mag[x + static_cast<uint32_t>(__builtin_ctz(c))]];
     }
-    if (x < end) CannySuppressRowScalar(mag, sUp, sCur, sDown, width, x, end, out);
+    if (x < end) CannySuppressRowScalar(mag, sUp, sCur, sDown, width, x, end, out, hist);
 }
 
 }  // namespace px
