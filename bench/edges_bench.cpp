@@ -99,7 +99,7 @@ CannyThresholds OurThresholds(const Images& img) {
     const size_t n = img.src.size();
     std::vector<uint16_t> magnitude(n);
     std::vector<uint8_t> suppression(n);
-    std::vector<uint32_t> hist(kCannyLevels);
+    std::vector<uint32_t> hist(kCannyHistogramSize);
     CannyThresholds t{0, 0};
     if (CannyCandidates(img.src.data(), kSide, kSide, kSide, static_cast<float>(kSigma), 0, magnitude.data(),
                         suppression.data(), hist.data()))

@@ -269,7 +269,7 @@ uint32_t GradientPass(Next&& next, uint32_t height, uint32_t width, uint16_t* ma
 
 uint32_t CannyCandidates(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
                          uint8_t options, uint16_t* magnitude, uint8_t* suppression, uint32_t* hist) {
-    std::memset(hist, 0, kCannyLevels * sizeof(uint32_t));
+    std::memset(hist, 0, kCannyHistogramSize * sizeof(uint32_t));
     if (options & 1u) {
         uint32_t count = 0;
         PXArray<uint16_t> plane;
@@ -441,7 +441,7 @@ bool DetectCannyEdges(uint32_t* error, const uint8_t* src, uint32_t width, uint3
     PXArray<uint8_t> suppression;
     PXArray<uint32_t> hist;
     if (!px::ScratchResize(magnitude, count) || !px::ScratchResize(suppression, count) ||
-        !px::ScratchResize(hist, kCannyLevels))
+        !px::ScratchResize(hist, kCannyHistogramSize))
         return fail(PX_ERR_OUTOFMEMORY);
     if (const uint32_t code = CannyCandidates(src, height, width, srcStride, sigmaF, options, magnitude.Data(),
                                               suppression.Data(), hist.Data()))

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/containers.h"
+#include "filters/edges/canny_rows.h"
 
 // The detector. dst gets 0 on edge pixels and 255 elsewhere; strides in
 // bytes. sigma is the smoothing in pixels, high the fraction of the
@@ -46,8 +47,9 @@ uint32_t CannySmoothByBlur(const uint8_t* src, uint32_t height, uint32_t width, 
 // trunc(sqrtf(dx^2 + dy^2) + 0.5) in single precision. suppression gets
 // 128 for candidates, 255 for pixels that are not, 0 on the outer frame;
 // rows 1 .. height - 3 and columns 1 .. width - 3 are examined. Width and
-// height >= 3; both planes hold width x height elements. hist (kCannyLevels
-// counters) gets the number of candidates of each magnitude.
+// height >= 3; both planes hold width x height elements. hist
+// (kCannyHistogramSize counters, canny_rows.h) gets the number of
+// candidates of each magnitude in its first kCannyLevels entries.
 uint32_t CannyCandidates(const uint8_t* src, uint32_t height, uint32_t width, uint32_t srcStride, float sigma,
                          uint8_t options, uint16_t* magnitude, uint8_t* suppression, uint32_t* hist);
 // The two thresholds of the hysteresis from the histogram of the

@@ -14,7 +14,8 @@
 // in [begin, end) (1 <= begin, end + 1 <= width), with gx and gy the
 // central differences of the smoothed rows, write out[x]: 128 for a
 // candidate, 255 otherwise, and count each candidate in hist[mag[x]]
-// (32768 counters).
+// (kCannyHistogramSize counters; the AVX2 kernel also counts in the spare
+// ones past the first 32768, which are not read).
 //
 // Each AVX2 kernel and its scalar twin do the same single-precision
 // arithmetic on every pixel (no fused multiply-add), so their results are
@@ -22,6 +23,8 @@
 #pragma once
 
 #include <cstdint>
+
+constexpr uint32_t kCannyHistogramSize = 32768 + 8;
 
 namespace px {
 

@@ -56,6 +56,7 @@ void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* sUp, const uint16
     const __m256 zero = _mm256_setzero_ps();
     const __m256 sign = _mm256_set1_ps(-0.0f);
     const __m256i candidate = _mm256_set1_epi32(128), spare = _mm256_set1_epi32(127);
+    const __m256i spareBins = _mm256_setr_epi32(32768, 32769, 32770, 32771, 32772, 32773, 32774, 32775);
     uint32_t x = begin;
     for (; x + 8 <= end; x += 8) {
         const __m256 UL = Load8(up + x - 1), U = Load8(up + x), UR = Load8(up + x + 1);
@@ -95,8 +96,14 @@ void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* sUp, const uint16
         const uint32_t hi = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(w8, 1)));
         const uint64_t bytes = lo | (static_cast<uint64_t>(hi) << 32);
         __builtin_memcpy(out + x, &bytes, 8);
-        for (uint32_t c = ~static_cast<uint32_t>(_mm256_movemask_ps(reject)) & 0xFFu; c; c &= c - 1)
-            ++hist[mag[x + static_cast<uint32_t>(__builtin_ctz(c))]];
+        // Every lane counts: candidates at their magnitude, the others in a
+        // spare counter of their own lane past the magnitudes (no branch,
+        // and no chain of increments through one counter).
+        alignas(32) uint32_t bins[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bins),
+                           _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(_mm256_cvttps_epi32(M)),
+                                                                _mm256_castsi256_ps(spareBins), reject)));
+        for (uint32_t i = 0; i < 8; ++i) ++hist[bins[i]];
     }
     if (x < end) CannySuppressRowScalar(mag, sUp, sCur, sDown, width, x, end, out, hist);
 }

@@ -265,12 +265,14 @@ TEST_F(CannyEdges, Avx2RowsEqualTheScalarTwins) {
             ASSERT_EQ(ma, mb) << "magnitudes, width " << width;
             if (width < 4) continue;
             std::vector<uint8_t> a(width, 7), b(width, 7);
-            std::vector<uint32_t> ha(32768, 0), hb(32768, 0);
+            std::vector<uint32_t> ha(kCannyHistogramSize, 0), hb(kCannyHistogramSize, 0);
             px::CannySuppressRowAvx2(mag.data() + width, s, s + width, s + 2 * width, width, 1, width - 2, a.data(),
                                      ha.data());
             px::CannySuppressRowScalar(mag.data() + width, s, s + width, s + 2 * width, width, 1, width - 2, b.data(),
                                        hb.data());
             ASSERT_EQ(a, b) << "suppression, width " << width << " round " << round;
+            ha.resize(kCannyLevels);
+            hb.resize(kCannyLevels);
             ASSERT_EQ(ha, hb) << "histogram, width " << width << " round " << round;
         }
     }
