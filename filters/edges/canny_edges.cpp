@@ -136,20 +136,22 @@ uint32_t CannySmoothByBlur(const uint8_t* src, uint32_t height, uint32_t width, 
 namespace px {
 
 void CannyMagnitudeColumns(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
-                           uint32_t begin, uint32_t end, uint16_t* out) {
+                           uint32_t begin, uint32_t end, uint16_t* out, float* outF) {
     for (uint32_t x = begin; x < end; ++x) {
         // One-sided differences on the first and last column.
         const uint32_t l = x == 0 ? 0 : x - 1, r = x + 1 == width ? x : x + 1;
         const int32_t dx = static_cast<int32_t>(cur[r]) - cur[l];
         const int32_t dy = static_cast<int32_t>(down[x]) - up[x];
         const float m = std::sqrt(static_cast<float>(dx * dx) + static_cast<float>(dy * dy));
-        out[x] = static_cast<uint16_t>(static_cast<int32_t>(m + 0.5f));
+        const int32_t rounded = static_cast<int32_t>(m + 0.5f);
+        out[x] = static_cast<uint16_t>(rounded);
+        outF[x] = static_cast<float>(rounded);
     }
 }
 
 void CannyMagnitudeRowScalar(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
-                             uint16_t* out) {
-    CannyMagnitudeColumns(up, cur, down, width, 0, width, out);
+                             uint16_t* out, float* outF) {
+    CannyMagnitudeColumns(up, cur, down, width, 0, width, out, outF);
 }
 
 }  // namespace px
@@ -185,8 +187,12 @@ constexpr uint8_t kOctantTerms[8][8] = {
 
 namespace px {
 
-void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
-                            uint32_t width, uint32_t begin, uint32_t end, uint8_t* out, uint32_t* hist) {
+void CannySuppressRowScalar(const CannyRows& rows, uint32_t width, uint32_t begin, uint32_t end, uint8_t* out,
+                            uint32_t* hist) {
+    const uint16_t* mag = rows.mag;
+    const uint16_t* sUp = rows.sUp;
+    const uint16_t* sCur = rows.sCur;
+    const uint16_t* sDown = rows.sDown;
     const auto w = static_cast<ptrdiff_t>(width);
     // Element offsets of the terms of each octant.
     ptrdiff_t offsets[8][8];
@@ -229,15 +235,17 @@ template <typename Next>
 uint32_t GradientPass(Next&& next, uint32_t height, uint32_t width, uint16_t* magnitude, uint8_t* suppression,
                       uint32_t* hist) {
     PXArray<uint16_t> ring;
-    if (!px::ScratchResize(ring, 4 * width)) return PX_ERR_OUTOFMEMORY;
+    PXArray<float> ringF;  // float copies of the last magnitude rows
+    if (!px::ScratchResize(ring, 4 * width) || !px::ScratchResize(ringF, 4 * width)) return PX_ERR_OUTOFMEMORY;
     auto smoothed = [&](uint32_t r) { return ring.Data() + static_cast<size_t>(r & 3) * width; };
+    auto magF = [&](uint32_t r) { return ringF.Data() + static_cast<size_t>(r & 3) * width; };
     const auto magRow = px::PickRowFn(px::SimdKind::kAvx2, px::CannyMagnitudeRowAvx2, px::CannyMagnitudeRowScalar);
     const auto nmsRow = px::PickRowFn(px::SimdKind::kAvx2, px::CannySuppressRowAvx2, px::CannySuppressRowScalar);
     // One-sided differences on the first and last row.
     auto magnitudes = [&](uint32_t y) {
         const uint16_t* cur = smoothed(y);
         magRow(y == 0 ? cur : smoothed(y - 1), cur, y + 1 == height ? cur : smoothed(y + 1), width,
-               magnitude + static_cast<size_t>(width) * y);
+               magnitude + static_cast<size_t>(width) * y, magF(y));
     };
     // Rows 0 and height - 1 and columns 0 and width - 1 are 0; rows 1 ..
     // height - 3 and columns 1 .. width - 3 are examined; the rest is 255.
@@ -251,8 +259,9 @@ uint32_t GradientPass(Next&& next, uint32_t height, uint32_t width, uint16_t* ma
         out[0] = 0;
         out[width - 1] = 0;
         if (y > height - 3 || width < 4) return;
-        nmsRow(magnitude + static_cast<size_t>(width) * y, smoothed(y - 1), smoothed(y), smoothed(y + 1), width, 1,
-               width - 2, out, hist);
+        const px::CannyRows rows{magnitude + static_cast<size_t>(width) * y, magF(y - 1), magF(y), magF(y + 1),
+                                 smoothed(y - 1), smoothed(y), smoothed(y + 1)};
+        nmsRow(rows, width, 1, width - 2, out, hist);
     };
     for (uint32_t r = 0; r < height; ++r) {
         next(r, smoothed(r));

@@ -6,11 +6,10 @@
 //
 // Magnitude rows: row y of the smoothed plane with the rows above and below
 // (the row itself on the first and last row), differences one-sided on the
-// first and last column: out[x] = trunc(sqrtf(dx^2 + dy^2) + 0.5).
+// first and last column: out[x] = trunc(sqrtf(dx^2 + dy^2) + 0.5), and the
+// same value as a float in outF[x].
 //
-// Suppression rows: mag points at row y of the magnitude plane (rows of
-// `width` elements; the rows above and below exist), sUp, sCur and sDown at
-// the smoothed rows y - 1, y and y + 1. The kernels examine the columns x
+// Suppression rows (CannyRows below): the kernels examine the columns x
 // in [begin, end) (1 <= begin, end + 1 <= width), with gx and gy the
 // central differences of the smoothed rows, write out[x]: 128 for a
 // candidate, 255 otherwise, and count each candidate in hist[mag[x]]
@@ -44,21 +43,33 @@ void SmoothRowV(const float* const* rows, const float* kv, uint32_t count, float
 }  // namespace canny_avx2
 
 using CannyMagnitudeRowFn = void (*)(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
-                                     uint16_t* out);
+                                     uint16_t* out, float* outF);
 // The magnitudes of the columns [begin, end) of the row (scalar).
 void CannyMagnitudeColumns(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
-                           uint32_t begin, uint32_t end, uint16_t* out);
+                           uint32_t begin, uint32_t end, uint16_t* out, float* outF);
 void CannyMagnitudeRowScalar(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
-                             uint16_t* out);
+                             uint16_t* out, float* outF);
 void CannyMagnitudeRowAvx2(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
-                           uint16_t* out);
+                           uint16_t* out, float* outF);
 
-using CannySuppressRowFn = void (*)(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur,
-                                    const uint16_t* sDown, uint32_t width, uint32_t begin, uint32_t end, uint8_t* out,
+// The rows a suppression row reads: magnitudes (mag at row y of the plane,
+// the rows above and below at -width and +width), their float copies of
+// rows y - 1, y and y + 1 (read by the AVX2 kernel), and the smoothed rows
+// y - 1, y and y + 1.
+struct CannyRows {
+    const uint16_t* mag;
+    const float* fUp;
+    const float* fCur;
+    const float* fDown;
+    const uint16_t* sUp;
+    const uint16_t* sCur;
+    const uint16_t* sDown;
+};
+using CannySuppressRowFn = void (*)(const CannyRows& rows, uint32_t width, uint32_t begin, uint32_t end, uint8_t* out,
                                     uint32_t* hist);
-void CannySuppressRowScalar(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
-                            uint32_t width, uint32_t begin, uint32_t end, uint8_t* out, uint32_t* hist);
-void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
-                          uint32_t width, uint32_t begin, uint32_t end, uint8_t* out, uint32_t* hist);
+void CannySuppressRowScalar(const CannyRows& rows, uint32_t width, uint32_t begin, uint32_t end, uint8_t* out,
+                            uint32_t* hist);
+void CannySuppressRowAvx2(const CannyRows& rows, uint32_t width, uint32_t begin, uint32_t end, uint8_t* out,
+                          uint32_t* hist);
 
 }  // namespace px

@@ -6,9 +6,6 @@ namespace px {
 
 namespace {
 
-inline __m256 Load8(const uint16_t* p) {
-    return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-}
 
 inline __m256i Load8i(const uint16_t* p) {
     return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -27,9 +24,9 @@ inline __m256 Pick(const __m256 (&o)[4], __m256 sy, __m256 steep) {
 }  // namespace
 
 void CannyMagnitudeRowAvx2(const uint16_t* up, const uint16_t* cur, const uint16_t* down, uint32_t width,
-                           uint16_t* out) {
+                           uint16_t* out, float* outF) {
     if (width < 10) {
-        CannyMagnitudeRowScalar(up, cur, down, width, out);
+        CannyMagnitudeRowScalar(up, cur, down, width, out, outF);
         return;
     }
     const __m256 half = _mm256_set1_ps(0.5f);
@@ -40,28 +37,34 @@ void CannyMagnitudeRowAvx2(const uint16_t* up, const uint16_t* cur, const uint16
         const __m256 sum = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi32(dx, dx)),
                                          _mm256_cvtepi32_ps(_mm256_mullo_epi32(dy, dy)));
         const __m256i m = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_sqrt_ps(sum), half));
+        _mm256_storeu_ps(outF + x, _mm256_cvtepi32_ps(m));
         // Pack to 16 bits within the lanes, then put the lanes in order.
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(m, m), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(packed));
     }
     // The first and last column and the columns left over.
-    CannyMagnitudeColumns(up, cur, down, width, 0, 1, out);
-    CannyMagnitudeColumns(up, cur, down, width, x, width, out);
+    CannyMagnitudeColumns(up, cur, down, width, 0, 1, out, outF);
+    CannyMagnitudeColumns(up, cur, down, width, x, width, out, outF);
 }
 
-void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* sUp, const uint16_t* sCur, const uint16_t* sDown,
-                          uint32_t width, uint32_t begin, uint32_t end, uint8_t* out, uint32_t* hist) {
-    const uint16_t* up = mag - width;
-    const uint16_t* down = mag + width;
+void CannySuppressRowAvx2(const CannyRows& rows, uint32_t width, uint32_t begin, uint32_t end, uint8_t* out,
+                          uint32_t* hist) {
+    const float* up = rows.fUp;
+    const float* mag = rows.fCur;
+    const float* down = rows.fDown;
+    const uint16_t* sUp = rows.sUp;
+    const uint16_t* sCur = rows.sCur;
+    const uint16_t* sDown = rows.sDown;
     const __m256 zero = _mm256_setzero_ps();
     const __m256 sign = _mm256_set1_ps(-0.0f);
     const __m256i candidate = _mm256_set1_epi32(128), spare = _mm256_set1_epi32(127);
     const __m256i spareBins = _mm256_setr_epi32(32768, 32769, 32770, 32771, 32772, 32773, 32774, 32775);
     uint32_t x = begin;
     for (; x + 8 <= end; x += 8) {
-        const __m256 UL = Load8(up + x - 1), U = Load8(up + x), UR = Load8(up + x + 1);
-        const __m256 L = Load8(mag + x - 1), M = Load8(mag + x), R = Load8(mag + x + 1);
-        const __m256 DL = Load8(down + x - 1), D = Load8(down + x), DR = Load8(down + x + 1);
+        const __m256 UL = _mm256_loadu_ps(up + x - 1), U = _mm256_loadu_ps(up + x), UR = _mm256_loadu_ps(up + x + 1);
+        const __m256 L = _mm256_loadu_ps(mag + x - 1), M = _mm256_loadu_ps(mag + x), R = _mm256_loadu_ps(mag + x + 1);
+        const __m256 DL = _mm256_loadu_ps(down + x - 1), D = _mm256_loadu_ps(down + x),
+                     DR = _mm256_loadu_ps(down + x + 1);
         const __m256 gx = _mm256_cvtepi32_ps(_mm256_sub_epi32(Load8i(sCur + x + 1), Load8i(sCur + x - 1)));
         const __m256 gy = _mm256_cvtepi32_ps(_mm256_sub_epi32(Load8i(sDown + x), Load8i(sUp + x)));
         const __m256 xp = _mm256_div_ps(_mm256_xor_ps(gx, sign), M);
@@ -105,7 +108,7 @@ void CannySuppressRowAvx2(const uint16_t* mag, const uint16_t* sUp, const uint16
                                                                 _mm256_castsi256_ps(spareBins), reject)));
         for (uint32_t i = 0; i < 8; ++i) ++hist[bins[i]];
     }
-    if (x < end) CannySuppressRowScalar(mag, sUp, sCur, sDown, width, x, end, out, hist);
+    if (x < end) CannySuppressRowScalar(rows, width, x, end, out, hist);
 }
 
 }  // namespace px

@@ -260,16 +260,19 @@ TEST_F(CannyEdges, Avx2RowsEqualTheScalarTwins) {
                 mag[i] = (i > 0 && rng() % 4 == 0) ? mag[i - 1] : static_cast<uint16_t>(rng() % (round < 10 ? 40 : 32457));
             const uint16_t* s = smoothed.data();
             std::vector<uint16_t> ma(width, 1), mb(width, 1);
-            px::CannyMagnitudeRowAvx2(s, s + width, s + 2 * width, width, ma.data());
-            px::CannyMagnitudeRowScalar(s, s + width, s + 2 * width, width, mb.data());
+            std::vector<float> fa(width, 1), fb(width, 1);
+            px::CannyMagnitudeRowAvx2(s, s + width, s + 2 * width, width, ma.data(), fa.data());
+            px::CannyMagnitudeRowScalar(s, s + width, s + 2 * width, width, mb.data(), fb.data());
             ASSERT_EQ(ma, mb) << "magnitudes, width " << width;
+            ASSERT_EQ(fa, fb) << "magnitudes, width " << width;
             if (width < 4) continue;
+            const std::vector<float> magF(mag.begin(), mag.end());
+            const px::CannyRows rows{mag.data() + width, magF.data(),  magF.data() + width, magF.data() + 2 * width,
+                                     s,                  s + width,    s + 2 * width};
             std::vector<uint8_t> a(width, 7), b(width, 7);
             std::vector<uint32_t> ha(kCannyHistogramSize, 0), hb(kCannyHistogramSize, 0);
-            px::CannySuppressRowAvx2(mag.data() + width, s, s + width, s + 2 * width, width, 1, width - 2, a.data(),
-                                     ha.data());
-            px::CannySuppressRowScalar(mag.data() + width, s, s + width, s + 2 * width, width, 1, width - 2, b.data(),
-                                       hb.data());
+            px::CannySuppressRowAvx2(rows, width, 1, width - 2, a.data(), ha.data());
+            px::CannySuppressRowScalar(rows, width, 1, width - 2, b.data(), hb.data());
             ASSERT_EQ(a, b) << "suppression, width " << width << " round " << round;
             ha.resize(kCannyLevels);
             hb.resize(kCannyLevels);
