@@ -149,7 +149,7 @@ TEST_F(CannyEdges, EqualsThePort) {
 // Share of the edge pixels of `a` with an edge pixel of `b` at most one
 // pixel away.
 double NearShare(const std::vector<uint8_t>& a, const std::vector<double>& b, uint32_t w, uint32_t h) {
-    size_t edges = 0, near = 0;
+    size_t edges = 0, nearby = 0;
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
             if (a[y * w + x] != 0) continue;
@@ -161,9 +161,9 @@ double NearShare(const std::vector<uint8_t>& a, const std::vector<double>& b, ui
                     if (yy >= 0 && xx >= 0 && yy < static_cast<int>(h) && xx < static_cast<int>(w))
                         found = b[static_cast<size_t>(yy) * w + xx] == 0;
                 }
-            near += found;
+            nearby += found;
         }
-    return edges ? static_cast<double>(near) / edges : 0.0;
+    return edges ? static_cast<double>(nearby) / edges : 0.0;
 }
 
 TEST_F(CannyEdges, CloseToOpenCvAndScikitImageOnShapes) {
