@@ -228,6 +228,42 @@ PX6_API BOOL PX6_CALL px6_MorphoGradientGray(const BYTE* src, DWORD width, DWORD
 PX6_API BOOL PX6_CALL px6_TophatGray(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, const INT* element,
                                      INT size, BYTE* dst, DWORD dstStride, DWORD flags);
 
+/* ---- Edges ---- */
+
+/* Flags of px6_SobelFilter besides the channel mask (bits 0-7), the sample
+   type (0x600: 0 u8 in / u16 out, 0x200 u16 in / u32 out, 0x600 float in /
+   float out, 0x400 double in / double out) and 0x100000. */
+#define PX6_SOBEL_COLOUR 0x100u /* one magnitude per pixel from the mean gradient of channels 0-2 */
+
+/* Sobel gradient magnitude sqrt(gx^2 + gy^2) of the 3 x 3 differences,
+   edge samples repeated outside the image (an image one pixel wide or high
+   has gradient 0 across it). Plain form: one magnitude per selected channel
+   at dst[y * dstStride + x * channels + c], unselected channels left as
+   they are. With PX6_SOBEL_COLOUR: the gradients of channels 0, 1 and 2
+   summed and divided by 3 (truncated for integer samples), one sample per
+   pixel at dst[y * dstStride + x]; needs 3 or 4 channels and 3 x 3 pixels.
+   Integer magnitudes are truncated and clamped to the output type, float
+   ones clamped to FLT_MAX. Strides count samples of the input and output
+   types. PX_ERR_BADARG for NULL pointers, a zero size or channels outside
+   1 .. 8. */
+PX6_API BOOL PX6_CALL px6_SobelFilter(const void* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                      void* dst, DWORD dstStride, DWORD flags);
+
+/* Flag of px6_CannyEdgeDetector. */
+#define PX6_CANNY_GAUSSIAN_BLUR 0x1u /* smooth with the library's Gaussian blur */
+
+/* Canny edges of an 8-bit one-channel image: dst gets 0 on edge pixels and
+   255 elsewhere (the outer frame, row height - 2 and column width - 2 are
+   never edges; an image narrower or lower than 3 pixels has none). sigma is
+   the smoothing in pixels; high is the fraction (0 .. 1) of the candidate
+   pixels whose gradient lies at or below the high threshold; low is the low
+   threshold as a fraction of the high one. Strides in bytes.
+   PX_ERR_BADARG for NULL pointers, PX_ERR_OUTOFMEMORY without scratch
+   memory, PX_ERR_CANCELLED when the progress callback stops it (reports
+   (stage, 5) after each of the five stages). */
+PX6_API BOOL PX6_CALL px6_CannyEdgeDetector(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                            DWORD dstStride, double sigma, double low, double high, DWORD flags);
+
 PX6_END_DECLS
 
 #endif
