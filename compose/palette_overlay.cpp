@@ -46,15 +46,28 @@ inline uint8_t AlphaMix(uint32_t t, uint32_t b, uint32_t alpha) {
     return static_cast<uint8_t>((t * alpha + b * (255u - alpha)) / 255u);
 }
 
-// The rows of the overlap (after the caller's argument tests):
-// rowBody(Y, first column, columns) per row with progress. Returns the error
-// code.
+// Whether the images of a palette overlay are given, distinct and come with
+// the palette.
+bool PaletteOverlayArgs(const uint8_t* bottom, const uint8_t* top, const RGBQUAD* palette) {
+    return bottom && top && bottom != top && palette;
+}
+
+// The rows of the overlap (after the caller's argument tests): rowBody(d, s,
+// columns) per row with progress, d the first bottom pixel of the overlap
+// (bytesPerPixel bytes each) and s the top's index under it. Returns the
+// error code.
 template <typename RowBody>
-uint32_t RunPaletteOverlay(uint32_t bottomWidth, uint32_t bottomHeight, uint32_t topWidth,
-                           uint32_t topHeight, int32_t x, int32_t y, RowBody&& rowBody) {
+uint32_t RunPaletteOverlay(uint8_t* bottom, uint32_t bottomWidth, uint32_t bottomHeight, uint32_t bottomStride,
+                           uint32_t bytesPerPixel, const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                           uint32_t topStride, int32_t x, int32_t y, RowBody&& rowBody) {
     const px::OverlayArea area = px::OverlapOf(bottomWidth, bottomHeight, topWidth, topHeight, x, y);
     if (area.Empty()) return 0;
-    return px::ForEachAreaRow(area, [&](int32_t Y) { rowBody(Y, area.left, area.Columns()); });
+    return px::ForEachAreaRow(area, [&](int32_t Y) {
+        uint8_t* d = px::RowAt(bottom, bottomStride, Y) + static_cast<size_t>(area.left) * bytesPerPixel;
+        const uint8_t* s =
+            px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) + (static_cast<int64_t>(area.left) - x);
+        rowBody(d, s, area.Columns());
+    });
 }
 
 }  // namespace
@@ -65,7 +78,7 @@ BOOL CPXImgOverlay::Overlay8Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t 
                                 int32_t y, double opacity, uint32_t transparentIndex, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    if (!bottom || !top || static_cast<const void*>(bottom) == top || !palette) {
+    if (!PaletteOverlayArgs(bottom, top, palette)) {
         error = PX_ERR_BADARG;
         return FALSE;
     }
@@ -75,11 +88,8 @@ BOOL CPXImgOverlay::Overlay8Bit(uint8_t* bottom, uint32_t bottomWidth, uint32_t 
     CPXImgColorMatch matcher;
     matcher.SetPalette(bottomPal.entries, bottomPal.count);
     const bool skipTransparent = (flags & 1u) != 0;
-    error = RunPaletteOverlay(bottomWidth, bottomHeight, topWidth, topHeight, x, y,
-                              [&](int32_t Y, int32_t left, uint32_t n) {
-                                  uint8_t* d = px::RowAt(bottom, bottomStride, Y) + left;
-                                  const uint8_t* s = px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) +
-                                                     (static_cast<int64_t>(left) - x);
+    error = RunPaletteOverlay(bottom, bottomWidth, bottomHeight, bottomStride, 1, top, topWidth, topHeight,
+                              topStride, x, y, [&](uint8_t* d, const uint8_t* s, uint32_t n) {
                                   for (uint32_t i = 0; i < n; ++i) {
                                       if (skipTransparent && s[i] == transparentIndex) continue;
                                       const RGBQUAD& T = topPal[s[i]];
@@ -99,18 +109,15 @@ BOOL CPXImgOverlay::OverlayImage8BitAlpha(uint8_t* bottom, uint32_t bottomWidth,
                                           uint32_t paletteCount, const RGBQUAD* palette) {
     error = 0;
     OperationScope scope;
-    if (!bottom || !top || static_cast<const void*>(bottom) == top || !palette) {
+    if (!PaletteOverlayArgs(bottom, top, palette)) {
         error = PX_ERR_BADARG;
         return FALSE;
     }
     const FullPalette pal(palette, paletteCount);
     CPXImgColorMatch matcher;
     matcher.SetPalette(pal.entries, pal.count);
-    error = RunPaletteOverlay(bottomWidth, bottomHeight, topWidth, topHeight, x, y,
-                              [&](int32_t Y, int32_t left, uint32_t n) {
-                                  uint8_t* d = px::RowAt(bottom, bottomStride, Y) + left;
-                                  const uint8_t* s = px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) +
-                                                     (static_cast<int64_t>(left) - x);
+    error = RunPaletteOverlay(bottom, bottomWidth, bottomHeight, bottomStride, 1, top, topWidth, topHeight,
+                              topStride, x, y, [&](uint8_t* d, const uint8_t* s, uint32_t n) {
                                   for (uint32_t i = 0; i < n; ++i) {
                                       const RGBQUAD& T = pal.entries[s[i]];
                                       const RGBQUAD& B = pal.entries[d[i]];
@@ -129,16 +136,13 @@ BOOL CPXImgOverlay::OverlayImage8BitAlphaOnRGB(uint8_t* bottom, uint32_t bottomW
                                                int32_t x, int32_t y, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    if (!bottom || !top || static_cast<const void*>(bottom) == top || !palette) {
+    if (!PaletteOverlayArgs(bottom, top, palette)) {
         error = PX_ERR_BADARG;
         return FALSE;
     }
     const bool bgr = (flags & 1u) != 0;
-    error = RunPaletteOverlay(bottomWidth, bottomHeight, topWidth, topHeight, x, y,
-                              [&](int32_t Y, int32_t left, uint32_t n) {
-                                  uint8_t* d = px::RowAt(bottom, bottomStride, Y) + static_cast<size_t>(left) * 3;
-                                  const uint8_t* s = px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) +
-                                                     (static_cast<int64_t>(left) - x);
+    error = RunPaletteOverlay(bottom, bottomWidth, bottomHeight, bottomStride, 3, top, topWidth, topHeight,
+                              topStride, x, y, [&](uint8_t* d, const uint8_t* s, uint32_t n) {
                                   for (uint32_t i = 0; i < n; ++i, d += 3) {
                                       const RGBQUAD& T = palette[s[i]];
                                       const uint32_t a = T.rgbReserved;
@@ -159,8 +163,7 @@ BOOL CPXImgOverlay::Overlay8BitOnImage(uint8_t* bottom, uint32_t bottomWidth, ui
                                        uint32_t transparentIndex, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    if (!bottom || !top || static_cast<const void*>(bottom) == top || (bytesPerPixel != 3 && bytesPerPixel != 4) ||
-        !palette) {
+    if (!PaletteOverlayArgs(bottom, top, palette) || (bytesPerPixel != 3 && bytesPerPixel != 4)) {
         error = PX_ERR_BADARG;
         return FALSE;
     }
@@ -176,10 +179,8 @@ BOOL CPXImgOverlay::Overlay8BitOnImage(uint8_t* bottom, uint32_t bottomWidth, ui
         colours[i][2] = bgr ? palette[i].rgbRed : palette[i].rgbBlue;
     }
     error = RunPaletteOverlay(
-        bottomWidth, bottomHeight, topWidth, topHeight, x, y,
-        [&](int32_t Y, int32_t left, uint32_t n) {
-            uint8_t* d = px::RowAt(bottom, bottomStride, Y) + static_cast<size_t>(left) * bytesPerPixel;
-            const uint8_t* s = px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) + (static_cast<int64_t>(left) - x);
+        bottom, bottomWidth, bottomHeight, bottomStride, bytesPerPixel, top, topWidth, topHeight, topStride, x, y,
+        [&](uint8_t* d, const uint8_t* s, uint32_t n) {
             for (uint32_t i = 0; i < n; ++i, d += bytesPerPixel) {
                 if (skipTransparent && s[i] == transparentIndex) continue;
                 const uint8_t* c = colours[s[i]];
@@ -199,7 +200,7 @@ BOOL CPXImgOverlay::Overlay8BitTransIdxOnRGBA(uint8_t* bottom, uint32_t bottomWi
                                               int32_t x, int32_t y, uint32_t transparentIndex, uint32_t flags) {
     error = 0;
     OperationScope scope;
-    if (!bottom || !top || static_cast<const void*>(bottom) == top || !palette) {
+    if (!PaletteOverlayArgs(bottom, top, palette)) {
         error = PX_ERR_BADARG;
         return FALSE;
     }
@@ -207,11 +208,8 @@ BOOL CPXImgOverlay::Overlay8BitTransIdxOnRGBA(uint8_t* bottom, uint32_t bottomWi
     const bool useTransparent = (flags & 4u) != 0;
     const bool keepAlpha = (flags & 8u) != 0;
     const bool writeColour = (flags & 16u) != 0;
-    error = RunPaletteOverlay(bottomWidth, bottomHeight, topWidth, topHeight, x, y,
-                              [&](int32_t Y, int32_t left, uint32_t n) {
-                                  uint8_t* d = px::RowAt(bottom, bottomStride, Y) + static_cast<size_t>(left) * 4;
-                                  const uint8_t* s = px::RowAt(top, topStride, static_cast<int64_t>(Y) - y) +
-                                                     (static_cast<int64_t>(left) - x);
+    error = RunPaletteOverlay(bottom, bottomWidth, bottomHeight, bottomStride, 4, top, topWidth, topHeight,
+                              topStride, x, y, [&](uint8_t* d, const uint8_t* s, uint32_t n) {
                                   for (uint32_t i = 0; i < n; ++i, d += 4) {
                                       const RGBQUAD& T = palette[s[i]];
                                       const bool transparent = useTransparent && s[i] == transparentIndex;
