@@ -68,14 +68,7 @@ bool TextToBlock(const std::string& text, HGLOBAL* block, DWORD* length, Operati
 
 PX6_EXPORT HPXEXIFREADER PX6_CALL px6_EXIFCreateReader(HPXIO source, DWORD page, DWORD flags) {
     return px::RunExport(__func__, static_cast<HPXEXIFREADER>(nullptr), [&](OperationStatus& st) -> HPXEXIFREADER {
-        if (!source) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
-        if (!px::IsRegisteredValidIO(source)) {
-            st.error = PX_ERR_INVALIDIO;
-            return nullptr;
-        }
+        if (!px::CheckIOArgument(source, st)) return nullptr;
         CPXIO& io = *reinterpret_cast<CPXIO*>(source);
         return MakeReader(st, [&](CPXEXIFReader& r) { return r.Load(io, flags, page); });
     });

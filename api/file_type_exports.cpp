@@ -6,15 +6,8 @@
 
 PX6_EXPORT DWORD PX6_CALL px6_GuessFileType(HPXIO source) {
     return px::RunExport<DWORD>(__func__, 0, [&](OperationStatus& st) -> DWORD {
-        if (!source) {
-            st.error = PX_ERR_BADARG;
-            return 0;
-        }
         // Only listed objects are read: a closed or foreign pointer is 38.
-        if (!px::IsRegisteredValidIO(source)) {
-            st.error = PX_ERR_INVALIDIO;
-            return 0;
-        }
+        if (!px::CheckIOArgument(source, st)) return 0;
         return px::GuessFileTypeFromSource(st, source);
     });
 }

@@ -70,7 +70,7 @@ PX6_EXPORT BOOL PX6_CALL px6_ReadMultiFrameGIF(HPXIO source, DWORD* frameCount, 
     return px::RunExport(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         GifFrameList& list = *GetThreadState()->gif;
         list.Clear();
-        if (!px::CheckFormatIO(source, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st)) return FALSE;
         if (!Required(frameCount, st) || !Required(width, st) || !Required(height, st) || !Required(loopCount, st) ||
             !Required(backgroundIndex, st) || !Required(transparentIndex, st) || !Required(palette, st))
             return FALSE;

@@ -13,7 +13,7 @@ namespace {
 template <typename R, typename Body>
 R PsdExport(const char* name, R failValue, CPXIO* io, Body&& body) {
     return px::RunExport(name, failValue, px::Depth::Body, [&](OperationStatus& st) -> R {
-        if (!px::CheckFormatIO(io, st)) return failValue;
+        if (!px::CheckIOArgument(io, st)) return failValue;
         return body(*io, st);
     });
 }
@@ -86,7 +86,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_GetPSDThumbnail(HPXIO source, PXPsdThumbnail* th
 
 PX6_EXPORT BOOL PX6_CALL px6_CopyPSDWithNewResources(HPXIO source, HPXIO dest, DWORD /*reserved*/) {
     return PsdExport(__func__, FALSE, source, [&](CPXIO& in, OperationStatus& st) -> BOOL {
-        if (!px::CheckFormatIO(dest, st)) return FALSE;
+        if (!px::CheckIOArgument(dest, st)) return FALSE;
         return px::ReplacePsdResources(in, *dest, st) ? TRUE : FALSE;
     });
 }

@@ -14,19 +14,6 @@
 
 namespace {
 
-// 5 for a NULL source or destination, 38 for one that is not open.
-bool CheckIO(HPXIO io, OperationStatus& st) {
-    if (!io) {
-        st.error = PX_ERR_BADARG;
-        return false;
-    }
-    if (!px::IsRegisteredValidIO(io)) {
-        st.error = PX_ERR_INVALIDIO;
-        return false;
-    }
-    return true;
-}
-
 // Setters of the JPEG group: record 0 (or 5), change the group.
 template <typename Body>
 void SetJpegGroup(const char* name, Body&& body) {
@@ -91,7 +78,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetJPGDims(HPXIO source, DWORD* width, DWORD* heigh
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        if (!CheckIO(source, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st)) return FALSE;
         return px::GetJpegDims(source, px::DwordOut(width), px::DwordOut(height), px::DwordOut(bitsPerPixel),
                                px::DwordOut(colorSpace), px::DwordOut(coding), resolution, st);
     });
@@ -104,7 +91,7 @@ PX6_EXPORT JpegReadHandle* PX6_CALL px6_InitReadJPGLines(HPXIO source, DWORD* wi
             st.error = PX_ERR_BADARG;
             return nullptr;
         }
-        if (!CheckIO(source, st)) return nullptr;
+        if (!px::CheckIOArgument(source, st)) return nullptr;
         // The depth-from-file choice belongs to the whole-image reader, and
         // only it runs the passes of progressive display.
         const DWORD lineFlags = flags & ~(kJpegReadFileDepth | kJpegReadBuffered);
@@ -142,7 +129,7 @@ PX6_EXPORT JpegWriteHandle* PX6_CALL px6_InitWriteJPGLines(HPXIO dest, DWORD wid
             st.error = PX_ERR_BADARG;
             return nullptr;
         }
-        if (!CheckIO(dest, st)) return nullptr;
+        if (!px::CheckIOArgument(dest, st)) return nullptr;
         return px::InitWriteJpegLines(dest, width, height, quality, bitsPerPixel, resolution, flags, st);
     });
 }
@@ -175,7 +162,7 @@ PX6_EXPORT DWORD PX6_CALL px6_WriteJPG(HPXIO dest, const BYTE* pixels, DWORD wid
             st.error = PX_ERR_BADARG;
             return 0;
         }
-        if (!CheckIO(dest, st)) return 0;
+        if (!px::CheckIOArgument(dest, st)) return 0;
         return px::WriteJpegImage(dest, pixels, width, height, bitsPerPixel, stride, quality, resolution, flags, st);
     });
 }
@@ -184,7 +171,7 @@ PX6_EXPORT DWORD PX6_CALL px6_WriteJPG(HPXIO dest, const BYTE* pixels, DWORD wid
 
 PX6_EXPORT BOOL PX6_CALL px6_ReadJPGMarkers(HPXIO source, DWORD /*reserved*/) {
     return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
-        if (!CheckIO(source, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st)) return FALSE;
         return px::ReadJpegMarkers(st, source, GetThreadState()->jpeg);
     });
 }
@@ -328,14 +315,14 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadJPG(HPXIO source, DWORD* width, DWORD* heigh
             st.error = PX_ERR_BADARG;
             return nullptr;
         }
-        if (!CheckIO(source, st)) return nullptr;
+        if (!px::CheckIOArgument(source, st)) return nullptr;
         return px::ReadJpegImage(source, px::DwordOut(width), px::DwordOut(height), bitsPerPixel, flags, st);
     });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_CopyJPGWithNewMarkers(HPXIO source, HPXIO dest, DWORD flags) {
     return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
-        if (!CheckIO(source, st) || !CheckIO(dest, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st) || !px::CheckIOArgument(dest, st)) return FALSE;
         return px::CopyJpegWithNewMarkers(source, dest, flags, *GetThreadState(), st);
     });
 }
@@ -360,7 +347,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetJPGMCUSize(HPXIO source, DWORD* mcuWidth, DWORD*
         }
         *mcuWidth = 0;
         *mcuHeight = 0;
-        if (!CheckIO(source, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st)) return FALSE;
         uint32_t w = 0, h = 0;
         return px::GetJpegMcuSize(source, &w, &h, px::DwordOut(mcuWidth), px::DwordOut(mcuHeight), st);
     });
@@ -369,7 +356,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetJPGMCUSize(HPXIO source, DWORD* mcuWidth, DWORD*
 PX6_EXPORT BOOL PX6_CALL px6_JPGCanDoLosslessTransform(HPXIO source, BYTE code) {
     return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         ClearJpegInputLists();
-        if (!CheckIO(source, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st)) return FALSE;
         uint32_t w = 0, h = 0, mw = 0, mh = 0;
         if (!px::GetJpegMcuSize(source, &w, &h, &mw, &mh, st)) return FALSE;
         return px::IsPerfectJpegTransform(code, w, h, mw, mh);
@@ -379,7 +366,7 @@ PX6_EXPORT BOOL PX6_CALL px6_JPGCanDoLosslessTransform(HPXIO source, BYTE code) 
 PX6_EXPORT BOOL PX6_CALL px6_JPGTransform(HPXIO source, HPXIO dest, DWORD flags) {
     return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         ClearJpegInputLists();
-        if (!CheckIO(source, st) || !CheckIO(dest, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st) || !px::CheckIOArgument(dest, st)) return FALSE;
         return px::TransformJpeg(source, dest, px::MakeJpegTransformRequest(flags, false, 0, 0, 0, 0), st);
     });
 }
@@ -391,7 +378,7 @@ PX6_EXPORT BOOL PX6_CALL px6_JPGTransformCrop(HPXIO source, HPXIO dest, const RE
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        if (!CheckIO(source, st) || !CheckIO(dest, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st) || !px::CheckIOArgument(dest, st)) return FALSE;
         // Width and height of a rectangle whose edges cross become 0, which
         // the crop refuses.
         const int64_t w = static_cast<int64_t>(rect->right) - rect->left;

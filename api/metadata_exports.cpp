@@ -81,14 +81,7 @@ bool TextToBlock(const std::string& text, HGLOBAL* block, DWORD* size, Operation
 
 // 5 for NULL, 38 for a source that is not open; else the source.
 CPXIO* CheckedSource(HPXIO source, OperationStatus& st) {
-    if (!source) {
-        px::SetError(st, PX_ERR_BADARG);
-        return nullptr;
-    }
-    if (!px::IsRegisteredValidIO(source)) {
-        px::SetError(st, PX_ERR_INVALIDIO);
-        return nullptr;
-    }
+    if (!px::CheckIOArgument(source, st)) return nullptr;
     return reinterpret_cast<CPXIO*>(source);
 }
 

@@ -14,19 +14,6 @@
 
 namespace {
 
-// 5 for a NULL source or destination, 38 for one that is not open.
-bool CheckIO(HPXIO io, OperationStatus& st) {
-    if (!io) {
-        st.error = PX_ERR_BADARG;
-        return false;
-    }
-    if (!px::IsRegisteredValidIO(io)) {
-        st.error = PX_ERR_INVALIDIO;
-        return false;
-    }
-    return true;
-}
-
 // A zero-terminated copy of text in a zero-filled global block.
 HGLOBAL CopyToGlobal(const std::string& text) {
     HGLOBAL block = px::AllocGlobalZeroed(static_cast<uint64_t>(text.size()) + 1);
@@ -48,7 +35,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetPNGDims(HPXIO source, DWORD* width, DWORD* heigh
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        if (!CheckIO(source, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st)) return FALSE;
         PngHeaderInfo h;
         RGBQUAD palette[256];
         uint32_t count = 0;
@@ -74,7 +61,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetPNGPalette(HPXIO source, DWORD* count, RGBQUAD* 
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        if (!CheckIO(source, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st)) return FALSE;
         PngHeaderInfo h;
         uint32_t n = *count;
         const BOOL ok = ReadPngHeader(source, h, &n, palette, st);
@@ -86,7 +73,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetPNGPalette(HPXIO source, DWORD* count, RGBQUAD* 
 PX6_EXPORT HPNGREADLINES PX6_CALL px6_InitReadPNGLines(HPXIO source, DWORD* width, DWORD* height, RGBQUAD* palette,
                                                        DWORD flags) {
     return px::RunExport(__func__, HPNGREADLINES{nullptr}, [&](OperationStatus& st) -> HPNGREADLINES {
-        if (!CheckIO(source, st)) return nullptr;
+        if (!px::CheckIOArgument(source, st)) return nullptr;
         if (!width || !height) {
             st.error = PX_ERR_BADARG;
             return nullptr;
@@ -127,7 +114,7 @@ PX6_EXPORT BOOL PX6_CALL px6_DestroyReadPNGLines(HPNGREADLINES handle) {
 PX6_EXPORT HGLOBAL PX6_CALL px6_ReadPNG(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel,
                                         RGBQUAD* palette, DWORD flags) {
     return px::RunExport(__func__, HGLOBAL{nullptr}, [&](OperationStatus& st) -> HGLOBAL {
-        if (!CheckIO(source, st)) return nullptr;
+        if (!px::CheckIOArgument(source, st)) return nullptr;
         if (!width || !height) {
             st.error = PX_ERR_BADARG;
             return nullptr;
@@ -152,7 +139,7 @@ PX6_EXPORT DWORD PX6_CALL px6_WritePNG(HPXIO dest, const BYTE* pixels, DWORD wid
             st.error = PX_ERR_BADARG;
             return 0;
         }
-        if (!CheckIO(dest, st)) return 0;
+        if (!px::CheckIOArgument(dest, st)) return 0;
         PngOperation op;
         op.SetResolution(resolution);
         const DWORD size = WritePngImage(dest, pixels, width, height, rowStride, bitDepth, paletteCount, palette,
@@ -167,7 +154,7 @@ PX6_EXPORT HPNGWRITELINES PX6_CALL px6_InitWritePNGLines(HPXIO dest, DWORD width
                                                          DWORD colorType, double gamma,
                                                          const ResolutionInfo* resolution, DWORD flags) {
     return px::RunExport(__func__, HPNGWRITELINES{nullptr}, [&](OperationStatus& st) -> HPNGWRITELINES {
-        if (!CheckIO(dest, st)) return nullptr;
+        if (!px::CheckIOArgument(dest, st)) return nullptr;
         PngOperation op;
         op.SetResolution(resolution);
         PngWriteLinesHandle* handle =
@@ -284,7 +271,7 @@ PX6_EXPORT void PX6_CALL px6_CopyPNGInputMetadataToOutputMetadata(void) {
 PX6_EXPORT BOOL PX6_CALL px6_PNGReadPNGText(HPXIO source, DWORD) {
     return px::RunExport(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         px::ClearPngInputTexts(GetThreadState()->png);
-        if (!CheckIO(source, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st)) return FALSE;
         std::vector<PngTextRecord> found;
         const BOOL ok = ReadPngTextChunks(source, found, st);
         if (ok) GetThreadState()->png.inputTexts = std::move(found);

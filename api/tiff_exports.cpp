@@ -9,19 +9,6 @@
 
 namespace {
 
-// A source argument: NULL is 5, one that is not open is 38.
-bool CheckSource(HPXIO source, OperationStatus& st) {
-    if (!source) {
-        st.error = PX_ERR_BADARG;
-        return false;
-    }
-    if (!px::IsRegisteredValidIO(source)) {
-        st.error = PX_ERR_INVALIDIO;
-        return false;
-    }
-    return true;
-}
-
 bool CheckReader(HPXTIFFREADER reader, OperationStatus& st) {
     if (!px::IsLiveTiffReader(reader) || !reader->tif) {
         st.error = PX_ERR_BADARG;
@@ -51,7 +38,7 @@ struct ScopedReader {
 
 PX6_EXPORT HPXTIFFREADER PX6_CALL px6_CreateTIFFReader_TR(HPXIO source, DWORD page, DWORD flags) {
     return px::RunExport(__func__, static_cast<HPXTIFFREADER>(nullptr), [&](OperationStatus& st) -> HPXTIFFREADER {
-        if (!CheckSource(source, st)) return nullptr;
+        if (!px::CheckIOArgument(source, st)) return nullptr;
         return CreateTiffReader(st, source, page, flags);
     });
 }
@@ -72,7 +59,7 @@ PX6_EXPORT BOOL PX6_CALL px6_SetTIFFPage_TR(HPXTIFFREADER reader, DWORD page) {
 
 PX6_EXPORT DWORD PX6_CALL px6_GetTIFFPageCount(HPXIO source) {
     return px::RunExport(__func__, static_cast<DWORD>(0), [&](OperationStatus& st) -> DWORD {
-        if (!CheckSource(source, st)) return 0;
+        if (!px::CheckIOArgument(source, st)) return 0;
         ScopedReader r(st, source, 0);
         if (!r.reader) return 0;
         return GetTiffPageCount(r.reader);
@@ -97,7 +84,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetTIFFDims(HPXIO source, DWORD page, DWORD* width,
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        if (!CheckSource(source, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st)) return FALSE;
         ScopedReader r(st, source, page);
         if (!r.reader) return FALSE;
         return GetTiffDims(st, r.reader, px::DwordOut(width), px::DwordOut(height), px::DwordOut(bitsPerPixel), resolution);
@@ -113,7 +100,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadTIFF(HPXIO source, DWORD* width, DWORD* heig
             st.error = PX_ERR_BADARG;
             return nullptr;
         }
-        if (!CheckSource(source, st)) return nullptr;
+        if (!px::CheckIOArgument(source, st)) return nullptr;
         ScopedReader r(st, source, page);
         if (!r.reader) return nullptr;
         return ReadTiffImage(st, r.reader, px::DwordOut(width), px::DwordOut(height), bitsPerPixel, palette,

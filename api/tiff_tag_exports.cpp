@@ -11,29 +11,13 @@
 #include "core/io/io_registry.h"
 #include "px6/px6_tiff_write.h"
 
-namespace {
-
-bool CheckSource(HPXIO source, OperationStatus& st) {
-    if (!source) {
-        st.error = PX_ERR_BADARG;
-        return false;
-    }
-    if (!px::IsRegisteredValidIO(source)) {
-        st.error = PX_ERR_INVALIDIO;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 PX6_EXPORT BOOL PX6_CALL px6_GetTIFFTag(HPXIO source, DWORD page, DWORD tag, VARIANT* value) {
     return px::RunExport(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         if (!value) {
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        if (!CheckSource(source, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st)) return FALSE;
         PXTiffReader* reader = CreateTiffReader(st, source, page, 0);
         if (!reader) return FALSE;
         const BOOL ok = GetTiffTagVariant(reader, tag, value, st);
@@ -92,7 +76,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetTIFFBinaryTag(HPXIO source, DWORD page, DWORD ta
             st.error = PX_ERR_BADARG;
             return FALSE;
         }
-        if (!CheckSource(source, st)) return FALSE;
+        if (!px::CheckIOArgument(source, st)) return FALSE;
         PXArray<unsigned char> bytes;
         if (!ReadTiffBinaryTag(source, page, tag, bytes, st)) return FALSE;
         HGLOBAL block = px::AllocGlobalZeroed(bytes.Count());

@@ -9,19 +9,6 @@
 
 namespace {
 
-// A destination argument: NULL is 5, one that is not open is 38.
-bool CheckDestination(HPXIO destination, OperationStatus& st) {
-    if (!destination) {
-        st.error = PX_ERR_BADARG;
-        return false;
-    }
-    if (!px::IsRegisteredValidIO(destination)) {
-        st.error = PX_ERR_INVALIDIO;
-        return false;
-    }
-    return true;
-}
-
 bool CheckWriter(HPXTIFFWRITER writer, OperationStatus& st) {
     if (!px::IsLiveTiffWriter(writer) || !writer->handle) {
         st.error = PX_ERR_BADARG;
@@ -36,7 +23,7 @@ bool IsSixteenBitDepth(DWORD depth) { return depth == 16 || depth == 48 || depth
 
 PX6_EXPORT HPXTIFFWRITER PX6_CALL px6_CreateTIFFWriter_TW(HPXIO destination, DWORD flags) {
     return px::RunExport(__func__, static_cast<HPXTIFFWRITER>(nullptr), [&](OperationStatus& st) -> HPXTIFFWRITER {
-        if (!CheckDestination(destination, st)) return nullptr;
+        if (!px::CheckIOArgument(destination, st)) return nullptr;
         return CreateTiffWriter(destination, flags, st);
     });
 }
@@ -108,7 +95,7 @@ PX6_EXPORT DWORD PX6_CALL px6_WriteTIFF(HPXIO destination, const void* pixels, D
                                         DWORD bitsPerPixel, DWORD stride, RGBQUAD* palette, DWORD compression,
                                         ResolutionInfo* resolution, DWORD flags) {
     return px::RunExport(__func__, static_cast<DWORD>(0), [&](OperationStatus& st) -> DWORD {
-        if (!CheckDestination(destination, st)) return 0;
+        if (!px::CheckIOArgument(destination, st)) return 0;
         if (!px::IsTiffWriteDepth(bitsPerPixel) || !pixels) {
             st.error = PX_ERR_BADARG;
             return 0;
@@ -162,7 +149,7 @@ PX6_EXPORT HPXTIFFWRITER PX6_CALL px6_InitWriteTIFFLines(HPXIO destination, DWOR
                                                          DWORD bitsPerPixel, RGBQUAD* palette, DWORD compression,
                                                          ResolutionInfo* resolution, DWORD flags) {
     return px::RunExport(__func__, static_cast<HPXTIFFWRITER>(nullptr), [&](OperationStatus& st) -> HPXTIFFWRITER {
-        if (!CheckDestination(destination, st)) return nullptr;
+        if (!px::CheckIOArgument(destination, st)) return nullptr;
         if (!px::IsTiffWriteDepth(bitsPerPixel)) {
             st.error = PX_ERR_BADARG;
             return nullptr;
@@ -210,7 +197,7 @@ PX6_EXPORT DWORD PX6_CALL px6_WriteTiffMultiViaCB(HPXIO destination, TiffPageCal
             st.error = PX_ERR_BADARG;
             return 0;
         }
-        if (!CheckDestination(destination, st)) return 0;
+        if (!px::CheckIOArgument(destination, st)) return 0;
         TiffWriteOp op;
         const DWORD size = WriteTiffMulti(op, destination, callback, user, flags);
         st.error = op.status.error;

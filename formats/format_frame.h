@@ -33,26 +33,13 @@ constexpr uint32_t kFormatFlagBottomUp = 0x4;  // writer: the caller's rows are 
 constexpr uint32_t kFormatFlagDibRows = 0x8;   // reader: rows padded to 4 bytes (and B, G, R where the format
                                                // says so); writer: the caller's pixels are B, G, R
 
-// A source or destination argument: NULL is 5, one that is not open is 38.
-inline bool CheckFormatIO(const void* io, OperationStatus& st) {
-    if (!io) {
-        st.error = PX_ERR_BADARG;
-        return false;
-    }
-    if (!IsRegisteredValidIO(io)) {
-        st.error = PX_ERR_INVALIDIO;
-        return false;
-    }
-    return true;
-}
-
 // The export path of a format export that works on a source or destination:
 // body(CPXIO&, OperationStatus&) runs with the operation depth raised, after
 // the handle check; the body's code is recorded under `name`.
 template <typename R, typename Body>
 R FormatExport(const char* name, R failValue, CPXIO* io, Body&& body) {
     return RunExport(name, failValue, [&](OperationStatus& st) -> R {
-        if (!CheckFormatIO(io, st)) return failValue;
+        if (!CheckIOArgument(io, st)) return failValue;
         return body(*io, st);
     });
 }

@@ -4,6 +4,8 @@
 #include <unordered_set>
 
 #include "core/io/cpxio.h"
+#include "core/operation_status.h"
+#include "px6/px6_errors.h"
 
 namespace px {
 namespace {
@@ -51,6 +53,12 @@ bool IsRegisteredValidIO(const void* pointer) {
     } catch (...) {
         return false;
     }
+}
+
+bool CheckIOArgument(const void* io, OperationStatus& st) {
+    if (!io) return SetError(st, PX_ERR_BADARG);
+    if (!IsRegisteredValidIO(io)) return SetError(st, PX_ERR_INVALIDIO);
+    return true;
 }
 
 }  // namespace px

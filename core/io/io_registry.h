@@ -5,6 +5,7 @@
 #pragma once
 
 class CPXIO;
+struct OperationStatus;
 
 namespace px {
 
@@ -16,5 +17,10 @@ bool UnregisterIO(CPXIO* io);
 // IsValid holds. Asked under the registry's lock, so a concurrent close
 // cannot delete the object meanwhile.
 bool IsRegisteredValidIO(const void* pointer);
+
+// The check of a source or destination argument of an export: NULL is
+// PX_ERR_BADARG, one that is not open is PX_ERR_INVALIDIO (set in st); true
+// when it may be used.
+bool CheckIOArgument(const void* io, OperationStatus& st);
 
 }  // namespace px
