@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_platform.h"
+
 namespace bmptest {
 
 using Bytes = std::vector<uint8_t>;
@@ -35,16 +37,7 @@ inline bool HaveTool(const char* path) { return access(path, X_OK) == 0; }
 
 inline std::string DataPath(const std::string& name) { return std::string(PX6_TEST_DATA_DIR) + "/bmp/" + name; }
 
-inline Bytes ReadFileBytes(const std::string& path) {
-    Bytes out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
-}
+using pxtest::ReadFileBytes;
 
 inline void WriteFileBytes(const std::string& path, const Bytes& data) {
     FILE* f = std::fopen(path.c_str(), "wb");

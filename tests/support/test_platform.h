@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 // A wide string literal of the platform's WCHAR: UTF-16 either way, char16_t
 // in the stand-in, wchar_t on Windows.
@@ -30,6 +33,18 @@ inline WideString Widen(const std::string& ascii) {
     WideString w;
     for (char c : ascii) w.push_back(static_cast<WCHAR>(static_cast<unsigned char>(c)));
     return w;
+}
+
+// The bytes of a file; empty when it cannot be opened.
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::vector<uint8_t> out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    std::fclose(f);
+    return out;
 }
 
 // A new folder under the system's temporary folder, or "" when none can be

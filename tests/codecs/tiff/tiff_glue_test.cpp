@@ -30,7 +30,7 @@ TEST(TiffGlue, WarningGoesToTheErrorListOnly) {
     const std::string path = dir.File("w.tif");
     ASSERT_TRUE(pxtest::WriteTiff(path, s, std::vector<uint8_t>(16, 1)));
     // Renumber the last directory entry's tag to one libtiff does not know.
-    std::vector<uint8_t> f = pxtest::ReadWholeFile(path);
+    std::vector<uint8_t> f = pxtest::ReadFileBytes(path);
     uint32_t ifd;
     std::memcpy(&ifd, f.data() + 4, 4);
     uint16_t count;
@@ -57,7 +57,7 @@ TEST(TiffGlue, SeekReportsFailureAsLibtiffExpects) {
     pxtest::TiffLayout s;
     const std::string path = dir.File("s.tif");
     ASSERT_TRUE(pxtest::WriteTiff(path, s, std::vector<uint8_t>(16, 1)));
-    const std::vector<uint8_t> f = pxtest::ReadWholeFile(path);
+    const std::vector<uint8_t> f = pxtest::ReadFileBytes(path);
     HPXIO tsrc = px6_OpenMemorySource(f.data(), static_cast<DWORD>(f.size()));
     TIFF* tif = OpenTiffOnSource(tsrc, "r");
     ASSERT_NE(tif, nullptr);
@@ -135,7 +135,7 @@ TEST(TiffGlue, ExifDirectoryOffsetIsReadable) {
     // The installed libtiff holds the offset in 64 bits.
     uint64_t offset = 0;
     ASSERT_TRUE(TIFFGetField(tif, 34665, &offset));
-    const std::vector<uint8_t> f = pxtest::ReadWholeFile(path);
+    const std::vector<uint8_t> f = pxtest::ReadFileBytes(path);
     ASSERT_LT(offset + 2, f.size());
     uint16_t entries = 0;
     std::memcpy(&entries, f.data() + offset, 2);

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace pxtest {
 
@@ -24,11 +22,6 @@ bool WritePatternPnm(const std::string& path, uint32_t width, uint32_t height, b
 }
 
 bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::vector<uint8_t> OracleRgba(const std::string& path, uint32_t page, uint32_t* width, uint32_t* height) {
     std::vector<uint8_t> out;

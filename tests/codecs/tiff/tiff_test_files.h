@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_platform.h"
+
 namespace pxtest {
 
 constexpr const char* kConvert = "/usr/bin/convert";
@@ -25,8 +27,6 @@ bool WritePatternPnm(const std::string& path, uint32_t width, uint32_t height, b
 
 // Runs a shell command; true on exit status 0.
 bool Shell(const std::string& command);
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
 // libtiff's RGBA reading of a page, top-left origin, R G B A bytes per
 // pixel; empty when libtiff refuses the file.

@@ -15,6 +15,7 @@
 
 #include "core/io/cpxio.h"
 #include "api/user_io_fake.h"
+#include "support/test_platform.h"
 #include "support/test_support.h"
 #include "px6/px6_errors.h"
 
@@ -29,15 +30,7 @@ inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& 
     fclose(f);
 }
 
-inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    std::vector<uint8_t> out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return out;
-    int c;
-    while ((c = fgetc(f)) != EOF) out.push_back(static_cast<uint8_t>(c));
-    fclose(f);
-    return out;
-}
+using pxtest::ReadFileBytes;
 
 // Objects release their file or buffer only in Close; this pointer closes
 // an object that is still open before deleting it.

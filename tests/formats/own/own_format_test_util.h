@@ -94,16 +94,7 @@ private:
     std::string path_;
 };
 
-inline Bytes ReadFileBytes(const std::string& path) {
-    Bytes out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
-}
+using pxtest::ReadFileBytes;
 
 inline bool WriteFileBytes(const std::string& path, const Bytes& data) {
     FILE* f = std::fopen(path.c_str(), "wb");
