@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 128;
 constexpr uint32_t kTrailerBytes = 769;
-constexpr uint32_t kDibHeaderBytes = 40;
 constexpr uint32_t kInputBufferBytes = 64 * 1024;
 
 struct PcxHeader {

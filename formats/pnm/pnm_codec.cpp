@@ -17,8 +17,6 @@ namespace px {
 
 namespace {
 
-constexpr uint32_t kDibHeaderBytes = 40;
-
 struct PnmHeader {
     int cols = 0;
     int rows = 0;

@@ -19,7 +19,6 @@ namespace {
 constexpr uint32_t kHeaderBytes = 18;
 constexpr uint32_t kFooterBytes = 26;
 constexpr uint32_t kExtensionBytes = 495;
-constexpr uint32_t kDibHeaderBytes = 40;
 constexpr char kFooterSignature[18] = "TRUEVISION-XFILE.";
 
 struct TgaHeader {

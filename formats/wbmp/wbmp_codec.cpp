@@ -12,7 +12,6 @@ namespace px {
 
 namespace {
 
-constexpr uint32_t kDibHeaderBytes = 40;
 constexpr uint32_t kDibPaletteBytes = 2 * sizeof(RGBQUAD);
 
 // One multi-byte integer: 7 value bits a byte, most significant group first,
