@@ -22,6 +22,25 @@ bool TextLengths(const DWORD* lengths, DWORD count, std::vector<uint32_t>* out, 
     return true;
 }
 
+// The write options of both writers from the export's arguments; the text
+// lengths are copied to `lengths`, which must outlive the options. False
+// (code set) when the copy cannot be made.
+bool WriteOptions(DWORD rowsPerStrip, DWORD filters, DWORD paletteCount, const RGBQUAD* palette, const char* password,
+                  const BYTE* const* texts, const DWORD* textLengths, DWORD textCount, DWORD flags,
+                  std::vector<uint32_t>& lengths, px::QorWriteOptions* o, OperationStatus& st) {
+    if (!TextLengths(textLengths, textCount, &lengths, st)) return false;
+    o->rowsPerStrip = static_cast<uint32_t>(rowsPerStrip);
+    o->filters = static_cast<uint32_t>(filters);
+    o->paletteCount = static_cast<uint32_t>(paletteCount);
+    o->palette = palette;
+    o->password = password;
+    o->texts = texts;
+    o->textLengths = textLengths ? lengths.data() : nullptr;
+    o->textCount = static_cast<uint32_t>(textCount);
+    o->flags = static_cast<uint32_t>(flags);
+    return true;
+}
+
 }  // namespace
 
 PX6_EXPORT BOOL PX6_CALL px6_GetQORDims(HPXIO source, DWORD* width, DWORD* height, DWORD* bitsPerPixel,
@@ -118,17 +137,10 @@ PX6_EXPORT DWORD PX6_CALL px6_WriteQOR(HPXIO dest, const BYTE* pixels, DWORD wid
                                        const DWORD* textLengths, DWORD textCount, DWORD flags) {
     return px::FormatExport(__func__, static_cast<DWORD>(0), dest, [&](CPXIO& io, OperationStatus& st) -> DWORD {
         std::vector<uint32_t> lengths;
-        if (!TextLengths(textLengths, textCount, &lengths, st)) return 0;
         px::QorWriteOptions o;
-        o.rowsPerStrip = static_cast<uint32_t>(rowsPerStrip);
-        o.filters = static_cast<uint32_t>(filters);
-        o.paletteCount = static_cast<uint32_t>(paletteCount);
-        o.palette = palette;
-        o.password = password;
-        o.texts = texts;
-        o.textLengths = textLengths ? lengths.data() : nullptr;
-        o.textCount = static_cast<uint32_t>(textCount);
-        o.flags = static_cast<uint32_t>(flags);
+        if (!WriteOptions(rowsPerStrip, filters, paletteCount, palette, password, texts, textLengths, textCount, flags,
+                          lengths, &o, st))
+            return 0;
         return px::WriteQorImage(io, pixels, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                                  static_cast<uint32_t>(bitsPerPixel), static_cast<uint32_t>(rowBytes), o, st);
     });
@@ -142,17 +154,10 @@ PX6_EXPORT HPXQORWRITELINES PX6_CALL px6_InitWriteQORLines(HPXIO dest, DWORD wid
     return px::FormatExport(__func__, static_cast<HPXQORWRITELINES>(nullptr), dest,
                             [&](CPXIO& io, OperationStatus& st) -> HPXQORWRITELINES {
         std::vector<uint32_t> lengths;
-        if (!TextLengths(textLengths, textCount, &lengths, st)) return nullptr;
         px::QorWriteOptions o;
-        o.rowsPerStrip = static_cast<uint32_t>(rowsPerStrip);
-        o.filters = static_cast<uint32_t>(filters);
-        o.paletteCount = static_cast<uint32_t>(paletteCount);
-        o.palette = palette;
-        o.password = password;
-        o.texts = texts;
-        o.textLengths = textLengths ? lengths.data() : nullptr;
-        o.textCount = static_cast<uint32_t>(textCount);
-        o.flags = static_cast<uint32_t>(flags);
+        if (!WriteOptions(rowsPerStrip, filters, paletteCount, palette, password, texts, textLengths, textCount, flags,
+                          lengths, &o, st))
+            return nullptr;
         return reinterpret_cast<HPXQORWRITELINES>(px::InitWriteQorLines(
             io, static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(bytesPerPixel), o,
             st));
