@@ -62,7 +62,7 @@ void PaintLine(SpanPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, i
         for (int64_t r = y - half; r < y - half + width; ++r) p.Span(r, x - half, x - half + width);
     };
     // Steps along the major axis; the minor coordinate is the nearest one
-    // to the exact line (halves round towards plus infinity).
+    // to the exact line, halves going towards minus infinity (as gdi32).
     const bool xMajor = adx >= ady;
     const int64_t length = xMajor ? adx : ady;
     const int step = (xMajor ? dx : dy) > 0 ? 1 : -1;
@@ -73,9 +73,9 @@ void PaintLine(SpanPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, i
         ClipSteps(y0, step, -width, static_cast<int64_t>(b->height) + width, &first, &last);
     for (int64_t i = first; i < last; ++i) {
         if (xMajor)
-            stamp(x0 + i * step, y0 + FloorDiv(2 * i * dy + length, 2 * length));
+            stamp(x0 + i * step, y0 + FloorDiv(2 * i * dy + length - 1, 2 * length));
         else
-            stamp(x0 + FloorDiv(2 * i * dx + length, 2 * length), y0 + i * step);
+            stamp(x0 + FloorDiv(2 * i * dx + length - 1, 2 * length), y0 + i * step);
     }
 }
 

@@ -68,9 +68,10 @@ void Outline(SpanPainter& p, const DevicePoint* points, size_t count, int width)
     }
 }
 
-// Fills the polygons (each closed) with the fill rule: a pixel is inside
-// when its centre is; spans take the pixels whose centres lie in
-// [entry, exit).
+// Fills the polygons (each closed) with the fill rule. Pixel (x, y) stands
+// for the point (x, y), as gdi32 samples: each row is cut at its own y and
+// a span takes the pixels in [entry, exit), so right and bottom edges stay
+// out.
 void FillPolygons(SpanPainter& p, const std::vector<DevicePoint>& points, const std::vector<size_t>& counts,
                   bool winding) {
     struct Edge {
@@ -99,14 +100,14 @@ void FillPolygons(SpanPainter& p, const std::vector<DevicePoint>& points, const 
     bottom = std::min<int64_t>(bottom, p.Surface()->height);
     std::vector<std::pair<double, int>> crossings;
     for (int64_t y = top; y < bottom; ++y) {
-        const double yc = static_cast<double>(y) + 0.5;
+        const double yc = static_cast<double>(y);
         crossings.clear();
         for (const Edge& e : edges)
             if (yc >= e.y0 && yc < e.y1)
                 crossings.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
         std::sort(crossings.begin(), crossings.end(),
                   [](const std::pair<double, int>& a, const std::pair<double, int>& b) { return a.first < b.first; });
-        auto pixel = [](double x) { return static_cast<int64_t>(std::ceil(x - 0.5)); };
+        auto pixel = [](double x) { return static_cast<int64_t>(std::ceil(x)); };
         int wind = 0;
         for (size_t i = 0; i + 1 < crossings.size(); ++i) {
             wind += crossings[i].second;
@@ -198,17 +199,13 @@ W32API BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int botto
         SpanPainter fill(surface, t.brushColor);
         FillBox(fill, box[0] + 1, box[1] + 1, box[2] - 1, box[3] - 1);
     }
+    // The outline is the closed path through the corners of the last
+    // column and row, each side without its end point (a 1 x 1 box has
+    // none).
     SpanPainter pen(surface, t.penColor);
-    if (t.penWidth == 1) {
-        pen.Span(box[1], box[0], box[2]);
-        pen.Span(box[3] - 1, box[0], box[2]);
-        FillBox(pen, box[0], box[1] + 1, box[0] + 1, box[3] - 1);
-        FillBox(pen, box[2] - 1, box[1] + 1, box[2], box[3] - 1);
-    } else {
-        const DevicePoint corners[4] = {
-            {box[0], box[1]}, {box[2] - 1, box[1]}, {box[2] - 1, box[3] - 1}, {box[0], box[3] - 1}};
-        Outline(pen, corners, 4, t.penWidth);
-    }
+    const DevicePoint corners[4] = {
+        {box[0], box[1]}, {box[2] - 1, box[1]}, {box[2] - 1, box[3] - 1}, {box[0], box[3] - 1}};
+    Outline(pen, corners, 4, t.penWidth);
     return TRUE;
 }
 
@@ -356,8 +353,11 @@ W32API int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
     Bitmap* surface = SurfaceOf(dc);
     if (!surface) return 0;
     if (b->logBrush.lbStyle != BS_SOLID) return 1;
-    int64_t box[4];
-    DeviceBox(dc, rect->left, rect->top, rect->right, rect->bottom, box);
+    // A side whose device coordinates run backwards covers [end + 1, start + 1).
+    const DevicePoint a = ToDevice(dc, rect->left, rect->top), c = ToDevice(dc, rect->right, rect->bottom);
+    int64_t box[4] = {a.x, a.y, c.x, c.y};
+    if (c.x < a.x) box[0] = c.x + 1, box[2] = a.x + 1;
+    if (c.y < a.y) box[1] = c.y + 1, box[3] = a.y + 1;
     SpanPainter fill(surface, SurfaceColor(surface, b->logBrush.lbColor));
     FillBox(fill, box[0], box[1], box[2], box[3]);
     return 1;
