@@ -155,20 +155,51 @@ void DeviceBox(const DC* dc, int left, int top, int right, int bottom, int64_t b
     box[3] = std::max(a.y, b.y);
 }
 
-// The pixels of row y inside the ellipse of the box: [first, last], empty
-// (first > last) outside it. Pixel centres inside or on the ellipse count.
-void EllipseRow(const int64_t box[4], int64_t y, int64_t* first, int64_t* last) {
-    *first = 1;
-    *last = 0;
-    if (y < box[1] || y >= box[3]) return;
-    const double a = static_cast<double>(box[2] - box[0]) / 2, b = static_cast<double>(box[3] - box[1]) / 2;
-    const double cx = static_cast<double>(box[0]) + a, cy = static_cast<double>(box[1]) + b;
-    const double t = (static_cast<double>(y) + 0.5 - cy) / b;
-    const double rest = 1 - t * t;
-    if (rest < 0) return;
-    const double half = a * std::sqrt(rest);
-    *first = static_cast<int64_t>(std::ceil(cx - half - 0.5));
-    *last = static_cast<int64_t>(std::floor(cx + half - 0.5));
+// The ellipse of a box [left, right) x [top, bottom) passes through the
+// centres of its outer pixels: centre and radii are those of the box of
+// pixels left..right-1, top..bottom-1 (halves for even sizes). Its outline
+// is the set of pixels nearest to the curve, taken once per column (where
+// the curve is flat) and once per row (where it is steep), as a midpoint
+// walk gives them. Row y holds the pixels within `outer` of the centre's
+// column; those beyond `inner` are outline (inner < 0: all of them).
+struct EllipseShape {
+    double cx, cy, a, b;
+
+    // Nearest value of the grid of offsets (whole numbers, or halves when
+    // the size is even) to v.
+    static double Snap(double v, double grid) { return std::floor(v - grid + 0.5) + grid; }
+
+    // Offsets from the centre of row y: true when the row is part of it.
+    bool Row(int64_t y, double* outer, double* inner) const {
+        const double dy = std::fabs(static_cast<double>(y) - cy);
+        if (dy > b + 1e-9) return false;
+        const double gx = cx - std::floor(cx);  // 0 or 0.5
+        const double gy = cy - std::floor(cy);
+        // The steep part: the column nearest to the curve at this row.
+        const double steep = b > 0 ? Snap(a * std::sqrt(std::max(0.0, 1 - (dy * dy) / (b * b))), gx) : a;
+        // The flat part: columns whose nearest row on the curve is this one
+        // (or one nearer the centre: those lie inside).
+        double flatMin = -1, flatMax = -1;
+        for (double dx = gx; dx <= a + 1e-9; dx += 1) {
+            const double yc = a > 0 ? b * std::sqrt(std::max(0.0, 1 - (dx * dx) / (a * a))) : b;
+            const double row = Snap(yc, gy);
+            if (row + 1e-9 >= dy) flatMax = dx;
+            if (std::fabs(row - dy) < 1e-9 && flatMin < 0) flatMin = dx;
+        }
+        *outer = std::max(steep, flatMax);
+        const double edge = flatMin >= 0 ? std::min(flatMin, steep) : steep;
+        *inner = edge - 1;
+        return *outer >= 0;
+    }
+};
+
+EllipseShape EllipseOf(const int64_t box[4]) {
+    EllipseShape e;
+    e.a = static_cast<double>(box[2] - box[0] - 1) / 2;
+    e.b = static_cast<double>(box[3] - box[1] - 1) / 2;
+    e.cx = static_cast<double>(box[0]) + e.a;
+    e.cy = static_cast<double>(box[1]) + e.b;
+    return e;
 }
 
 }  // namespace
@@ -220,51 +251,42 @@ W32API BOOL WINAPI Ellipse(HDC handle, int left, int top, int right, int bottom)
     int64_t box[4];
     DeviceBox(dc, left, top, right, bottom, box);
     const Tools t = ToolsOf(dc, surface);
-    if (!t.pen) {
-        box[2] -= 1;
-        box[3] -= 1;
-    }
-    if (box[2] - box[0] < 1 || box[3] - box[1] < 1) return TRUE;
+    const int64_t w = box[2] - box[0], h = box[3] - box[1];
+    // As in gdi32: a 1 x 1 box draws nothing, and without a pen neither
+    // does a box one pixel wide or high.
+    if (w < 1 || h < 1 || (w == 1 && h == 1) || (!t.pen && (w == 1 || h == 1))) return TRUE;
+    const EllipseShape e = EllipseOf(box);
     SpanPainter fill(surface, t.brushColor);
     SpanPainter pen(surface, t.penColor);
-    const int64_t y0 = std::max<int64_t>(box[1], t.pen ? -t.penWidth : 0);
-    const int64_t y1 = std::min<int64_t>(box[3], surface->height + (t.pen ? t.penWidth : 0));
-    const int64_t half = t.penWidth / 2;
+    const int64_t margin = t.pen ? t.penWidth : 0;
+    const int64_t y0 = std::max<int64_t>(box[1], -margin);
+    const int64_t y1 = std::min<int64_t>(box[3], surface->height + margin);
+    auto column = [](double centre, double offset) { return static_cast<int64_t>(std::floor(centre + offset + 0.5)); };
     for (int64_t y = y0; y < y1; ++y) {
-        int64_t first, last, upFirst, upLast, downFirst, downLast;
-        EllipseRow(box, y, &first, &last);
-        if (first > last) continue;
+        double outer, inner;
+        if (!e.Row(y, &outer, &inner)) continue;
+        const int64_t first = column(e.cx, -outer), last = column(e.cx, outer);
         if (!t.pen) {
             if (t.brush) fill.Span(y, first, last + 1);
             continue;
         }
-        // The outline: pixels of the row with a neighbour above, below or
-        // beside them outside the ellipse.
-        EllipseRow(box, y - 1, &upFirst, &upLast);
-        EllipseRow(box, y + 1, &downFirst, &downLast);
-        int64_t innerFirst = first + 1, innerLast = last - 1;
-        if (upFirst > upLast || downFirst > downLast) {
-            innerFirst = last + 1;
-            innerLast = last;
-        } else {
-            innerFirst = std::max({innerFirst, upFirst, downFirst});
-            innerLast = std::min({innerLast, upLast, downLast});
-        }
-        if (innerFirst > innerLast) {
-            innerFirst = last + 1;
-            innerLast = last;
-        }
-        if (t.brush) fill.Span(y, innerFirst, innerLast + 1);
+        int64_t innerFirst = last + 1, innerLast = last;  // empty
+        if (inner >= 0) innerFirst = column(e.cx, -inner), innerLast = column(e.cx, inner);
+        if (t.brush && innerFirst <= innerLast) fill.Span(y, innerFirst, innerLast + 1);
         auto edge = [&](int64_t from, int64_t to) {  // pixels [from, to)
             if (from >= to) return;
             if (t.penWidth == 1) {
                 pen.Span(y, from, to);
                 return;
             }
-            for (int64_t r = y - half; r < y - half + t.penWidth; ++r) pen.Span(r, from - half, to - half + t.penWidth);
+            for (int64_t x = from; x < to; ++x) PaintLine(pen, x, y, x, y, t.penWidth);
         };
-        edge(first, innerFirst);
-        edge(innerLast + 1, last + 1);
+        if (innerFirst > innerLast) {
+            edge(first, last + 1);
+        } else {
+            edge(first, innerFirst);
+            edge(innerLast + 1, last + 1);
+        }
     }
     return TRUE;
 }

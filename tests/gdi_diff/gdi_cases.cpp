@@ -470,7 +470,7 @@ void ShapeCases() {
 void MonochromeDrawCases() {
     const COLORREF colors[] = {RGB(128, 128, 128), RGB(127, 127, 127), RGB(0, 255, 0),   RGB(255, 0, 0),
                                RGB(0, 0, 255),     RGB(128, 255, 128), RGB(200, 200, 0), RGB(1, 1, 1),
-                               RGB(255, 255, 254), RGB(100, 150, 140)};
+                               RGB(255, 255, 254), RGB(100, 150, 140), RGB(0, 0, 0),     RGB(255, 255, 255)};
     HDC screen = GetDC(nullptr);
     for (COLORREF color : colors) {
         HBITMAP mono = CreateBitmap(8, 2, 1, 1, nullptr);
