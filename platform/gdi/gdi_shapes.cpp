@@ -178,14 +178,27 @@ struct EllipseShape {
         // The steep part: the column nearest to the curve at this row.
         const double steep = b > 0 ? Snap(a * std::sqrt(std::max(0.0, 1 - (dy * dy) / (b * b))), gx) : a;
         // The flat part: columns whose nearest row on the curve is this one
-        // (or one nearer the centre: those lie inside).
-        double flatMin = -1, flatMax = -1;
-        for (double dx = gx; dx <= a + 1e-9; dx += 1) {
+        // (or one nearer the centre: those lie inside). The curve falls as
+        // the column moves out, so both ends are found from the closed form
+        // and then settled on the grid by the exact test.
+        auto rowAt = [&](double dx) {
             const double yc = a > 0 ? b * std::sqrt(std::max(0.0, 1 - (dx * dx) / (a * a))) : b;
-            const double row = Snap(yc, gy);
-            if (row + 1e-9 >= dy) flatMax = dx;
-            if (std::fabs(row - dy) < 1e-9 && flatMin < 0) flatMin = dx;
-        }
+            return Snap(yc, gy);
+        };
+        auto columnWhere = [&](double t) {  // offset where the curve is at height t
+            if (t <= 0 || b <= 0) return a;
+            return t >= b ? -1.0 : a * std::sqrt(1 - (t * t) / (b * b));
+        };
+        auto reaches = [&](double dx) { return rowAt(dx) + 1e-9 >= dy; };  // true, then false
+        auto atOrBelow = [&](double dx) { return rowAt(dx) <= dy + 1e-9; };  // false, then true
+        double flatMax = std::min(a, std::max(gx, Snap(columnWhere(dy - 0.5) - 0.5, gx)));
+        while (flatMax + 1 <= a + 1e-9 && reaches(flatMax + 1)) flatMax += 1;
+        while (flatMax >= gx - 1e-9 && !reaches(flatMax)) flatMax -= 1;
+        double flatMin = std::min(a, std::max(gx, Snap(columnWhere(dy + 0.5) + 0.5, gx)));
+        while (flatMin - 1 >= gx - 1e-9 && atOrBelow(flatMin - 1)) flatMin -= 1;
+        while (flatMin <= a + 1e-9 && !atOrBelow(flatMin)) flatMin += 1;
+        if (flatMin > a + 1e-9 || std::fabs(rowAt(flatMin) - dy) > 1e-9) flatMin = -1;
+        if (flatMax < gx - 1e-9) flatMax = -1;
         *outer = std::max(steep, flatMax);
         const double edge = flatMin >= 0 ? std::min(flatMin, steep) : steep;
         *inner = edge - 1;
@@ -279,6 +292,8 @@ W32API BOOL WINAPI Ellipse(HDC handle, int left, int top, int right, int bottom)
                 pen.Span(y, from, to);
                 return;
             }
+            from = std::max<int64_t>(from, -margin);
+            to = std::min<int64_t>(to, surface->width + margin);
             for (int64_t x = from; x < to; ++x) PaintLine(pen, x, y, x, y, t.penWidth);
         };
         if (innerFirst > innerLast) {
