@@ -76,6 +76,16 @@
  *   black; monochrome into colour: black becomes the destination DC's text
  *   colour and white its background colour.
  *
+ * Recording DCs
+ *   The metafile DCs are recording DCs (platform/gdi/gdi_recorder.h, internal:
+ *   CreateRecordingDC, RecorderOf, CloseRecordingDC). Such a DC has no
+ *   surface; its state calls keep the DC's state (so Get*, LPtoDP and DPtoLP
+ *   answer) and are handed to its recorder, and its drawing calls are only
+ *   handed to the recorder, in logical units as given. BitBlt and StretchBlt
+ *   onto it hand over the source rectangle as a 32-bit DIB (SRCCOPY) or the
+ *   brush (PATCOPY). DeleteObject of a pen or brush is told to every
+ *   recording DC. CloseRecordingDC frees the DC and gives the recorder back.
+ *
  * Not supported (yet): DIB_PAL_COLORS, RLE and JPEG/PNG compressed DIBs,
  * file-mapped sections, raster operations other than SRCCOPY, windows.
  *
@@ -188,6 +198,38 @@ typedef struct tagLOGPEN {
 
 /* raster operations */
 #define SRCCOPY 0x00CC0020u
+#define PATCOPY 0x00F00021u
+
+/* polygon fill modes */
+#define ALTERNATE 1
+#define WINDING 2
+
+/* mapping modes */
+#define MM_TEXT 1
+#define MM_LOMETRIC 2
+#define MM_HIMETRIC 3
+#define MM_LOENGLISH 4
+#define MM_HIENGLISH 5
+#define MM_TWIPS 6
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
+
+/* background modes */
+#define TRANSPARENT 1
+#define OPAQUE 2
+
+/* stretch modes */
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define STRETCH_ANDSCANS BLACKONWHITE
+#define STRETCH_ORSCANS WHITEONBLACK
+#define STRETCH_DELETESCANS COLORONCOLOR
+#define STRETCH_HALFTONE HALFTONE
+
+/* CreateDCA: the device mode is never read (only "DISPLAY" exists) */
+typedef struct _devicemodeA DEVMODEA;
 
 /* ---- objects ---- */
 W32API BOOL WINAPI DeleteObject(HGDIOBJ object);
@@ -234,6 +276,66 @@ W32API int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, cons
                             const BITMAPINFO* info, UINT usage);
 W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                           DWORD rop);
+
+/* ---- pens and brushes ---- */
+/* PS_SOLID or PS_NULL; a width of 0 or 1 draws one pixel wide. */
+W32API HPEN WINAPI CreatePen(int style, int width, COLORREF color);
+W32API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+
+/* ---- DC attributes ---- */
+/* A DC made by CreateDCA("DISPLAY", ...) draws on the screen; DeleteDC frees it. */
+W32API HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const DEVMODEA* mode);
+W32API COLORREF WINAPI SetBkColor(HDC dc, COLORREF color);
+W32API COLORREF WINAPI GetBkColor(HDC dc);
+W32API COLORREF WINAPI SetTextColor(HDC dc, COLORREF color);
+W32API COLORREF WINAPI GetTextColor(HDC dc);
+W32API int WINAPI SetBkMode(HDC dc, int mode);
+W32API int WINAPI GetBkMode(HDC dc);
+W32API int WINAPI SetPolyFillMode(HDC dc, int mode);
+W32API int WINAPI GetPolyFillMode(HDC dc);
+W32API int WINAPI SetStretchBltMode(HDC dc, int mode);
+W32API int WINAPI GetStretchBltMode(HDC dc);
+/* Returns the level of the saved state (1 for the first), 0 on failure. */
+W32API int WINAPI SaveDC(HDC dc);
+/* A positive level restores that state, a negative one counts back from the
+   last saved state (-1 = the last); the states above it are dropped. */
+W32API BOOL WINAPI RestoreDC(HDC dc, int saved);
+
+/* ---- mapping ---- */
+W32API int WINAPI SetMapMode(HDC dc, int mode);
+W32API int WINAPI GetMapMode(HDC dc);
+W32API BOOL WINAPI SetWindowExtEx(HDC dc, int x, int y, LPSIZE old);
+W32API BOOL WINAPI GetWindowExtEx(HDC dc, LPSIZE size);
+W32API BOOL WINAPI SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old);
+W32API BOOL WINAPI GetWindowOrgEx(HDC dc, LPPOINT point);
+W32API BOOL WINAPI SetViewportExtEx(HDC dc, int x, int y, LPSIZE old);
+W32API BOOL WINAPI GetViewportExtEx(HDC dc, LPSIZE size);
+W32API BOOL WINAPI SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old);
+W32API BOOL WINAPI GetViewportOrgEx(HDC dc, LPPOINT point);
+W32API BOOL WINAPI LPtoDP(HDC dc, LPPOINT points, int count);
+W32API BOOL WINAPI DPtoLP(HDC dc, LPPOINT points, int count);
+
+/* ---- drawing ---- */
+W32API BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
+W32API BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom);
+W32API BOOL WINAPI Polygon(HDC dc, const POINT* points, int count);
+W32API BOOL WINAPI PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygons);
+W32API BOOL WINAPI Polyline(HDC dc, const POINT* points, int count);
+W32API BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT old);
+W32API BOOL WINAPI LineTo(HDC dc, int x, int y);
+W32API BOOL WINAPI GetCurrentPositionEx(HDC dc, LPPOINT point);
+/* A USER call in Windows; here with the GDI. Returns non-zero on success. */
+W32API int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+/* DIB_RGB_COLORS with SRCCOPY; returns the lines of the source rectangle,
+   0 on failure. */
+W32API int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                                int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
+                                UINT usage, DWORD rop);
+/* Lines [start, start + lines) of the DIB; returns the lines given, 0 on failure. */
+W32API int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
+                                    UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+W32API BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                              int sourceWidth, int sourceHeight, DWORD rop);
 
 /* ---- palettes ---- */
 W32API HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
