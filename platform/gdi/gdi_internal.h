@@ -215,6 +215,12 @@ std::unique_ptr<Bitmap> MakeDdb(int32_t width, int32_t height, int depth, bool z
 // Depth of the bitmaps that CreateCompatibleBitmap makes for a DC (NULL: monochrome).
 int CompatibleDepth(DC* dc);
 
+// BitBlt onto a recording DC, with PATCOPY, or through a mapping other than
+// the identity: done as StretchBlt (gdi_stretch.cpp), true with *result set;
+// false leaves the plain copy to BitBlt.
+bool BitBltThroughStretch(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                          DWORD rop, BOOL* result);
+
 // Reading and writing rows of any bitmap as B, G, R, X words.
 void ReadPixels(Bitmap* b, int32_t y, int32_t x0, int32_t n, uint32_t* out);
 
