@@ -16,13 +16,17 @@ uint64_t DibInfoBytes(const BITMAPINFOHEADER& h) {
         if (bpp <= 8) {
             colours = h.biClrUsed ? h.biClrUsed : (1u << bpp);
             if (colours > (1u << bpp)) return 0;
+        } else {
+            colours = h.biClrUsed;  // a table that only suggests colours
         }
     } else if (h.biCompression == BI_BITFIELDS) {
         if (bpp != 16 && bpp != 32) return 0;
         if (h.biSize == 40) colours = 3;  // the three masks follow the header
+        colours += h.biClrUsed;
     } else {
         return 0;
     }
+    if (colours > 65536) return 0;
     return h.biSize + colours * 4;
 }
 
