@@ -110,8 +110,10 @@ TEST_F(MetafileFormatTest, SizeFromTheFile) {
     PXTEST_NEEDS_STANDIN("screen size and dpi");
     // 10 pixels per millimetre: the frame of an EMF or the window of a WMF
     // gives the image's own size back.
+#ifdef PX6_WIN32_STANDIN
     Win32CompatSetScreen(2540, 2540, 32, FALSE);
     Win32CompatSetScreenDpi(254, 254);
+#endif
     const std::vector<uint8_t> rgb = PatternRgb(40, 30);
     for (DWORD kind : {PX6_METAFILE_EMF, PX6_METAFILE_WMF}) {
         const std::string path = dir_.File("own.mf");
@@ -127,7 +129,9 @@ TEST_F(MetafileFormatTest, SizeFromTheFile) {
 
 TEST_F(MetafileFormatTest, PlaceableBoxAt96DpiGives95By47) {
     PXTEST_NEEDS_STANDIN("screen dpi");
+#ifdef PX6_WIN32_STANDIN
     Win32CompatSetScreenDpi(96, 96);
+#endif
     const std::string plain = dir_.File("plain.wmf");
     ASSERT_GT(WriteMetafile(plain, PatternRgb(8, 8), 8, 8, PX6_METAFILE_WMF), 0u);
     // Box 0, 0, 1440, 720 at 1440 units per inch in front of it.
@@ -388,19 +392,19 @@ TEST_F(MetafileFormatTest, FixturesRenderLikeWmf2gd) {
         std::vector<uint8_t> ours =
             pxtest::TakeBlock(px6_ReadMetafile(wmf.c_str(), &ow, &oh, f.w, f.h, 0x00FFFFFF, PX6_METAFILE_SIZE));
         ASSERT_EQ(ours.size(), ref.size()) << f.name;
-        auto far = [](const uint8_t* a, const uint8_t* b) {
+        auto apart = [](const uint8_t* a, const uint8_t* b) {
             bool d = false;
             for (int c = 0; c < 3; ++c) d |= std::abs(static_cast<int>(a[c]) - b[c]) > 48;
-            return d;
+            return d ? 1u : 0u;
         };
         size_t differ = 0;
-        for (size_t i = 0; i < ref.size(); i += 3) differ += far(&ours[i], &ref[i]);
+        for (size_t i = 0; i < ref.size(); i += 3) differ += apart(&ours[i], &ref[i]);
         EXPECT_LE(differ * 100, static_cast<size_t>(f.w) * f.h * 15) << f.name << ": " << differ << " pixels differ";
         for (const Point& p : f.inside) {
             const size_t i = (static_cast<size_t>(p.y) * f.w + p.x) * 3;
             const uint8_t want[3] = {p.r, p.g, p.b};
-            EXPECT_FALSE(far(&ours[i], want)) << f.name << " ours at " << p.x << ", " << p.y;
-            EXPECT_FALSE(far(&ref[i], want)) << f.name << " wmf2gd at " << p.x << ", " << p.y;
+            EXPECT_FALSE(apart(&ours[i], want)) << f.name << " ours at " << p.x << ", " << p.y;
+            EXPECT_FALSE(apart(&ref[i], want)) << f.name << " wmf2gd at " << p.x << ", " << p.y;
         }
     }
 }
