@@ -34,17 +34,45 @@ LONG RoundToLong(double v) {
 
 }  // namespace
 
+// The mapping is kept as gdi32 keeps it, a transform of single-precision
+// scales and offsets (device = logical * scale + offset), applied in
+// double precision and rounded; the halves that single precision moves
+// round the same way as there.
+namespace {
+
+struct AxisTransform {
+    float scale, offset;
+};
+
+AxisTransform Forward(LONG windowOrg, LONG windowExt, LONG viewportOrg, LONG viewportExt) {
+    const float scale = static_cast<float>(static_cast<double>(viewportExt) / static_cast<double>(windowExt));
+    const float offset = static_cast<float>(viewportOrg - static_cast<double>(windowOrg) * scale);
+    return AxisTransform{scale, offset};
+}
+
+AxisTransform Inverse(const AxisTransform& t) {
+    const float scale = static_cast<float>(1.0 / static_cast<double>(t.scale));
+    const float offset = static_cast<float>(-static_cast<double>(t.offset) * scale);
+    return AxisTransform{scale, offset};
+}
+
+LONG Apply(const AxisTransform& t, double v) {
+    return RoundToLong(v * static_cast<double>(t.scale) + static_cast<double>(t.offset));
+}
+
+}  // namespace
+
 POINT LogicalToDevice(const DrawAttributes& a, double x, double y) {
     POINT p;
-    p.x = RoundToLong((x - a.windowOrg.x) * ScaleX(a) + a.viewportOrg.x);
-    p.y = RoundToLong((y - a.windowOrg.y) * ScaleY(a) + a.viewportOrg.y);
+    p.x = Apply(Forward(a.windowOrg.x, a.windowExt.cx, a.viewportOrg.x, a.viewportExt.cx), x);
+    p.y = Apply(Forward(a.windowOrg.y, a.windowExt.cy, a.viewportOrg.y, a.viewportExt.cy), y);
     return p;
 }
 
 POINT DeviceToLogical(const DrawAttributes& a, double x, double y) {
     POINT p;
-    p.x = RoundToLong((x - a.viewportOrg.x) / ScaleX(a) + a.windowOrg.x);
-    p.y = RoundToLong((y - a.viewportOrg.y) / ScaleY(a) + a.windowOrg.y);
+    p.x = Apply(Inverse(Forward(a.windowOrg.x, a.windowExt.cx, a.viewportOrg.x, a.viewportExt.cx)), x);
+    p.y = Apply(Inverse(Forward(a.windowOrg.y, a.windowExt.cy, a.viewportOrg.y, a.viewportExt.cy)), y);
     return p;
 }
 
@@ -58,8 +86,8 @@ DC* FindDC(HDC handle) { return State::Instance().FindAs<DC>(handle, Kind::DC); 
 
 // The extents a fixed mapping mode gives (MM_ISOTROPIC starts as
 // MM_LOMETRIC); MM_ANISOTROPIC keeps what the DC has. The window extent is
-// the screen's size in the mode's units, the viewport extent its size in
-// pixels with y growing upwards.
+// the screen's size in the mode's units (rounded), the viewport extent its
+// size in pixels with y growing upwards.
 void SetFixedExtents(DrawAttributes& a, int mode) {
     const ScreenConfig& c = State::Instance().screen;
     const SIZE mm = ScreenMillimetres();
@@ -88,8 +116,8 @@ void SetFixedExtents(DrawAttributes& a, int mode) {
     default:
         return;  // MM_ANISOTROPIC
     }
-    a.windowExt.cx = static_cast<LONG>(mm.cx * perMm / divisor);
-    a.windowExt.cy = static_cast<LONG>(mm.cy * perMm / divisor);
+    a.windowExt.cx = static_cast<LONG>((mm.cx * perMm * 2 + divisor) / (2 * divisor));
+    a.windowExt.cy = static_cast<LONG>((mm.cy * perMm * 2 + divisor) / (2 * divisor));
     a.viewportExt.cx = c.width;
     a.viewportExt.cy = -c.height;
 }
@@ -137,10 +165,10 @@ COLORREF SetColor(HDC handle, COLORREF color, COLORREF DC::*slot, bool (GdiRecor
     State& s = State::Instance();
     Guard g(s.lock);
     DC* dc = FindDC(handle);
-    if (!dc || color == CLR_INVALID) return CLR_INVALID;
+    if (!dc) return CLR_INVALID;
     if (dc->recorder && !(dc->recorder.get()->*record)(color)) return CLR_INVALID;
     const COLORREF previous = dc->*slot;
-    dc->*slot = color & 0x00FFFFFFu;
+    dc->*slot = color;  // kept as given, as gdi32 keeps it
     return previous;
 }
 
@@ -206,7 +234,7 @@ W32API HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
     p->logPen.lopnStyle = static_cast<UINT>(style);
     p->logPen.lopnWidth.x = width < 0 ? -width : width;
     p->logPen.lopnWidth.y = 0;
-    p->logPen.lopnColor = color & 0x00FFFFFFu;
+    p->logPen.lopnColor = color;
     return static_cast<HPEN>(s.Add(std::move(p)));
 }
 
@@ -216,7 +244,7 @@ W32API HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
     Guard g(s.lock);
     auto b = std::make_unique<Brush>();
     b->logBrush.lbStyle = BS_SOLID;
-    b->logBrush.lbColor = color & 0x00FFFFFFu;
+    b->logBrush.lbColor = color;
     b->logBrush.lbHatch = 0;
     return static_cast<HBRUSH>(s.Add(std::move(b)));
 }
@@ -302,7 +330,8 @@ W32API int WINAPI SetMapMode(HDC handle, int mode) {
     if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
     if (dc->recorder && !dc->recorder->SetMapMode(mode)) return 0;
     const int previous = dc->attributes.mapMode;
-    SetFixedExtents(dc->attributes, mode);
+    // Setting the mode the DC already has keeps its extents.
+    if (mode != previous) SetFixedExtents(dc->attributes, mode);
     dc->attributes.mapMode = mode;
     return previous;
 }

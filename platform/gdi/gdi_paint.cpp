@@ -2,6 +2,7 @@
 #include "gdi/gdi_paint.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace w32gdi {
 
@@ -50,32 +51,56 @@ void ClipSteps(int64_t start, int step, int64_t low, int64_t high, int64_t* firs
 void PaintLine(SpanPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width) {
     const int64_t dx = x1 - x0, dy = y1 - y0;
     const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    if (adx == 0 && ady == 0) return;
     if (width < 1) width = 1;
-    const int64_t half = width / 2;
     const Bitmap* b = p.Surface();
+    // A wide pen is a round nib: row r of the nib's box covers the pixels
+    // whose centres lie within the pen's radius of the centre (plus a
+    // little, so that a 2-pixel pen is a square and a 3-pixel pen a cross).
+    std::vector<std::pair<int64_t, int64_t>> nib;  // per row: first offset, end offset
+    if (width > 1) {
+        const double c = (width - 1) / 2.0, limit = c * c + 0.5;
+        for (int r = 0; r < width; ++r) {
+            const double v = r - c;
+            int first = width, last = -1;
+            for (int q = 0; q < width; ++q) {
+                const double u = q - c;
+                if (u * u + v * v <= limit) first = std::min(first, q), last = std::max(last, q);
+            }
+            nib.emplace_back(first, last + 1);
+        }
+    }
+    const int64_t half = width / 2;
     auto stamp = [&](int64_t x, int64_t y) {
         if (width == 1) {
             p.Pixel(x, y);
             return;
         }
-        for (int64_t r = y - half; r < y - half + width; ++r) p.Span(r, x - half, x - half + width);
+        for (int r = 0; r < width; ++r)
+            if (nib[static_cast<size_t>(r)].first < nib[static_cast<size_t>(r)].second)
+                p.Span(y - half + r, x - half + nib[static_cast<size_t>(r)].first,
+                       x - half + nib[static_cast<size_t>(r)].second);
     };
+    // Thin lines leave out their end point; wide ones end in the round nib
+    // at both ends (a line of no length is one nib).
+    if (adx == 0 && ady == 0) {
+        if (width > 1) stamp(x0, y0);
+        return;
+    }
     // Steps along the major axis; the minor coordinate is the nearest one
-    // to the exact line (halves round towards plus infinity).
+    // to the exact line, halves going towards minus infinity (as gdi32).
     const bool xMajor = adx >= ady;
     const int64_t length = xMajor ? adx : ady;
     const int step = (xMajor ? dx : dy) > 0 ? 1 : -1;
-    int64_t first = 0, last = length;
+    int64_t first = 0, last = length + (width > 1 ? 1 : 0);
     if (xMajor)
         ClipSteps(x0, step, -width, static_cast<int64_t>(b->width) + width, &first, &last);
     else
         ClipSteps(y0, step, -width, static_cast<int64_t>(b->height) + width, &first, &last);
     for (int64_t i = first; i < last; ++i) {
         if (xMajor)
-            stamp(x0 + i * step, y0 + FloorDiv(2 * i * dy + length, 2 * length));
+            stamp(x0 + i * step, y0 + FloorDiv(2 * i * dy + length - 1, 2 * length));
         else
-            stamp(x0 + FloorDiv(2 * i * dx + length, 2 * length), y0 + i * step);
+            stamp(x0 + FloorDiv(2 * i * dx + length - 1, 2 * length), y0 + i * step);
     }
 }
 

@@ -20,6 +20,10 @@
 #include <cstddef>
 #include <memory>
 
+// The three calls below are visible outside libwin32compat so that tests
+// can drive a recording DC with a recorder of their own.
+#define W32GDI_RECORDING_API __attribute__((visibility("default")))
+
 namespace w32gdi {
 
 // A pen or brush as SelectObject hands it to a recorder.
@@ -89,13 +93,13 @@ public:
 // Makes a recording DC that owns `recorder`. Its device capabilities are
 // those of the screen (the reference DC, when given, must be a live DC).
 // NULL when the reference DC is not a DC or the recorder is NULL.
-HDC CreateRecordingDC(HDC referenceDC, std::unique_ptr<GdiRecorder> recorder);
+W32GDI_RECORDING_API HDC CreateRecordingDC(HDC referenceDC, std::unique_ptr<GdiRecorder> recorder);
 
 // The recorder of a recording DC (NULL for any other handle); the DC keeps it.
-GdiRecorder* RecorderOf(HDC dc);
+W32GDI_RECORDING_API GdiRecorder* RecorderOf(HDC dc);
 
 // Frees a recording DC and hands its recorder back (NULL, and nothing freed,
 // when `dc` is not a recording DC). Objects selected into it are let go.
-std::unique_ptr<GdiRecorder> CloseRecordingDC(HDC dc);
+W32GDI_RECORDING_API std::unique_ptr<GdiRecorder> CloseRecordingDC(HDC dc);
 
 }  // namespace w32gdi

@@ -68,9 +68,10 @@ void Outline(SpanPainter& p, const DevicePoint* points, size_t count, int width)
     }
 }
 
-// Fills the polygons (each closed) with the fill rule: a pixel is inside
-// when its centre is; spans take the pixels whose centres lie in
-// [entry, exit).
+// Fills the polygons (each closed) with the fill rule. Pixel (x, y) stands
+// for the point (x, y), as gdi32 samples: each row is cut at its own y and
+// a span takes the pixels in [entry, exit), so right and bottom edges stay
+// out.
 void FillPolygons(SpanPainter& p, const std::vector<DevicePoint>& points, const std::vector<size_t>& counts,
                   bool winding) {
     struct Edge {
@@ -99,14 +100,14 @@ void FillPolygons(SpanPainter& p, const std::vector<DevicePoint>& points, const 
     bottom = std::min<int64_t>(bottom, p.Surface()->height);
     std::vector<std::pair<double, int>> crossings;
     for (int64_t y = top; y < bottom; ++y) {
-        const double yc = static_cast<double>(y) + 0.5;
+        const double yc = static_cast<double>(y);
         crossings.clear();
         for (const Edge& e : edges)
             if (yc >= e.y0 && yc < e.y1)
                 crossings.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
         std::sort(crossings.begin(), crossings.end(),
                   [](const std::pair<double, int>& a, const std::pair<double, int>& b) { return a.first < b.first; });
-        auto pixel = [](double x) { return static_cast<int64_t>(std::ceil(x - 0.5)); };
+        auto pixel = [](double x) { return static_cast<int64_t>(std::ceil(x)); };
         int wind = 0;
         for (size_t i = 0; i + 1 < crossings.size(); ++i) {
             wind += crossings[i].second;
@@ -154,20 +155,64 @@ void DeviceBox(const DC* dc, int left, int top, int right, int bottom, int64_t b
     box[3] = std::max(a.y, b.y);
 }
 
-// The pixels of row y inside the ellipse of the box: [first, last], empty
-// (first > last) outside it. Pixel centres inside or on the ellipse count.
-void EllipseRow(const int64_t box[4], int64_t y, int64_t* first, int64_t* last) {
-    *first = 1;
-    *last = 0;
-    if (y < box[1] || y >= box[3]) return;
-    const double a = static_cast<double>(box[2] - box[0]) / 2, b = static_cast<double>(box[3] - box[1]) / 2;
-    const double cx = static_cast<double>(box[0]) + a, cy = static_cast<double>(box[1]) + b;
-    const double t = (static_cast<double>(y) + 0.5 - cy) / b;
-    const double rest = 1 - t * t;
-    if (rest < 0) return;
-    const double half = a * std::sqrt(rest);
-    *first = static_cast<int64_t>(std::ceil(cx - half - 0.5));
-    *last = static_cast<int64_t>(std::floor(cx + half - 0.5));
+// The ellipse of a box [left, right) x [top, bottom) passes through the
+// centres of its outer pixels: centre and radii are those of the box of
+// pixels left..right-1, top..bottom-1 (halves for even sizes). Its outline
+// is the set of pixels nearest to the curve, taken once per column (where
+// the curve is flat) and once per row (where it is steep), as a midpoint
+// walk gives them. Row y holds the pixels within `outer` of the centre's
+// column; those beyond `inner` are outline (inner < 0: all of them).
+struct EllipseShape {
+    double cx, cy, a, b;
+
+    // Nearest value of the grid of offsets (whole numbers, or halves when
+    // the size is even) to v.
+    static double Snap(double v, double grid) { return std::floor(v - grid + 0.5) + grid; }
+
+    // Offsets from the centre of row y: true when the row is part of it.
+    bool Row(int64_t y, double* outer, double* inner) const {
+        const double dy = std::fabs(static_cast<double>(y) - cy);
+        if (dy > b + 1e-9) return false;
+        const double gx = cx - std::floor(cx);  // 0 or 0.5
+        const double gy = cy - std::floor(cy);
+        // The steep part: the column nearest to the curve at this row.
+        const double steep = b > 0 ? Snap(a * std::sqrt(std::max(0.0, 1 - (dy * dy) / (b * b))), gx) : a;
+        // The flat part: columns whose nearest row on the curve is this one
+        // (or one nearer the centre: those lie inside). The curve falls as
+        // the column moves out, so both ends are found from the closed form
+        // and then settled on the grid by the exact test.
+        auto rowAt = [&](double dx) {
+            const double yc = a > 0 ? b * std::sqrt(std::max(0.0, 1 - (dx * dx) / (a * a))) : b;
+            return Snap(yc, gy);
+        };
+        auto columnWhere = [&](double t) {  // offset where the curve is at height t
+            if (t <= 0 || b <= 0) return a;
+            return t >= b ? -1.0 : a * std::sqrt(1 - (t * t) / (b * b));
+        };
+        auto reaches = [&](double dx) { return rowAt(dx) + 1e-9 >= dy; };  // true, then false
+        auto atOrBelow = [&](double dx) { return rowAt(dx) <= dy + 1e-9; };  // false, then true
+        double flatMax = std::min(a, std::max(gx, Snap(columnWhere(dy - 0.5) - 0.5, gx)));
+        while (flatMax + 1 <= a + 1e-9 && reaches(flatMax + 1)) flatMax += 1;
+        while (flatMax >= gx - 1e-9 && !reaches(flatMax)) flatMax -= 1;
+        double flatMin = std::min(a, std::max(gx, Snap(columnWhere(dy + 0.5) + 0.5, gx)));
+        while (flatMin - 1 >= gx - 1e-9 && atOrBelow(flatMin - 1)) flatMin -= 1;
+        while (flatMin <= a + 1e-9 && !atOrBelow(flatMin)) flatMin += 1;
+        if (flatMin > a + 1e-9 || std::fabs(rowAt(flatMin) - dy) > 1e-9) flatMin = -1;
+        if (flatMax < gx - 1e-9) flatMax = -1;
+        *outer = std::max(steep, flatMax);
+        const double edge = flatMin >= 0 ? std::min(flatMin, steep) : steep;
+        *inner = edge - 1;
+        return *outer >= 0;
+    }
+};
+
+EllipseShape EllipseOf(const int64_t box[4]) {
+    EllipseShape e;
+    e.a = static_cast<double>(box[2] - box[0] - 1) / 2;
+    e.b = static_cast<double>(box[3] - box[1] - 1) / 2;
+    e.cx = static_cast<double>(box[0]) + e.a;
+    e.cy = static_cast<double>(box[1]) + e.b;
+    return e;
 }
 
 }  // namespace
@@ -198,17 +243,13 @@ W32API BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int botto
         SpanPainter fill(surface, t.brushColor);
         FillBox(fill, box[0] + 1, box[1] + 1, box[2] - 1, box[3] - 1);
     }
+    // The outline is the closed path through the corners of the last
+    // column and row, each side without its end point (a 1 x 1 box has
+    // none).
     SpanPainter pen(surface, t.penColor);
-    if (t.penWidth == 1) {
-        pen.Span(box[1], box[0], box[2]);
-        pen.Span(box[3] - 1, box[0], box[2]);
-        FillBox(pen, box[0], box[1] + 1, box[0] + 1, box[3] - 1);
-        FillBox(pen, box[2] - 1, box[1] + 1, box[2], box[3] - 1);
-    } else {
-        const DevicePoint corners[4] = {
-            {box[0], box[1]}, {box[2] - 1, box[1]}, {box[2] - 1, box[3] - 1}, {box[0], box[3] - 1}};
-        Outline(pen, corners, 4, t.penWidth);
-    }
+    const DevicePoint corners[4] = {
+        {box[0], box[1]}, {box[2] - 1, box[1]}, {box[2] - 1, box[3] - 1}, {box[0], box[3] - 1}};
+    Outline(pen, corners, 4, t.penWidth);
     return TRUE;
 }
 
@@ -223,51 +264,44 @@ W32API BOOL WINAPI Ellipse(HDC handle, int left, int top, int right, int bottom)
     int64_t box[4];
     DeviceBox(dc, left, top, right, bottom, box);
     const Tools t = ToolsOf(dc, surface);
-    if (!t.pen) {
-        box[2] -= 1;
-        box[3] -= 1;
-    }
-    if (box[2] - box[0] < 1 || box[3] - box[1] < 1) return TRUE;
+    const int64_t w = box[2] - box[0], h = box[3] - box[1];
+    // As in gdi32: a 1 x 1 box draws nothing, and without a pen neither
+    // does a box one pixel wide or high.
+    if (w < 1 || h < 1 || (w == 1 && h == 1) || (!t.pen && (w == 1 || h == 1))) return TRUE;
+    const EllipseShape e = EllipseOf(box);
     SpanPainter fill(surface, t.brushColor);
     SpanPainter pen(surface, t.penColor);
-    const int64_t y0 = std::max<int64_t>(box[1], t.pen ? -t.penWidth : 0);
-    const int64_t y1 = std::min<int64_t>(box[3], surface->height + (t.pen ? t.penWidth : 0));
-    const int64_t half = t.penWidth / 2;
+    const int64_t margin = t.pen ? t.penWidth : 0;
+    const int64_t y0 = std::max<int64_t>(box[1], -margin);
+    const int64_t y1 = std::min<int64_t>(box[3], surface->height + margin);
+    auto column = [](double centre, double offset) { return static_cast<int64_t>(std::floor(centre + offset + 0.5)); };
     for (int64_t y = y0; y < y1; ++y) {
-        int64_t first, last, upFirst, upLast, downFirst, downLast;
-        EllipseRow(box, y, &first, &last);
-        if (first > last) continue;
+        double outer, inner;
+        if (!e.Row(y, &outer, &inner)) continue;
+        const int64_t first = column(e.cx, -outer), last = column(e.cx, outer);
         if (!t.pen) {
             if (t.brush) fill.Span(y, first, last + 1);
             continue;
         }
-        // The outline: pixels of the row with a neighbour above, below or
-        // beside them outside the ellipse.
-        EllipseRow(box, y - 1, &upFirst, &upLast);
-        EllipseRow(box, y + 1, &downFirst, &downLast);
-        int64_t innerFirst = first + 1, innerLast = last - 1;
-        if (upFirst > upLast || downFirst > downLast) {
-            innerFirst = last + 1;
-            innerLast = last;
-        } else {
-            innerFirst = std::max({innerFirst, upFirst, downFirst});
-            innerLast = std::min({innerLast, upLast, downLast});
-        }
-        if (innerFirst > innerLast) {
-            innerFirst = last + 1;
-            innerLast = last;
-        }
-        if (t.brush) fill.Span(y, innerFirst, innerLast + 1);
+        int64_t innerFirst = last + 1, innerLast = last;  // empty
+        if (inner >= 0) innerFirst = column(e.cx, -inner), innerLast = column(e.cx, inner);
+        if (t.brush && innerFirst <= innerLast) fill.Span(y, innerFirst, innerLast + 1);
         auto edge = [&](int64_t from, int64_t to) {  // pixels [from, to)
             if (from >= to) return;
             if (t.penWidth == 1) {
                 pen.Span(y, from, to);
                 return;
             }
-            for (int64_t r = y - half; r < y - half + t.penWidth; ++r) pen.Span(r, from - half, to - half + t.penWidth);
+            from = std::max<int64_t>(from, -margin);
+            to = std::min<int64_t>(to, surface->width + margin);
+            for (int64_t x = from; x < to; ++x) PaintLine(pen, x, y, x, y, t.penWidth);
         };
-        edge(first, innerFirst);
-        edge(innerLast + 1, last + 1);
+        if (innerFirst > innerLast) {
+            edge(first, last + 1);
+        } else {
+            edge(first, innerFirst);
+            edge(innerLast + 1, last + 1);
+        }
     }
     return TRUE;
 }
@@ -356,8 +390,11 @@ W32API int WINAPI FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
     Bitmap* surface = SurfaceOf(dc);
     if (!surface) return 0;
     if (b->logBrush.lbStyle != BS_SOLID) return 1;
-    int64_t box[4];
-    DeviceBox(dc, rect->left, rect->top, rect->right, rect->bottom, box);
+    // A side whose device coordinates run backwards covers [end + 1, start + 1).
+    const DevicePoint a = ToDevice(dc, rect->left, rect->top), c = ToDevice(dc, rect->right, rect->bottom);
+    int64_t box[4] = {a.x, a.y, c.x, c.y};
+    if (c.x < a.x) box[0] = c.x + 1, box[2] = a.x + 1;
+    if (c.y < a.y) box[1] = c.y + 1, box[3] = a.y + 1;
     SpanPainter fill(surface, SurfaceColor(surface, b->logBrush.lbColor));
     FillBox(fill, box[0], box[1], box[2], box[3]);
     return 1;

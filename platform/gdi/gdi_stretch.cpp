@@ -25,8 +25,10 @@ public:
     virtual void Read(int32_t y, int32_t x0, int32_t n, uint32_t* out) = 0;
 };
 
-// A packed DIB: the rows in `bits` are DIB lines [firstLine, firstLine +
-// lines) in the order of the header (from the bottom for bottom-up DIBs).
+// A packed DIB whose `bits` hold DIB lines [firstLine, firstLine + lines),
+// lines counted from the bottom of the image (top-down DIBs too, as gdi32
+// counts them), the rows in the memory order of the header: from the
+// lowest line for bottom-up DIBs, from the highest for top-down ones.
 class DibRows : public SourceRows {
 public:
     DibRows(const DibFormat& f, const uint8_t* bits, int64_t firstLine, int64_t lines)
@@ -36,15 +38,16 @@ public:
     }
     bool Has(int32_t y) const override {
         if (y < 0 || y >= height) return false;
-        const int64_t line = Line(y);
+        const int64_t line = static_cast<int64_t>(height) - 1 - y;
         return line >= first_ && line < first_ + lines_;
     }
     void Read(int32_t y, int32_t x0, int32_t n, uint32_t* out) override {
-        DecodeDibRow(f_, bits_ + static_cast<size_t>(Line(y) - first_) * f_.stride, x0, n, out);
+        const int64_t line = static_cast<int64_t>(height) - 1 - y;
+        const int64_t row = f_.topDown ? first_ + lines_ - 1 - line : line - first_;
+        DecodeDibRow(f_, bits_ + static_cast<size_t>(row) * f_.stride, x0, n, out);
     }
 
 private:
-    int64_t Line(int32_t y) const { return f_.topDown ? y : f_.height - 1 - y; }
     const DibFormat& f_;
     const uint8_t* bits_;
     int64_t first_, lines_;
@@ -438,9 +441,16 @@ W32API int WINAPI SetDIBitsToDevice(HDC handle, int x, int y, DWORD width, DWORD
     ay.destStart = origin.y;
     ay.destExtent = static_cast<int64_t>(height);
     SourceAxisOfDib(f, sourceY, static_cast<int64_t>(height), &ay);
-    DibRows rows(f, static_cast<const uint8_t*>(bits), start, lines);
+    // The lines given, cut to the DIB; gdi32 refuses top-down lines past
+    // its top, and counts the lines below the source rectangle's bottom
+    // (a negative source y) as not set.
+    const int64_t total = f.height;
+    if (f.topDown && static_cast<int64_t>(start) + lines > total) return 0;
+    const int64_t given = start >= total ? 0 : std::min<int64_t>(lines, total - start);
+    DibRows rows(f, static_cast<const uint8_t*>(bits), start, given);
     StretchCore(surface, ax, ay, COLORONCOLOR, rows);
-    return static_cast<int>(lines);
+    const int64_t set = f.topDown ? given : given - std::max<int64_t>(0, -static_cast<int64_t>(sourceY));
+    return static_cast<int>(std::max<int64_t>(set, 0));
 }
 
 W32API BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,

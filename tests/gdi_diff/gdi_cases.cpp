@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -378,7 +380,8 @@ void ShapeCases() {
     const Box boxes[] = {{"2,3,9,8", 2, 3, 9, 8},       {"reversed 9,8,2,3", 9, 8, 2, 3}, {"1x1", 4, 4, 5, 5},
                          {"2x2", 4, 4, 6, 6},           {"3x2", 4, 4, 7, 6},              {"empty", 4, 4, 4, 8},
                          {"clipped", -3, -3, 5, 5},     {"past the edge", 10, 8, 20, 20}, {"wide", 1, 1, 15, 11},
-                         {"round", 2, 2, 7, 7},         {"small", 0, 0, 4, 3},            {"odd", 1, 2, 12, 9}};
+                         {"round", 2, 2, 7, 7},         {"small", 0, 0, 4, 3},            {"odd", 1, 2, 12, 9},
+                         {"one column", 4, 2, 5, 9},    {"one row", 2, 4, 9, 5}};
     for (const Box& b : boxes) {
         for (int shape = 0; shape < 2; ++shape) {
             const std::string base = std::string(shape ? "ellipse " : "rectangle ") + b.name;
@@ -467,7 +470,7 @@ void ShapeCases() {
 void MonochromeDrawCases() {
     const COLORREF colors[] = {RGB(128, 128, 128), RGB(127, 127, 127), RGB(0, 255, 0),   RGB(255, 0, 0),
                                RGB(0, 0, 255),     RGB(128, 255, 128), RGB(200, 200, 0), RGB(1, 1, 1),
-                               RGB(255, 255, 254), RGB(100, 150, 140)};
+                               RGB(255, 255, 254), RGB(100, 150, 140), RGB(0, 0, 0),     RGB(255, 255, 255)};
     HDC screen = GetDC(nullptr);
     for (COLORREF color : colors) {
         HBITMAP mono = CreateBitmap(8, 2, 1, 1, nullptr);
@@ -543,7 +546,9 @@ void MappingCases() {
         Line("mapping mode " + std::to_string(mode) + " window ext",
              std::to_string(ok) + " old " + Sz(old) + " " + Mapping(c.dc));
     }
-    Line("mapping mode 0", std::to_string(SetMapMode(c.dc, 0)) + " " + std::to_string(SetMapMode(c.dc, 9)));
+    const int mode0 = SetMapMode(c.dc, 0);
+    const int mode9 = SetMapMode(c.dc, 9);
+    Line("mapping mode 0", std::to_string(mode0) + " " + std::to_string(mode9));
     struct Iso {
         int wx, wy, vx, vy;
     };
@@ -636,17 +641,26 @@ void StateCases() {
                                std::to_string(GetStretchBltMode(c.dc)) + " " + std::to_string(GetMapMode(c.dc)) +
                                " bk " + std::to_string(GetBkColor(c.dc)) + " text " +
                                std::to_string(GetTextColor(c.dc)));
-    Line("setbkmode", std::to_string(SetBkMode(c.dc, TRANSPARENT)) + " " + std::to_string(SetBkMode(c.dc, 0)) + " " +
-                          std::to_string(SetBkMode(c.dc, 3)) + " " + std::to_string(GetBkMode(c.dc)));
-    Line("setpolyfillmode", std::to_string(SetPolyFillMode(c.dc, WINDING)) + " " +
-                                std::to_string(SetPolyFillMode(c.dc, 0)) + " " +
-                                std::to_string(SetPolyFillMode(c.dc, 3)) + " " + std::to_string(GetPolyFillMode(c.dc)));
-    Line("setstretchbltmode", std::to_string(SetStretchBltMode(c.dc, HALFTONE)) + " " +
-                                  std::to_string(SetStretchBltMode(c.dc, 0)) + " " +
-                                  std::to_string(SetStretchBltMode(c.dc, 5)) + " " +
-                                  std::to_string(GetStretchBltMode(c.dc)));
-    Line("setbkcolor", std::to_string(SetBkColor(c.dc, RGB(1, 2, 3))) + " " + std::to_string(GetBkColor(c.dc)));
-    Line("settextcolor", std::to_string(SetTextColor(c.dc, RGB(4, 5, 6))) + " " + std::to_string(GetTextColor(c.dc)));
+    // Each call in its own statement: the order of the calls is part of the case.
+    auto calls = [](std::initializer_list<std::function<unsigned long()>> list) {
+        std::string out;
+        for (const auto& f : list) out += (out.empty() ? "" : " ") + std::to_string(f());
+        return out;
+    };
+    HDC dc = c.dc;
+    Line("setbkmode", calls({[&] { return static_cast<unsigned long>(SetBkMode(dc, TRANSPARENT)); }, [&] { return static_cast<unsigned long>(SetBkMode(dc, 0)); },
+                             [&] { return static_cast<unsigned long>(SetBkMode(dc, 3)); }, [&] { return static_cast<unsigned long>(GetBkMode(dc)); }}));
+    Line("setpolyfillmode",
+         calls({[&] { return static_cast<unsigned long>(SetPolyFillMode(dc, WINDING)); }, [&] { return static_cast<unsigned long>(SetPolyFillMode(dc, 0)); },
+                [&] { return static_cast<unsigned long>(SetPolyFillMode(dc, 3)); }, [&] { return static_cast<unsigned long>(GetPolyFillMode(dc)); }}));
+    Line("setstretchbltmode",
+         calls({[&] { return static_cast<unsigned long>(SetStretchBltMode(dc, HALFTONE)); }, [&] { return static_cast<unsigned long>(SetStretchBltMode(dc, 0)); },
+                [&] { return static_cast<unsigned long>(SetStretchBltMode(dc, 5)); }, [&] { return static_cast<unsigned long>(GetStretchBltMode(dc)); }}));
+    Line("setbkcolor", calls({[&] { return static_cast<unsigned long>(SetBkColor(dc, RGB(1, 2, 3))); }, [&] { return static_cast<unsigned long>(GetBkColor(dc)); },
+                              [&] { return static_cast<unsigned long>(SetBkColor(dc, 0x01123456)); }, [&] { return static_cast<unsigned long>(GetBkColor(dc)); },
+                              [&] { return static_cast<unsigned long>(SetBkColor(dc, CLR_INVALID)); }, [&] { return static_cast<unsigned long>(GetBkColor(dc)); }}));
+    Line("settextcolor", calls({[&] { return static_cast<unsigned long>(SetTextColor(dc, RGB(4, 5, 6))); },
+                                [&] { return static_cast<unsigned long>(GetTextColor(dc)); }}));
     SetBkColor(c.dc, RGB(255, 255, 255));
     SetTextColor(c.dc, 0);
     SetBkMode(c.dc, OPAQUE);
@@ -687,7 +701,9 @@ void StateCases() {
     HBRUSH brush = CreateSolidBrush(0x01123456);
     LOGBRUSH lb;
     std::memset(&lb, 0, sizeof lb);
-    Line("createsolidbrush", std::to_string(GetObjectA(brush, sizeof lb, &lb)) + " " + std::to_string(lb.lbStyle) +
+    const int brushBytes = GetObjectA(brush, sizeof lb, &lb);
+    Line("createsolidbrush", std::string(brushBytes == static_cast<int>(sizeof lb) ? "sizeof(LOGBRUSH)" : "other") +
+                                 " " + std::to_string(lb.lbStyle) +
                                  " " + std::to_string(lb.lbColor));
     DeleteObject(brush);
     HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
@@ -812,7 +828,8 @@ void StretchCases() {
     const ToDevice devs[] = {{"whole", 2, 2, kW, kH, 0, 0, 0, kH},     {"part", 2, 2, 3, 2, 2, 1, 0, kH},
                              {"start 1", 2, 2, kW, kH, 0, 0, 1, 2},    {"one line", 2, 2, kW, kH, 0, 0, 1, 1},
                              {"clipped", -3, -1, kW, kH, 0, 0, 0, kH}, {"source outside", 2, 2, kW, kH, -2, -1, 0, kH},
-                             {"lines past", 2, 2, kW, kH, 0, 0, 2, 5}};
+                             {"lines past", 2, 2, kW, kH, 0, 0, 2, 5},  {"source below", 2, 2, kW, kH, 0, -2, 0, kH},
+                             {"source above", 2, 2, kW, kH, 0, 2, 0, kH}, {"start 1 below", 2, 2, kW, kH, 0, -1, 1, 2}};
     for (const ToDevice& t : devs) {
         for (bool topDown : {false, true}) {
             const PackedDib whole = MakePacked(24, topDown);
