@@ -226,15 +226,19 @@ TEST_F(MetafileFormatTest, ReadErrors) {
         const char* what;
         std::vector<uint8_t> bytes;
         uint32_t error;
+        bool checkedByTheStandIn;  // the system's converter may take what ours refuses
     };
     const Case cases[] = {
-        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, PX_ERR_METAFILE},
-        {"empty", {}, PX_ERR_METAFILE},
-        {"truncated EMF", cut, PX_ERR_METAFILE},
-        {"placeable WMF with a bad record", badRecord, PX_ERR_WMFTOEMF},
-        {"placeable WMF with 0 units per inch", noInch, PX_ERR_METAFILE},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, PX_ERR_METAFILE, false},
+        {"empty", {}, PX_ERR_METAFILE, false},
+        {"truncated EMF", cut, PX_ERR_METAFILE, false},
+        {"placeable WMF with a bad record", badRecord, PX_ERR_WMFTOEMF, true},
+        {"placeable WMF with 0 units per inch", noInch, PX_ERR_METAFILE, false},
     };
     for (const Case& c : cases) {
+#ifndef PX6_WIN32_STANDIN
+        if (c.checkedByTheStandIn) continue;
+#endif
         const std::string path = dir_.File("bad.mf");
         WriteBytes(path, c.bytes);
         EXPECT_EQ(px6_ReadMetafile(path.c_str(), &rw, &rh, 10, 10, 0, 0), nullptr) << c.what;
