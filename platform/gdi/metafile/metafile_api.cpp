@@ -394,7 +394,7 @@ W32API HENHMETAFILE WINAPI SetWinMetaFileBits(UINT size, const BYTE* bits, HDC r
         extX = picture->xExt;
         extY = picture->yExt;
     }
-    Metafile emf = WmfToEmf(wmf, extX, extY, px, mm);
+    Metafile emf = WmfToEmf(std::move(wmf), extX, extY, px, mm);
     std::vector<uint8_t> bytes = WriteEmf(emf);
     return AddMetafile(kEnhMetaFileKind, std::move(bytes), std::move(emf));
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "gdi/metafile/metafile_mapping.h"
 #include "gdi/metafile/metafile_model.h"
@@ -159,7 +160,7 @@ Metafile EmfToWmf(const Metafile& emf, int mapMode, SIZE refPx, SIZE refMm) {
     return out;
 }
 
-Metafile WmfToEmf(const Metafile& wmf, LONG extX, LONG extY, SIZE refPx, SIZE refMm) {
+Metafile WmfToEmf(Metafile wmf, LONG extX, LONG extY, SIZE refPx, SIZE refMm) {
     Metafile out;
     out.devicePixels = refPx;
     out.deviceMillimetres = refMm;
@@ -194,7 +195,8 @@ Metafile WmfToEmf(const Metafile& wmf, LONG extX, LONG extY, SIZE refPx, SIZE re
     out.records.push_back(Make(Op::SetMapMode, MM_ANISOTROPIC));
     out.records.push_back(Make(Op::SetWindowExt, static_cast<int32_t>(winX), static_cast<int32_t>(winY)));
     out.records.push_back(Make(Op::SetViewportExt, viewX, viewY));
-    out.records.insert(out.records.end(), wmf.records.begin(), wmf.records.end());
+    out.records.insert(out.records.end(), std::make_move_iterator(wmf.records.begin()),
+                       std::make_move_iterator(wmf.records.end()));
     ComputeBounds(out);
     return out;
 }

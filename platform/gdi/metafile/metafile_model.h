@@ -171,7 +171,7 @@ void DeviceSizeOf(HDC dc, SIZE& pixels, SIZE& millimetres);
 Metafile EmfToWmf(const Metafile& emf, int mapMode, SIZE refPixels, SIZE refMillimetres);
 // WMF to EMF: the frame from the picture's extents (0.01 mm) when both are
 // positive, else from the window extent in the reference device's pixels.
-Metafile WmfToEmf(const Metafile& wmf, LONG extX, LONG extY, SIZE refPixels, SIZE refMillimetres);
+Metafile WmfToEmf(Metafile wmf, LONG extX, LONG extY, SIZE refPixels, SIZE refMillimetres);
 // Bounds of the drawing records in reference device pixels (sets mf.bounds).
 void ComputeBounds(Metafile& mf);
 
