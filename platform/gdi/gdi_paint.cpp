@@ -48,40 +48,38 @@ void ClipSteps(int64_t start, int step, int64_t low, int64_t high, int64_t* firs
 
 }  // namespace
 
-void PaintLine(SpanPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width) {
+PenNib::PenNib(int width) : width_(width < 1 ? 1 : width) {
+    if (width_ == 1) return;
+    const double c = (width_ - 1) / 2.0, limit = c * c + 0.5;
+    for (int r = 0; r < width_; ++r) {
+        const double v = r - c;
+        int first = width_, last = -1;
+        for (int q = 0; q < width_; ++q) {
+            const double u = q - c;
+            if (u * u + v * v <= limit) first = std::min(first, q), last = std::max(last, q);
+        }
+        rows_.emplace_back(first, last + 1);
+    }
+}
+
+void PenNib::Stamp(SpanPainter& p, int64_t x, int64_t y) const {
+    if (width_ == 1) {
+        p.Pixel(x, y);
+        return;
+    }
+    const int64_t half = width_ / 2;
+    for (int r = 0; r < width_; ++r) {
+        const auto& row = rows_[static_cast<size_t>(r)];
+        if (row.first < row.second) p.Span(y - half + r, x - half + row.first, x - half + row.second);
+    }
+}
+
+void PaintLine(SpanPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const PenNib& nib) {
     const int64_t dx = x1 - x0, dy = y1 - y0;
     const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    if (width < 1) width = 1;
+    const int width = nib.Width();
     const Bitmap* b = p.Surface();
-    // A wide pen is a round nib: row r of the nib's box covers the pixels
-    // whose centres lie within the pen's radius of the centre (plus a
-    // little, so that a 2-pixel pen is a square and a 3-pixel pen a cross).
-    std::vector<std::pair<int64_t, int64_t>> nib;  // per row: first offset, end offset
-    if (width > 1) {
-        const double c = (width - 1) / 2.0, limit = c * c + 0.5;
-        for (int r = 0; r < width; ++r) {
-            const double v = r - c;
-            int first = width, last = -1;
-            for (int q = 0; q < width; ++q) {
-                const double u = q - c;
-                if (u * u + v * v <= limit) first = std::min(first, q), last = std::max(last, q);
-            }
-            nib.emplace_back(first, last + 1);
-        }
-    }
-    const int64_t half = width / 2;
-    auto stamp = [&](int64_t x, int64_t y) {
-        if (width == 1) {
-            p.Pixel(x, y);
-            return;
-        }
-        for (int r = 0; r < width; ++r)
-            if (nib[static_cast<size_t>(r)].first < nib[static_cast<size_t>(r)].second)
-                p.Span(y - half + r, x - half + nib[static_cast<size_t>(r)].first,
-                       x - half + nib[static_cast<size_t>(r)].second);
-    };
-    // Thin lines leave out their end point; wide ones end in the round nib
-    // at both ends (a line of no length is one nib).
+    auto stamp = [&](int64_t x, int64_t y) { nib.Stamp(p, x, y); };
     if (adx == 0 && ady == 0) {
         if (width > 1) stamp(x0, y0);
         return;

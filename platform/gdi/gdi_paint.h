@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "gdi/gdi_internal.h"
@@ -29,8 +30,24 @@ private:
     std::vector<uint32_t> row_;
 };
 
-// Draws the line from (x0, y0) to (x1, y1), device units, without its end
-// point, with a square pen of `width` pixels (1 for thin lines).
-void PaintLine(SpanPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int width);
+// The pixels a pen of `width` pixels covers around a point. A wide pen is a
+// round nib: row r of the nib's box covers the pixels whose centres lie
+// within the pen's radius of the centre (plus a little, so that a 2-pixel
+// pen is a square and a 3-pixel pen a cross).
+class PenNib {
+public:
+    explicit PenNib(int width);
+    int Width() const { return width_; }
+    void Stamp(SpanPainter& p, int64_t x, int64_t y) const;
+
+private:
+    int width_;
+    std::vector<std::pair<int, int>> rows_;  // per row of the box: first offset, end offset
+};
+
+// Draws the line from (x0, y0) to (x1, y1), device units, with the nib at
+// each of its pixels. Thin lines leave out their end point; wide ones end in
+// the nib at both ends (a line of no length is one nib).
+void PaintLine(SpanPainter& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, const PenNib& nib);
 
 }  // namespace w32gdi

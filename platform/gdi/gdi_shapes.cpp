@@ -60,11 +60,11 @@ void FillBox(SpanPainter& p, int64_t left, int64_t top, int64_t right, int64_t b
 }
 
 // Draws the closed outline through `points`.
-void Outline(SpanPainter& p, const DevicePoint* points, size_t count, int width) {
+void Outline(SpanPainter& p, const DevicePoint* points, size_t count, const PenNib& nib) {
     for (size_t i = 0; i < count; ++i) {
         const DevicePoint& a = points[i];
         const DevicePoint& b = points[(i + 1) % count];
-        PaintLine(p, a.x, a.y, b.x, b.y, width);
+        PaintLine(p, a.x, a.y, b.x, b.y, nib);
     }
 }
 
@@ -137,9 +137,10 @@ BOOL DrawPolygons(DC* dc, const POINT* points, const INT* counts, int polygons) 
     }
     if (t.pen) {
         SpanPainter pen(surface, t.penColor);
+        const PenNib nib(t.penWidth);
         size_t base = 0;
         for (size_t n : sizes) {
-            Outline(pen, device.data() + base, n, t.penWidth);
+            Outline(pen, device.data() + base, n, nib);
             base += n;
         }
     }
@@ -249,7 +250,7 @@ W32API BOOL WINAPI Rectangle(HDC handle, int left, int top, int right, int botto
     SpanPainter pen(surface, t.penColor);
     const DevicePoint corners[4] = {
         {box[0], box[1]}, {box[2] - 1, box[1]}, {box[2] - 1, box[3] - 1}, {box[0], box[3] - 1}};
-    Outline(pen, corners, 4, t.penWidth);
+    Outline(pen, corners, 4, PenNib(t.penWidth));
     return TRUE;
 }
 
@@ -275,32 +276,43 @@ W32API BOOL WINAPI Ellipse(HDC handle, int left, int top, int right, int bottom)
     const int64_t y0 = std::max<int64_t>(box[1], -margin);
     const int64_t y1 = std::min<int64_t>(box[3], surface->height + margin);
     auto column = [](double centre, double offset) { return static_cast<int64_t>(std::floor(centre + offset + 0.5)); };
-    for (int64_t y = y0; y < y1; ++y) {
-        double outer, inner;
-        if (!e.Row(y, &outer, &inner)) continue;
-        const int64_t first = column(e.cx, -outer), last = column(e.cx, outer);
-        if (!t.pen) {
-            if (t.brush) fill.Span(y, first, last + 1);
-            continue;
-        }
-        int64_t innerFirst = last + 1, innerLast = last;  // empty
-        if (inner >= 0) innerFirst = column(e.cx, -inner), innerLast = column(e.cx, inner);
-        if (t.brush && innerFirst <= innerLast) fill.Span(y, innerFirst, innerLast + 1);
-        auto edge = [&](int64_t from, int64_t to) {  // pixels [from, to)
-            if (from >= to) return;
-            if (t.penWidth == 1) {
-                pen.Span(y, from, to);
-                return;
+    // The fill first, then the outline over it (a wide nib reaches into the
+    // rows next to its own).
+    const PenNib nib(t.penWidth);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0 && !t.brush) continue;
+        if (pass == 1 && !t.pen) break;
+        for (int64_t y = y0; y < y1; ++y) {
+            double outer, inner;
+            if (!e.Row(y, &outer, &inner)) continue;
+            const int64_t first = column(e.cx, -outer), last = column(e.cx, outer);
+            int64_t innerFirst = last + 1, innerLast = last;  // empty
+            if (!t.pen) {
+                innerFirst = first;  // without a pen the fill takes the whole row
+            } else if (inner >= 0) {
+                innerFirst = column(e.cx, -inner);
+                innerLast = column(e.cx, inner);
             }
-            from = std::max<int64_t>(from, -margin);
-            to = std::min<int64_t>(to, surface->width + margin);
-            for (int64_t x = from; x < to; ++x) PaintLine(pen, x, y, x, y, t.penWidth);
-        };
-        if (innerFirst > innerLast) {
-            edge(first, last + 1);
-        } else {
-            edge(first, innerFirst);
-            edge(innerLast + 1, last + 1);
+            if (pass == 0) {
+                if (innerFirst <= innerLast) fill.Span(y, innerFirst, innerLast + 1);
+                continue;
+            }
+            auto edge = [&](int64_t from, int64_t to) {  // pixels [from, to)
+                if (from >= to) return;
+                if (t.penWidth == 1) {
+                    pen.Span(y, from, to);
+                    return;
+                }
+                from = std::max<int64_t>(from, -margin);
+                to = std::min<int64_t>(to, surface->width + margin);
+                for (int64_t x = from; x < to; ++x) nib.Stamp(pen, x, y);
+            };
+            if (innerFirst > innerLast) {
+                edge(first, last + 1);
+            } else {
+                edge(first, innerFirst);
+                edge(innerLast + 1, last + 1);
+            }
         }
     }
     return TRUE;
@@ -338,10 +350,11 @@ W32API BOOL WINAPI Polyline(HDC handle, const POINT* points, int count) {
     const Tools t = ToolsOf(dc, surface);
     if (!t.pen) return TRUE;
     SpanPainter pen(surface, t.penColor);
+    const PenNib nib(t.penWidth);
     DevicePoint a = ToDevice(dc, points[0].x, points[0].y);
     for (int i = 1; i < count; ++i) {
         const DevicePoint b = ToDevice(dc, points[i].x, points[i].y);
-        PaintLine(pen, a.x, a.y, b.x, b.y, t.penWidth);
+        PaintLine(pen, a.x, a.y, b.x, b.y, nib);
         a = b;
     }
     return TRUE;
@@ -373,7 +386,7 @@ W32API BOOL WINAPI LineTo(HDC handle, int x, int y) {
             SpanPainter pen(surface, t.penColor);
             const DevicePoint a = ToDevice(dc, dc->attributes.position.x, dc->attributes.position.y);
             const DevicePoint b = ToDevice(dc, x, y);
-            PaintLine(pen, a.x, a.y, b.x, b.y, t.penWidth);
+            PaintLine(pen, a.x, a.y, b.x, b.y, PenNib(t.penWidth));
         }
     }
     dc->attributes.position = POINT{x, y};

@@ -98,6 +98,27 @@ struct AxisMap {
     std::vector<int64_t> first, last, pick;
 };
 
+// floor(a * b / c) and (a * b) mod c for 0 <= a, 0 <= b, 0 < c, with
+// products past 64 bits split (a < c in every use, so the result fits).
+int64_t MulDiv(int64_t a, int64_t b, int64_t c) {
+    int64_t p;
+    if (!__builtin_mul_overflow(a, b, &p)) return p / c;
+    return static_cast<int64_t>((static_cast<long double>(a) * static_cast<long double>(b)) / c);
+}
+int64_t MulMod(int64_t a, int64_t b, int64_t c) {
+    int64_t p;
+    if (!__builtin_mul_overflow(a, b, &p)) return p % c;
+    // Russian-peasant multiplication modulo c (c < 2^62).
+    int64_t result = 0;
+    a %= c;
+    while (b > 0) {
+        if (b & 1) result = (result + a) % c;
+        a = (a * 2) % c;
+        b >>= 1;
+    }
+    return result;
+}
+
 void Normalise(int64_t start, int64_t extent, int64_t* low, int64_t* size) {
     *low = extent < 0 ? start + extent + 1 : start;
     *size = extent < 0 ? -extent : extent;
@@ -122,8 +143,12 @@ AxisMap MapAxis(const Axis& a, int64_t limit, int64_t sourceSize) {
     // pixel; when stretching, the source pixel under its centre.
     auto last = [&](int64_t k) -> int64_t {
         if (k < 0) return -1;
-        const int64_t num = (k + 1) * s - d / 2;
-        return (num + d - 1) / d - 1;
+        // ceil(((k + 1) * s - d / 2) / d) - 1, the product taken apart so
+        // that it cannot overflow: (k + 1) * s = q * d + r.
+        const int64_t q = ((k + 1) / d) * s + MulDiv((k + 1) % d, s, d);
+        const int64_t r = MulMod((k + 1) % d, s, d);
+        const int64_t num = r - d / 2;  // in (-d, d)
+        return q + (num > 0 ? 1 : 0) - 1;
     };
     for (int64_t x = lo; x < hi; ++x) {
         const int64_t local = x - d0;
@@ -133,7 +158,7 @@ AxisMap MapAxis(const Axis& a, int64_t limit, int64_t sourceSize) {
             pf = last(k - 1) + 1;
             pl = last(k);
         } else {
-            pf = pl = ((2 * k + 1) * s) / (2 * d);
+            pf = pl = MulDiv(2 * k + 1, s, 2 * d);  // s < d here
         }
         pf = std::clamp<int64_t>(pf, 0, s - 1);
         pl = std::clamp<int64_t>(pl, pf, s - 1);
@@ -170,7 +195,7 @@ void StretchCore(Bitmap* dest, const Axis& ax, const Axis& ay, int mode, SourceR
     if (c0 >= c1) return;
     const int32_t span = static_cast<int32_t>(c1 - c0);
     std::vector<uint32_t> line(static_cast<size_t>(span)), out(n);
-    std::vector<uint32_t> sums(mode == HALFTONE ? n * 4 : 0);
+    std::vector<uint64_t> sums(mode == HALFTONE ? n * 4 : 0);
     std::vector<uint8_t> have(n);
     PixelWriter writer(dest);
     int64_t decoded = -1;
@@ -202,13 +227,13 @@ void StretchCore(Bitmap* dest, const Axis& ax, const Axis& ay, int mode, SourceR
                 const uint32_t* p = line.data() + (f - c0);
                 const int64_t k = l - f;
                 if (mode == HALFTONE) {
-                    uint32_t* acc = &sums[i * 4];
+                    uint64_t* acc = &sums[i * 4];
                     for (int64_t j = 0; j < k; ++j) {
                         acc[0] += p[j] & 0xFF;
                         acc[1] += (p[j] >> 8) & 0xFF;
                         acc[2] += (p[j] >> 16) & 0xFF;
                     }
-                    acc[3] += static_cast<uint32_t>(k);
+                    acc[3] += static_cast<uint64_t>(k);
                     have[i] = 1;
                     continue;
                 }
@@ -229,9 +254,9 @@ void StretchCore(Bitmap* dest, const Axis& ax, const Axis& ay, int mode, SourceR
         if (mode == HALFTONE)
             for (size_t i = 0; i < n; ++i) {
                 if (!have[i]) continue;
-                const uint32_t* acc = &sums[i * 4];
-                const uint32_t c = acc[3], h = c / 2;
-                out[i] = ((acc[0] + h) / c) | (((acc[1] + h) / c) << 8) | (((acc[2] + h) / c) << 16);
+                const uint64_t* acc = &sums[i * 4];
+                const uint64_t c = acc[3], h = c / 2;
+                out[i] = static_cast<uint32_t>(((acc[0] + h) / c) | (((acc[1] + h) / c) << 8) | (((acc[2] + h) / c) << 16));
             }
         // Runs of pixels with a source.
         size_t i = 0;
@@ -326,11 +351,11 @@ BOOL DrawBlt(DC* dd, DC* sd, int x, int y, int width, int height, int sourceX, i
         const Brush* b = State::Instance().FindAs<Brush>(dd->brush, Kind::Brush);
         if (!b || b->logBrush.lbStyle != BS_SOLID) return TRUE;
         SpanPainter fill(db, SurfaceColor(db, b->logBrush.lbColor));
-        const int64_t left = std::min(ax.destStart, ax.destStart + ax.destExtent);
-        const int64_t right = std::max(ax.destStart, ax.destStart + ax.destExtent);
-        const int64_t top = std::max<int64_t>(std::min(ay.destStart, ay.destStart + ay.destExtent), 0);
-        const int64_t bottom = std::min<int64_t>(std::max(ay.destStart, ay.destStart + ay.destExtent), db->height);
-        for (int64_t r = top; r < bottom; ++r) fill.Span(r, left, right);
+        int64_t left, width, top, height;
+        Normalise(ax.destStart, ax.destExtent, &left, &width);
+        Normalise(ay.destStart, ay.destExtent, &top, &height);
+        const int64_t bottom = std::min<int64_t>(top + height, db->height);
+        for (int64_t r = std::max<int64_t>(top, 0); r < bottom; ++r) fill.Span(r, left, left + width);
         return TRUE;
     }
     Bitmap* sb = SurfaceOf(sd);

@@ -861,6 +861,10 @@ void StretchCases() {
     }
     DrawCase("bitblt patcopy", PS_SOLID, 1, false,
              [&](HDC dc) -> long { return BitBlt(dc, 2, 3, 5, 4, nullptr, 0, 0, PATCOPY); });
+    DrawCase("bitblt patcopy backwards", PS_SOLID, 1, false,
+             [&](HDC dc) -> long { return BitBlt(dc, 8, 7, -5, -4, nullptr, 0, 0, PATCOPY); });
+    DrawCase("stretchblt patcopy backwards", PS_SOLID, 1, false,
+             [&](HDC dc) -> long { return StretchBlt(dc, 8, 7, -5, -4, nullptr, 0, 0, 0, 0, PATCOPY); });
     DrawCase("bitblt patcopy mapped", PS_SOLID, 1, false, [&](HDC dc) -> long {
         SetMapMode(dc, MM_ANISOTROPIC);
         SetWindowExtEx(dc, 1, 1, nullptr);

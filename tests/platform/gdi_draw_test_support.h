@@ -31,14 +31,14 @@ struct Canvas {
     }
     uint32_t At(int32_t x, int32_t y) const { return bits[y * w + x] & 0xFFFFFF; }
     // The pixels as characters: '.' grey, 'R' red, 'B' blue, 'k' black,
-    // 'w' white, '?' anything else; rows joined by '/'.
+    // 'w' white, 'x' anything else; rows joined by '/'.
     std::string Picture() const {
         std::string s;
         for (int32_t y = 0; y < h; ++y) {
             if (y) s += '/';
             for (int32_t x = 0; x < w; ++x) {
                 const uint32_t c = At(x, y);
-                s += c == kGrey ? '.' : c == 0xFF0000 ? 'R' : c == 0x0000FF ? 'B' : c == 0 ? 'k' : c == 0xFFFFFF ? 'w' : '?';
+                s += c == kGrey ? '.' : c == 0xFF0000 ? 'R' : c == 0x0000FF ? 'B' : c == 0 ? 'k' : c == 0xFFFFFF ? 'w' : 'x';
             }
         }
         return s;

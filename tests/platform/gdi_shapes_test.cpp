@@ -139,13 +139,13 @@ TEST_F(GdiShapes, FillRectAndItsBrush) {
     HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
     RECT r = {1, 1, 4, 3};
     EXPECT_NE(FillRect(canvas.dc, &r, green), 0);
-    EXPECT_EQ(canvas.Picture(), Rows({"......", ".???..", ".???..", "......"}));
+    EXPECT_EQ(canvas.Picture(), Rows({"......", ".xxx..", ".xxx..", "......"}));
     EXPECT_EQ(canvas.At(1, 1), 0x00C800u);
     // Corners given backwards cover [end + 1, start + 1), as gdi32 does.
     Canvas back(6, 4);
     RECT reversed = {4, 3, 1, 1};
     EXPECT_NE(FillRect(back.dc, &reversed, green), 0);
-    EXPECT_EQ(back.Picture(), Rows({"......", "......", "..???.", "..???."}));
+    EXPECT_EQ(back.Picture(), Rows({"......", "......", "..xxx.", "..xxx."}));
     EXPECT_NE(FillRect(back.dc, &r, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))), 0);
     EXPECT_EQ(FillRect(back.dc, &r, nullptr), 0);
     EXPECT_EQ(FillRect(back.dc, nullptr, green), 0);

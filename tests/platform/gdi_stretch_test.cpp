@@ -126,6 +126,24 @@ TEST_F(GdiStretch, StretchModesCombineDroppedPixels) {
     }
 }
 
+TEST_F(GdiStretch, HugeDestinationsMapEachVisiblePixel) {
+    TestDib dib = MakeTestDib(2, 1, 32);
+    const uint32_t px[2] = {0x00112233, 0x00445566};
+    std::memcpy(dib.Bits(), px, sizeof px);
+    for (int mode : {BLACKONWHITE, COLORONCOLOR, HALFTONE}) {
+        Canvas c(3, 2);
+        SetStretchBltMode(c.dc, mode);
+        // The middle of the destination falls between pixels 1 and 2 of the canvas.
+        EXPECT_EQ(StretchDIBits(c.dc, -999999999, 0, 2000000000, 2, 0, 0, 2, 1, dib.Bits(), dib.Info(), DIB_RGB_COLORS,
+                                SRCCOPY),
+                  1);
+        EXPECT_EQ(c.Picture(), "xxx/xxx");
+        EXPECT_EQ(c.At(0, 0), 0x112233u);
+        EXPECT_EQ(c.At(1, 1), 0x445566u);
+        EXPECT_EQ(c.At(2, 0), 0x445566u);
+    }
+}
+
 TEST_F(GdiStretch, RefusedArguments) {
     TestDib dib = PatternDib(4, 2, 8, false);
     Canvas c(4, 2);
@@ -215,7 +233,7 @@ TEST_F(GdiStretch, StretchBltAndPatCopy) {
     SetMapMode(pat.dc, MM_ANISOTROPIC);
     SetViewportExtEx(pat.dc, 2, 2, nullptr);
     EXPECT_TRUE(BitBlt(pat.dc, 0, 1, 1, 1, src.dc, 0, 0, SRCCOPY));
-    EXPECT_EQ(pat.Picture(), "....../.BB.../??B.../??....");
+    EXPECT_EQ(pat.Picture(), "....../.BB.../xxB.../xx....");
     EXPECT_FALSE(StretchBlt(pat.dc, 0, 0, 1, 1, src.dc, 0, 0, 1, 1, 0x00EE0086));  // SRCPAINT: not here
     SelectObject(pat.dc, old);
     DeleteObject(blue);
