@@ -487,6 +487,31 @@ PX6_API BOOL PX6_CALL px6_AnimatedGIFRenderNextFrame(HPXGIFRENDER handle, BYTE* 
                                                      DWORD flags);
 PX6_API BOOL PX6_CALL px6_DestroyAnimatedGIFRender(HPXGIFRENDER handle);
 
+/* ---- WMF, placeable WMF and EMF metafiles ---- */
+/* Read flags: PX6_METAFILE_SIZE (the size is the two size arguments),
+   PX6_METAFILE_DIB (return a packed DIB instead of 24-bit R, G, B rows),
+   PX6_METAFILE_PERCENT (multiply the size by the two percentages, each
+   truncated to a whole multiple of 100 %). */
+#define PX6_METAFILE_SIZE 0x1u
+#define PX6_METAFILE_DIB 0x2u
+#define PX6_METAFILE_PERCENT 0x4u
+/* Kinds of px6_WriteRGBToMetafile. */
+#define PX6_METAFILE_WMF 0u
+#define PX6_METAFILE_EMF 1u
+#define PX6_METAFILE_PLACEABLE_WMF 2u
+/* Plays the EMF, WMF or placeable WMF at the ANSI path onto a bitmap filled
+   with the background colour (0x00BBGGRR). Progress (0, 4) to (3, 4). */
+PX6_API HGLOBAL PX6_CALL px6_ReadMetafile(const char* path, DWORD* width, DWORD* height, DWORD widthOrPercent,
+                                          DWORD heightOrPercent, COLORREF background, DWORD flags);
+/* The same for an enhanced metafile handle, which stays the caller's. */
+PX6_API HGLOBAL PX6_CALL px6_ReadMetafileHandle(HENHMETAFILE metafile, DWORD* width, DWORD* height,
+                                                DWORD widthOrPercent, DWORD heightOrPercent, COLORREF background,
+                                                DWORD flags);
+/* Writes R, G, B rows (flags: PX6_FORMAT_BOTTOM_UP 4, 8 for B, G, R) as a
+   metafile of the given kind; returns the destination's size, 0 on failure. */
+PX6_API DWORD PX6_CALL px6_WriteRGBToMetafile(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height,
+                                              DWORD rowBytes, DWORD kind, DWORD flags);
+
 PX6_END_DECLS
 
 #endif
