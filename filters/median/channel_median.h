@@ -1,0 +1,175 @@
+// The window median of one channel of an interleaved 8-bit or 16-bit image,
+// row by row, with the method chosen by window size and sample type:
+//   - k = 1: the sample itself;
+//   - k up to kMaxNetworkWindow: the selection network over chunks of a row;
+//   - 8-bit samples, k up to kMaxHistogramWindow: the constant-time
+//     histogram median (column histograms, cost independent of k);
+//   - otherwise the running histogram (median_plain.h).
+// Every method gives the sample of rank (k^2 - 1) / 2 of the k x k window,
+// edges repeated. Source rows are copied into a ring of k + 1 rows (the
+// channel alone, padded by repeated edge samples) before any output row
+// that needs them is handed out, so the destination may be the source.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "core/containers.h"
+#include "core/sample_type.h"
+#include "core/scratch_alloc.h"
+#include "filters/median/median_kernels.h"
+#include "filters/median/median_plain.h"
+
+namespace px {
+
+// Largest window of the median bodies: the k^2 values of the running
+// median's ring and copy (4 bytes each) stay below the library's block
+// limit. Larger windows fail as out of storage.
+constexpr uint32_t kMaxMedianWindow = 16383;
+// Largest window of the 8-bit histogram method (its counts are 16 bits).
+constexpr uint32_t kMaxHistogramWindow = 255;
+
+// The window size rule of the medians: an even size (0 included) becomes
+// the next odd one.
+inline uint32_t OddWindow(uint32_t k) { return k % 2 ? k : k + 1; }
+
+enum class MedianMethod { kAuto, kCopy, kNetwork, kHistogram, kRunning };
+
+template <typename T>
+class ChannelMedian {
+    static_assert(std::is_same_v<T, unsigned char> || std::is_same_v<T, unsigned short>, "8-bit or 16-bit samples");
+
+public:
+    // Storage for a width x height channel and an odd window k; `method`
+    // forces a method (tests) where it applies. False without storage.
+    bool Prepare(uint32_t width, uint32_t height, uint32_t k, MedianMethod method = MedianMethod::kAuto) {
+        width_ = width, height_ = height, k_ = k, h_ = k / 2;
+        method_ = method == MedianMethod::kAuto ? AutoMethod(k) : method;
+        if (method_ == MedianMethod::kNetwork && (k < 3 || k > kMaxNetworkWindow)) method_ = AutoMethod(k);
+        if (method_ == MedianMethod::kHistogram && (!std::is_same_v<T, unsigned char> || k > kMaxHistogramWindow))
+            method_ = AutoMethod(k);
+        if (method_ == MedianMethod::kHistogram &&
+            (uint64_t{width} * kFineBins > 0xFFFFFFFFu || !ScratchResize(fine_, width * kFineBins) ||
+             !ScratchResize(coarse_, width * kCoarseBins)))
+            method_ = MedianMethod::kRunning;
+        pad_ = method_ == MedianMethod::kNetwork ? h_ : 0;
+        ringRows_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{k} + 1, height));
+        paddedWidth_ = uint64_t{width} + 2 * pad_;
+        if (paddedWidth_ * ringRows_ > 0xFFFFFFFFu / sizeof(T)) return false;
+        if (!ScratchResize(ring_, static_cast<uint32_t>(paddedWidth_ * ringRows_)) || !ScratchResize(out_, width) ||
+            !ScratchResize(rows_, k))
+            return false;
+        switch (method_) {
+            case MedianMethod::kNetwork:
+                net_ = &NetworkForWindow(k);
+                networkRow_ = PickMedianRowKernels<T>().networkRow;
+                return ScratchResize(work_, net_->n * kMedianChunk);
+            case MedianMethod::kHistogram: histogramRow_ = PickHistogramRowKernels().histogramRow; return true;
+            case MedianMethod::kRunning: return running_.Prepare(uint32_t{SampleMax<T>::value} + 1, k);
+            default: return true;
+        }
+    }
+
+    MedianMethod Method() const { return method_; }
+
+    // Calls emit(y, medians, samples) for every row y in order: medians and
+    // samples are width values of the channel (the row's medians and its
+    // source samples). src points at the channel's first sample; stride and
+    // step are in samples. Row y of the source is read before emit is
+    // called for any row above y - k / 2, never after.
+    template <typename Emit>
+    void Run(const T* src, uint32_t stride, uint32_t step, Emit&& emit) {
+        src_ = src, stride_ = stride, step_ = step;
+        loaded_ = -1;
+        for (uint32_t y = 0; y < height_; ++y) {
+            LoadThrough(std::min<int64_t>(int64_t{height_} - 1, int64_t{y} + h_));
+            for (uint32_t r = 0; r < k_; ++r) rows_[r] = Row(ClampRow(int64_t{y} - h_ + r));
+            const T* medians = out_.Data();
+            switch (method_) {
+                case MedianMethod::kNetwork: networkRow_(rows_.Data(), k_, width_, *net_, work_.Data(), out_.Data()); break;
+                case MedianMethod::kHistogram: HistogramStep(y); break;
+                case MedianMethod::kRunning: RunningMedianRow(rows_.Data(), k_, width_, pad_, running_, out_.Data()); break;
+                default: medians = Row(y) + pad_; break;
+            }
+            emit(y, medians, Row(y) + pad_);
+        }
+    }
+
+private:
+    static MedianMethod AutoMethod(uint32_t k) {
+        if (k == 1) return MedianMethod::kCopy;
+        if (k <= kMaxNetworkWindow) return MedianMethod::kNetwork;
+        if (std::is_same_v<T, unsigned char> && k <= kMaxHistogramWindow) return MedianMethod::kHistogram;
+        return MedianMethod::kRunning;
+    }
+
+    uint32_t ClampRow(int64_t y) const {
+        return y < 0 ? 0u : (y >= height_ ? height_ - 1 : static_cast<uint32_t>(y));
+    }
+    T* Row(uint32_t y) { return ring_.Data() + (y % ringRows_) * paddedWidth_; }
+
+    void LoadThrough(int64_t last) {
+        while (loaded_ < last) {
+            ++loaded_;
+            const auto y = static_cast<uint32_t>(loaded_);
+            const T* s = src_ + size_t{y} * stride_;
+            T* d = Row(y);
+            for (uint32_t x = 0; x < width_; ++x) d[pad_ + x] = s[size_t{x} * step_];
+            for (uint32_t p = 0; p < pad_; ++p) {
+                d[p] = d[pad_];
+                d[pad_ + width_ + p] = d[pad_ + width_ - 1];
+            }
+        }
+    }
+
+    // The column histograms follow the window rows: built at row 0, then
+    // each row takes the leaving row out and puts the entering row in.
+    void HistogramStep(uint32_t y) {
+        uint16_t* fine = fine_.Data();
+        uint16_t* coarse = coarse_.Data();
+        constexpr uint32_t kShift = 4;  // 256 fine bins over 16 coarse ones
+        if (y == 0) {
+            std::memset(fine, 0, sizeof(uint16_t) * fine_.Count());
+            std::memset(coarse, 0, sizeof(uint16_t) * coarse_.Count());
+            for (uint32_t r = 0; r < k_; ++r) {
+                const T* row = rows_[r];
+                for (uint32_t x = 0; x < width_; ++x) {
+                    ++fine[size_t{x} * kFineBins + row[x]];
+                    ++coarse[size_t{x} * kCoarseBins + (row[x] >> kShift)];
+                }
+            }
+        } else {
+            const uint32_t goneRow = ClampRow(int64_t{y} - 1 - h_), inRow = ClampRow(int64_t{y} + h_);
+            if (goneRow != inRow) {
+                const T* gone = Row(goneRow);
+                const T* in = Row(inRow);
+                for (uint32_t x = 0; x < width_; ++x) {
+                    if (gone[x] == in[x]) continue;
+                    --fine[size_t{x} * kFineBins + gone[x]];
+                    ++fine[size_t{x} * kFineBins + in[x]];
+                    --coarse[size_t{x} * kCoarseBins + (gone[x] >> kShift)];
+                    ++coarse[size_t{x} * kCoarseBins + (in[x] >> kShift)];
+                }
+            }
+        }
+        histogramRow_(fine, coarse, width_, h_, (k_ * k_ - 1) / 2, reinterpret_cast<uint8_t*>(out_.Data()));
+    }
+
+    uint32_t width_ = 0, height_ = 0, k_ = 1, h_ = 0, pad_ = 0, ringRows_ = 1;
+    uint64_t paddedWidth_ = 0;
+    MedianMethod method_ = MedianMethod::kCopy;
+    const T* src_ = nullptr;
+    uint32_t stride_ = 0, step_ = 1;
+    int64_t loaded_ = -1;
+    PXArray<T> ring_, out_, work_;
+    PXArray<const T*> rows_;
+    PXArray<uint16_t> fine_, coarse_;
+    RunningMedianScratch running_;
+    const MedianNetwork* net_ = nullptr;
+    void (*networkRow_)(const T* const*, uint32_t, uint32_t, const MedianNetwork&, T*, T*) = nullptr;
+    void (*histogramRow_)(const uint16_t*, const uint16_t*, uint32_t, uint32_t, uint32_t, uint8_t*) = nullptr;
+};
+
+}  // namespace px
