@@ -62,10 +62,7 @@ public:
             !ScratchResize(rows_, k))
             return false;
         switch (method_) {
-            case MedianMethod::kNetwork:
-                net_ = &NetworkForWindow(k);
-                networkRow_ = PickMedianRowKernels<T>().networkRow;
-                return ScratchResize(work_, net_->n * kMedianChunk);
+            case MedianMethod::kNetwork: networkRow_ = PickMedianRowKernels<T>().networkRow; return true;
             case MedianMethod::kHistogram: histogramRow_ = PickHistogramRowKernels().histogramRow; return true;
             case MedianMethod::kRunning: return running_.Prepare(uint32_t{SampleMax<T>::value} + 1, k);
             default: return true;
@@ -88,7 +85,7 @@ public:
             for (uint32_t r = 0; r < k_; ++r) rows_[r] = Row(ClampRow(int64_t{y} - h_ + r));
             const T* medians = out_.Data();
             switch (method_) {
-                case MedianMethod::kNetwork: networkRow_(rows_.Data(), k_, width_, *net_, work_.Data(), out_.Data()); break;
+                case MedianMethod::kNetwork: networkRow_(rows_.Data(), k_, width_, out_.Data()); break;
                 case MedianMethod::kHistogram: HistogramStep(y); break;
                 case MedianMethod::kRunning: RunningMedianRow(rows_.Data(), k_, width_, pad_, running_, out_.Data()); break;
                 default: medians = Row(y) + pad_; break;
@@ -116,7 +113,10 @@ private:
             const auto y = static_cast<uint32_t>(loaded_);
             const T* s = src_ + size_t{y} * stride_;
             T* d = Row(y);
-            for (uint32_t x = 0; x < width_; ++x) d[pad_ + x] = s[size_t{x} * step_];
+            if (step_ == 1)
+                std::memcpy(d + pad_, s, sizeof(T) * width_);
+            else
+                for (uint32_t x = 0; x < width_; ++x) d[pad_ + x] = s[size_t{x} * step_];
             for (uint32_t p = 0; p < pad_; ++p) {
                 d[p] = d[pad_];
                 d[pad_ + width_ + p] = d[pad_ + width_ - 1];
@@ -163,12 +163,11 @@ private:
     const T* src_ = nullptr;
     uint32_t stride_ = 0, step_ = 1;
     int64_t loaded_ = -1;
-    PXArray<T> ring_, out_, work_;
+    PXArray<T> ring_, out_;
     PXArray<const T*> rows_;
     PXArray<uint16_t> fine_, coarse_;
     RunningMedianScratch running_;
-    const MedianNetwork* net_ = nullptr;
-    void (*networkRow_)(const T* const*, uint32_t, uint32_t, const MedianNetwork&, T*, T*) = nullptr;
+    void (*networkRow_)(const T* const*, uint32_t, uint32_t, T*) = nullptr;
     void (*histogramRow_)(const uint16_t*, const uint16_t*, uint32_t, uint32_t, uint32_t, uint8_t*) = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/containers.h"
 #include "core/scratch_alloc.h"
@@ -35,7 +36,10 @@ bool CPXImgFilterT<T>::DustAndScratches(const T* src, uint32_t width, uint32_t h
         median.Run(src + c, srcStride, channels, [&](uint32_t y, const T* m, const T* s) {
             T* out = dst + size_t{y} * dstStride + c;
             if (!blend) {
-                for (uint32_t x = 0; x < width; ++x) out[size_t{x} * channels] = m[x];
+                if (channels == 1)
+                    std::memcpy(out, m, sizeof(T) * width);
+                else
+                    for (uint32_t x = 0; x < width; ++x) out[size_t{x} * channels] = m[x];
                 return;
             }
             for (uint32_t x = 0; x < width; ++x) {

@@ -7,50 +7,70 @@
 #include <cstring>
 
 #include "filters/median/median_kernels.h"
+#include "filters/median/median_networks.inc"
 
 namespace px {
 namespace PX_MEDIAN_KERNELS_NS {
 
-template <typename T>
-inline void StepBoth(T* __restrict a, T* __restrict b, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        const T x = a[i], y = b[i];
-        a[i] = x < y ? x : y;
-        b[i] = x < y ? y : x;
+#define PX_CE(a, b)                                  \
+    {                                                \
+        const auto lo_ = v[a] < v[b] ? v[a] : v[b];  \
+        const auto hi_ = v[a] < v[b] ? v[b] : v[a];  \
+        v[a] = lo_;                                  \
+        v[b] = hi_;                                  \
+    }
+#define PX_MIN(a, b) v[a] = v[a] < v[b] ? v[a] : v[b]
+#define PX_MAX(a, b) v[b] = v[a] < v[b] ? v[b] : v[a]
+
+template <uint32_t K, typename V>
+inline void RunNetwork(V* v) {
+    if constexpr (K == 3) {
+        PX_MEDIAN_NETWORK_3;
+    } else if constexpr (K == 5) {
+        PX_MEDIAN_NETWORK_5;
+    } else {
+        PX_MEDIAN_NETWORK_7;
     }
 }
 
-template <typename T>
-inline void StepMin(T* __restrict a, const T* __restrict b, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) a[i] = a[i] < b[i] ? a[i] : b[i];
+// One output row of the K x K network: the window values of each x go into
+// v row by row, the network runs on them, v[(K^2 - 1) / 2] is the median.
+// A 32-byte vector of lanes holds the values of as many neighbouring x at
+// once (the baseline build splits it into SSE2 halves); the last samples
+// of the row run one by one through the same steps.
+template <typename T, uint32_t K>
+void FixedNetworkRow(const T* const* rows, uint32_t width, T* out) {
+    typedef T Vec __attribute__((vector_size(32)));
+    constexpr uint32_t kLanes = 32 / sizeof(T);
+    const T* r[K];
+    for (uint32_t i = 0; i < K; ++i) r[i] = rows[i];
+    uint32_t x = 0;
+    for (; x + kLanes <= width; x += kLanes) {
+        Vec v[K * K];
+        for (uint32_t i = 0; i < K; ++i)
+            for (uint32_t j = 0; j < K; ++j) std::memcpy(&v[i * K + j], r[i] + x + j, sizeof(Vec));
+        RunNetwork<K>(v);
+        std::memcpy(out + x, &v[(K * K - 1) / 2], sizeof(Vec));
+    }
+    for (; x < width; ++x) {
+        T v[K * K];
+        for (uint32_t i = 0; i < K; ++i)
+            for (uint32_t j = 0; j < K; ++j) v[i * K + j] = r[i][x + j];
+        RunNetwork<K>(v);
+        out[x] = v[(K * K - 1) / 2];
+    }
 }
 
-template <typename T>
-inline void StepMax(const T* __restrict a, T* __restrict b, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) b[i] = a[i] < b[i] ? b[i] : a[i];
-}
+#undef PX_CE
+#undef PX_MIN
+#undef PX_MAX
 
 template <typename T>
-void NetworkRow(const T* const* rows, uint32_t k, uint32_t width, const MedianNetwork& net, T* work, T* out) {
-    const MedianStep* steps = net.steps.data();
-    const size_t stepCount = net.steps.size();
-    for (uint32_t x0 = 0; x0 < width; x0 += kMedianChunk) {
-        const uint32_t count = std::min(kMedianChunk, width - x0);
-        // Input line r * k + c holds the window sample in row r, column
-        // x - h + c, for each x of the chunk (the rows are padded by h).
-        for (uint32_t r = 0; r < k; ++r)
-            for (uint32_t c = 0; c < k; ++c)
-                std::memcpy(work + size_t{r * k + c} * kMedianChunk, rows[r] + x0 + c, count * sizeof(T));
-        for (size_t s = 0; s < stepCount; ++s) {
-            T* a = work + size_t{steps[s].a} * kMedianChunk;
-            T* b = work + size_t{steps[s].b} * kMedianChunk;
-            switch (steps[s].kind) {
-                case kStepBoth: StepBoth(a, b, count); break;
-                case kStepMinOnly: StepMin(a, b, count); break;
-                default: StepMax(a, b, count); break;
-            }
-        }
-        std::memcpy(out + x0, work + size_t{net.output} * kMedianChunk, count * sizeof(T));
+void NetworkRow(const T* const* rows, uint32_t k, uint32_t width, T* out) {
+    switch (k) {
+        case 3: FixedNetworkRow<T, 3>(rows, width, out); break;
+        case 5: FixedNetworkRow<T, 5>(rows, width, out); break;
+        default: FixedNetworkRow<T, 7>(rows, width, out); break;
     }
 }
 

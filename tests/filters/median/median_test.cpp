@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/banding.h"
@@ -98,37 +99,31 @@ TEST(Median, MethodsAndBuildsAgree16Bit) { CheckMethodsAgree<unsigned short>(); 
 
 TEST(Median, BaselineAndAvx2KernelsGiveTheSameRows) {
     if (!SimdAvailable(px::SimdKind::kAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
-    for (uint32_t k = 3; k <= px::kMaxNetworkWindow; k += 2) {
-        const uint32_t w = 700, pw = w + k - 1;
-        const auto rows8 = Noise<unsigned char>(size_t{pw} * k, k, 256);
-        std::vector<const unsigned char*> rows(k);
-        for (uint32_t r = 0; r < k; ++r) rows[r] = rows8.data() + size_t{r} * pw;
-        const px::MedianNetwork& net = px::NetworkForWindow(k);
-        std::vector<unsigned char> work(net.n * px::kMedianChunk), a(w), b(w);
-        px::BaselineMedianRowKernels<unsigned char>().networkRow(rows.data(), k, w, net, work.data(), a.data());
-        px::Avx2MedianRowKernels<unsigned char>().networkRow(rows.data(), k, w, net, work.data(), b.data());
-        EXPECT_EQ(a, b) << k;
-    }
+    for (uint32_t k = 3; k <= px::kMaxNetworkWindow; k += 2)
+        for (uint32_t w : {1u, 31u, 32u, 33u, 700u}) {
+            const uint32_t pw = w + k - 1;
+            const auto rows8 = Noise<unsigned char>(size_t{pw} * k, k + w, 256);
+            const auto rows16 = Noise<unsigned short>(size_t{pw} * k, k + w, 65536);
+            std::vector<const unsigned char*> r8(k);
+            std::vector<const unsigned short*> r16(k);
+            for (uint32_t r = 0; r < k; ++r) r8[r] = rows8.data() + size_t{r} * pw, r16[r] = rows16.data() + size_t{r} * pw;
+            std::vector<unsigned char> a(w), b(w);
+            px::BaselineMedianRowKernels<unsigned char>().networkRow(r8.data(), k, w, a.data());
+            px::Avx2MedianRowKernels<unsigned char>().networkRow(r8.data(), k, w, b.data());
+            EXPECT_EQ(a, b) << k << " " << w;
+            std::vector<unsigned short> c(w), d(w);
+            px::BaselineMedianRowKernels<unsigned short>().networkRow(r16.data(), k, w, c.data());
+            px::Avx2MedianRowKernels<unsigned short>().networkRow(r16.data(), k, w, d.data());
+            EXPECT_EQ(c, d) << k << " " << w;
+        }
 }
 
-TEST(Median, NetworksSelectTheMedian) {
-    std::mt19937 rng(11);
-    for (uint32_t k = 3; k <= px::kMaxNetworkWindow; k += 2) {
-        const px::MedianNetwork& net = px::NetworkForWindow(k);
-        ASSERT_EQ(net.n, k * k);
-        for (int trial = 0; trial < 300; ++trial) {
-            std::vector<int> v(net.n);
-            for (int& x : v) x = static_cast<int>(rng() % (trial % 2 ? 3 : 100));
-            std::vector<int> lines = v;
-            for (const px::MedianStep& s : net.steps) {
-                const int lo = std::min(lines[s.a], lines[s.b]), hi = std::max(lines[s.a], lines[s.b]);
-                if (s.kind != px::kStepMaxOnly) lines[s.a] = lo;
-                if (s.kind != px::kStepMinOnly) lines[s.b] = hi;
-            }
-            std::nth_element(v.begin(), v.begin() + net.output, v.end());
-            ASSERT_EQ(lines[net.output], v[net.output]) << k;
-        }
-    }
+// The networks in the source are what their generator writes.
+TEST(Median, NetworksAreInStepWithTheirGenerator) {
+    if (!pxtest::HaveTool("/usr/bin/python3")) GTEST_SKIP() << "needs /usr/bin/python3";
+    const std::string dir = std::string(PX6_TEST_DATA_DIR) + "/../../filters/median/";
+    EXPECT_TRUE(pxtest::RunCommand("/usr/bin/python3 " + dir + "make_median_networks.py | cmp -s - " + dir +
+                                   "median_networks.inc"));
 }
 
 TEST(Median, InPlaceEqualsASeparateDestination) {
