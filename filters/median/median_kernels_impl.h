@@ -74,44 +74,58 @@ void NetworkRow(const T* const* rows, uint32_t k, uint32_t width, T* out) {
     }
 }
 
-inline void AddBins(uint16_t* __restrict sum, const uint16_t* __restrict add, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) sum[i] = static_cast<uint16_t>(sum[i] + add[i]);
-}
-
-inline void MoveBins(uint16_t* __restrict sum, const uint16_t* __restrict add, const uint16_t* __restrict sub,
-                     uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) sum[i] = static_cast<uint16_t>(sum[i] + add[i] - sub[i]);
-}
-
 inline uint32_t ClampColumn(int64_t x, uint32_t width) {
     return x < 0 ? 0u : (x >= width ? width - 1 : static_cast<uint32_t>(x));
 }
 
+// The window's coarse histogram moves with every step; the fine bins of one
+// coarse bin (a segment of 16 counts) are brought up to date only when the
+// median falls into that bin: by the steps since it was last used, or by
+// summing the window's columns afresh when that is shorter.
 inline void HistogramRow(const uint16_t* fine, const uint16_t* coarse, uint32_t width, uint32_t h, uint32_t rank,
                          uint8_t* out) {
-    alignas(32) uint16_t windowFine[kFineBins] = {};
-    alignas(32) uint16_t windowCoarse[kCoarseBins] = {};
-    for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j) {
-        const uint32_t col = ClampColumn(j, width);
-        AddBins(windowFine, fine + size_t{col} * kFineBins, kFineBins);
-        AddBins(windowCoarse, coarse + size_t{col} * kCoarseBins, kCoarseBins);
-    }
+    typedef uint16_t Bins __attribute__((vector_size(32)));
+    static_assert(sizeof(Bins) == kCoarseBins * sizeof(uint16_t), "one coarse histogram per vector");
+    constexpr uint32_t kSegment = kFineBins / kCoarseBins;
+    auto load = [](const uint16_t* p) {
+        Bins b;
+        std::memcpy(&b, p, sizeof(b));
+        return b;
+    };
+    const int64_t k = 2 * int64_t{h} + 1;
+    Bins windowCoarse = {};
+    for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j) windowCoarse += load(coarse + size_t{ClampColumn(j, width)} * kCoarseBins);
+    Bins segment[kCoarseBins];
+    int64_t segmentAt[kCoarseBins];
+    for (uint32_t b = 0; b < kCoarseBins; ++b) segmentAt[b] = -1 - k;  // not yet summed
+
     for (uint32_t x = 0; x < width; ++x) {
         if (x > 0) {
             const uint32_t in = ClampColumn(int64_t{x} + h, width);
             const uint32_t gone = ClampColumn(int64_t{x} - 1 - h, width);
-            if (in != gone) {
-                MoveBins(windowFine, fine + size_t{in} * kFineBins, fine + size_t{gone} * kFineBins, kFineBins);
-                MoveBins(windowCoarse, coarse + size_t{in} * kCoarseBins, coarse + size_t{gone} * kCoarseBins,
-                         kCoarseBins);
-            }
+            if (in != gone)
+                windowCoarse += load(coarse + size_t{in} * kCoarseBins) - load(coarse + size_t{gone} * kCoarseBins);
         }
-        // The median is the first value whose running count passes rank.
         uint32_t below = 0, bin = 0;
         while (below + windowCoarse[bin] <= rank) below += windowCoarse[bin++];
-        uint32_t v = bin * (kFineBins / kCoarseBins);
-        while (below + windowFine[v] <= rank) below += windowFine[v++];
-        out[x] = static_cast<uint8_t>(v);
+
+        Bins& seg = segment[bin];
+        const size_t offset = size_t{bin} * kSegment;
+        if (int64_t{x} - segmentAt[bin] < k / 2 + 1) {
+            for (int64_t s = segmentAt[bin] + 1; s <= int64_t{x}; ++s) {
+                const uint32_t in = ClampColumn(s + h, width), gone = ClampColumn(s - 1 - h, width);
+                if (in != gone)
+                    seg += load(fine + size_t{in} * kFineBins + offset) - load(fine + size_t{gone} * kFineBins + offset);
+            }
+        } else {
+            seg = Bins{};
+            for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j)
+                seg += load(fine + size_t{ClampColumn(int64_t{x} + j, width)} * kFineBins + offset);
+        }
+        segmentAt[bin] = x;
+        uint32_t v = 0;
+        while (below + seg[v] <= rank) below += seg[v++];
+        out[x] = static_cast<uint8_t>(offset + v);
     }
 }
 
