@@ -87,14 +87,22 @@ inline void HistogramRow(const uint16_t* fine, const uint16_t* coarse, uint32_t 
     typedef uint16_t Bins __attribute__((vector_size(32)));
     static_assert(sizeof(Bins) == kCoarseBins * sizeof(uint16_t), "one coarse histogram per vector");
     constexpr uint32_t kSegment = kFineBins / kCoarseBins;
-    auto load = [](const uint16_t* p) {
+    // Vectors are only passed by reference: a 32-byte vector by value would
+    // change the calling convention of the baseline build.
+    auto add = [](Bins& acc, const uint16_t* p) {
         Bins b;
         std::memcpy(&b, p, sizeof(b));
-        return b;
+        acc += b;
+    };
+    auto move = [](Bins& acc, const uint16_t* in, const uint16_t* gone) {
+        Bins a, b;
+        std::memcpy(&a, in, sizeof(a));
+        std::memcpy(&b, gone, sizeof(b));
+        acc += a - b;
     };
     const int64_t k = 2 * int64_t{h} + 1;
     Bins windowCoarse = {};
-    for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j) windowCoarse += load(coarse + size_t{ClampColumn(j, width)} * kCoarseBins);
+    for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j) add(windowCoarse, coarse + size_t{ClampColumn(j, width)} * kCoarseBins);
     Bins segment[kCoarseBins];
     int64_t segmentAt[kCoarseBins];
     for (uint32_t b = 0; b < kCoarseBins; ++b) segmentAt[b] = -1 - k;  // not yet summed
@@ -104,7 +112,7 @@ inline void HistogramRow(const uint16_t* fine, const uint16_t* coarse, uint32_t 
             const uint32_t in = ClampColumn(int64_t{x} + h, width);
             const uint32_t gone = ClampColumn(int64_t{x} - 1 - h, width);
             if (in != gone)
-                windowCoarse += load(coarse + size_t{in} * kCoarseBins) - load(coarse + size_t{gone} * kCoarseBins);
+                move(windowCoarse, coarse + size_t{in} * kCoarseBins, coarse + size_t{gone} * kCoarseBins);
         }
         uint32_t below = 0, bin = 0;
         while (below + windowCoarse[bin] <= rank) below += windowCoarse[bin++];
@@ -115,12 +123,12 @@ inline void HistogramRow(const uint16_t* fine, const uint16_t* coarse, uint32_t 
             for (int64_t s = segmentAt[bin] + 1; s <= int64_t{x}; ++s) {
                 const uint32_t in = ClampColumn(s + h, width), gone = ClampColumn(s - 1 - h, width);
                 if (in != gone)
-                    seg += load(fine + size_t{in} * kFineBins + offset) - load(fine + size_t{gone} * kFineBins + offset);
+                    move(seg, fine + size_t{in} * kFineBins + offset, fine + size_t{gone} * kFineBins + offset);
             }
         } else {
             seg = Bins{};
             for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j)
-                seg += load(fine + size_t{ClampColumn(int64_t{x} + j, width)} * kFineBins + offset);
+                add(seg, fine + size_t{ClampColumn(int64_t{x} + j, width)} * kFineBins + offset);
         }
         segmentAt[bin] = x;
         uint32_t v = 0;
