@@ -70,8 +70,8 @@ void CPXDespeckle::HullDirection(uint32_t k, BYTE* bordered) {
 }
 
 void CPXDespeckle::AdjustPass(int32_t ox, int32_t oy, int32_t sign, BYTE* bordered) {
-    const ptrdiff_t rowBytes = ptrdiff_t{width} + 2;
-    const ptrdiff_t o = oy * rowBytes + ox;
+    const int64_t rowBytes = int64_t{width} + 2;
+    const int64_t o = oy * rowBytes + ox;
     BYTE* w = work.Data();
     // Each step reads only the plane it does not write, so all pixels of a
     // step change together. Sums are taken in int: 255 + 1 is 256.

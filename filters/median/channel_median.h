@@ -71,11 +71,18 @@ public:
 
     MedianMethod Method() const { return method_; }
 
+    // The medians of row y are written straight to direct + y * stride
+    // (width contiguous samples) instead of a scratch row; NULL undoes it.
+    void SetDirectOutput(T* direct, uint32_t stride) {
+        direct_ = direct;
+        directStride_ = stride;
+    }
+
     // Calls emit(y, medians, samples) for every row y in order: medians and
     // samples are width values of the channel (the row's medians and its
     // source samples). src points at the channel's first sample; stride and
-    // step are in samples. Row y of the source is read before emit is
-    // called for any row above y - k / 2, never after.
+    // step are in samples. Row y of the source is read before the medians
+    // of any row above y - k / 2 are written, never after.
     template <typename Emit>
     void Run(const T* src, uint32_t stride, uint32_t step, Emit&& emit) {
         src_ = src, stride_ = stride, step_ = step;
@@ -83,11 +90,12 @@ public:
         for (uint32_t y = 0; y < height_; ++y) {
             LoadThrough(std::min<int64_t>(int64_t{height_} - 1, int64_t{y} + h_));
             for (uint32_t r = 0; r < k_; ++r) rows_[r] = Row(ClampRow(int64_t{y} - h_ + r));
-            const T* medians = out_.Data();
+            T* out = direct_ ? direct_ + size_t{y} * directStride_ : out_.Data();
+            const T* medians = out;
             switch (method_) {
-                case MedianMethod::kNetwork: networkRow_(rows_.Data(), k_, width_, out_.Data()); break;
-                case MedianMethod::kHistogram: HistogramStep(y); break;
-                case MedianMethod::kRunning: RunningMedianRow(rows_.Data(), k_, width_, pad_, running_, out_.Data()); break;
+                case MedianMethod::kNetwork: networkRow_(rows_.Data(), k_, width_, out); break;
+                case MedianMethod::kHistogram: HistogramStep(y, out); break;
+                case MedianMethod::kRunning: RunningMedianRow(rows_.Data(), k_, width_, pad_, running_, out); break;
                 default: medians = Row(y) + pad_; break;
             }
             emit(y, medians, Row(y) + pad_);
@@ -126,7 +134,7 @@ private:
 
     // The column histograms follow the window rows: built at row 0, then
     // each row takes the leaving row out and puts the entering row in.
-    void HistogramStep(uint32_t y) {
+    void HistogramStep(uint32_t y, T* out) {
         uint16_t* fine = fine_.Data();
         uint16_t* coarse = coarse_.Data();
         constexpr uint32_t kShift = 4;  // 256 fine bins over 16 coarse ones
@@ -154,13 +162,15 @@ private:
                 }
             }
         }
-        histogramRow_(fine, coarse, width_, h_, (k_ * k_ - 1) / 2, reinterpret_cast<uint8_t*>(out_.Data()));
+        histogramRow_(fine, coarse, width_, h_, (k_ * k_ - 1) / 2, reinterpret_cast<uint8_t*>(out));
     }
 
     uint32_t width_ = 0, height_ = 0, k_ = 1, h_ = 0, pad_ = 0, ringRows_ = 1;
     uint64_t paddedWidth_ = 0;
     MedianMethod method_ = MedianMethod::kCopy;
     const T* src_ = nullptr;
+    T* direct_ = nullptr;
+    uint32_t directStride_ = 0;
     uint32_t stride_ = 0, step_ = 1;
     int64_t loaded_ = -1;
     PXArray<T> ring_, out_;

@@ -31,11 +31,15 @@ bool CPXImgFilterT<T>::DustAndScratches(const T* src, uint32_t width, uint32_t h
 
     px::ChannelMedian<T> median;
     if (!median.Prepare(width, height, k)) return Fail(PX_ERR_OUTOFMEMORY);
+    // One channel without the blend takes the medians straight into dst.
+    if (channels == 1 && !blend) median.SetDirectOutput(dst, dstStride);
     for (uint32_t c = 0; c < channels; ++c) {
         if (!px::ChannelSelected(flags, c)) continue;
         median.Run(src + c, srcStride, channels, [&](uint32_t y, const T* m, const T* s) {
             T* out = dst + size_t{y} * dstStride + c;
             if (!blend) {
+                if (m == out)
+                    return;
                 if (channels == 1)
                     std::memcpy(out, m, sizeof(T) * width);
                 else

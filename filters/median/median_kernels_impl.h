@@ -25,7 +25,16 @@ namespace PX_MEDIAN_KERNELS_NS {
 template <uint32_t K, typename V>
 inline void RunNetwork(V* v) {
     if constexpr (K == 3) {
-        PX_MEDIAN_NETWORK_3;
+        // Each column sorted (low, middle, high from top to bottom); the
+        // median of the nine is then the middle of the largest low, the
+        // middle middle and the smallest high. The result lands in v[4].
+        PX_CE(0, 3); PX_CE(3, 6); PX_CE(0, 3);
+        PX_CE(1, 4); PX_CE(4, 7); PX_CE(1, 4);
+        PX_CE(2, 5); PX_CE(5, 8); PX_CE(2, 5);
+        PX_MAX(0, 1); PX_MAX(1, 2);        // v[2]: largest low
+        PX_MIN(6, 7); PX_MIN(6, 8);        // v[6]: smallest high
+        PX_CE(3, 4); PX_MIN(4, 5); PX_MAX(3, 4);  // v[4]: middle middle
+        PX_CE(2, 4); PX_MIN(4, 6); PX_MAX(2, 4);  // v[4]: middle of the three
     } else if constexpr (K == 5) {
         PX_MEDIAN_NETWORK_5;
     } else {
@@ -47,8 +56,8 @@ void FixedNetworkRow(const T* const* rows, uint32_t width, T* out) {
     uint32_t x = 0;
     for (; x + kLanes <= width; x += kLanes) {
         Vec v[K * K];
-        for (uint32_t i = 0; i < K; ++i)
-            for (uint32_t j = 0; j < K; ++j) std::memcpy(&v[i * K + j], r[i] + x + j, sizeof(Vec));
+#pragma GCC unroll 49
+        for (uint32_t n = 0; n < K * K; ++n) std::memcpy(&v[n], r[n / K] + x + n % K, sizeof(Vec));
         RunNetwork<K>(v);
         std::memcpy(out + x, &v[(K * K - 1) / 2], sizeof(Vec));
     }
