@@ -83,10 +83,17 @@ public:
     // source samples). src points at the channel's first sample; stride and
     // step are in samples. Row y of the source is read before the medians
     // of any row above y - k / 2 are written, never after.
+    // sourceIntact: nothing written during the run touches the source, so
+    // the network may read one-sample-per-pixel rows where they lie.
     template <typename Emit>
-    void Run(const T* src, uint32_t stride, uint32_t step, Emit&& emit) {
+    void Run(const T* src, uint32_t stride, uint32_t step, Emit&& emit, bool sourceIntact = false) {
         src_ = src, stride_ = stride, step_ = step;
         loaded_ = -1;
+        if (sourceIntact && step == 1 && method_ == MedianMethod::kNetwork && width_ > 2 * h_ &&
+            ScratchResize(edges_, 2 * k_ * 3 * h_) && ScratchResize(edgeRows_, 2 * k_)) {
+            RunOnSource(emit);
+            return;
+        }
         for (uint32_t y = 0; y < height_; ++y) {
             LoadThrough(std::min<int64_t>(int64_t{height_} - 1, int64_t{y} + h_));
             for (uint32_t r = 0; r < k_; ++r) rows_[r] = Row(ClampRow(int64_t{y} - h_ + r));
@@ -103,6 +110,39 @@ public:
     }
 
 private:
+    // The network over the source rows themselves: the inner columns read
+    // the rows in place, the h columns at each end read short copies padded
+    // with the repeated edge samples.
+    template <typename Emit>
+    void RunOnSource(Emit&& emit) {
+        const uint32_t span = 3 * h_;  // padded columns behind h outputs
+        const T** left = edgeRows_.Data();
+        const T** right = left + k_;
+        for (uint32_t y = 0; y < height_; ++y) {
+            T* out = direct_ ? direct_ + size_t{y} * directStride_ : out_.Data();
+            for (uint32_t r = 0; r < k_; ++r) {
+                const T* row = src_ + size_t{ClampRow(int64_t{y} - h_ + r)} * stride_;
+                rows_[r] = row;
+                T* l = edges_.Data() + size_t{r} * span;
+                T* rr = edges_.Data() + size_t{k_ + r} * span;
+                for (uint32_t i = 0; i < span; ++i) {
+                    l[i] = row[ClampColumn(int64_t{i} - h_)];
+                    rr[i] = row[ClampColumn(int64_t{width_} - 2 * h_ + i)];
+                }
+                left[r] = l;
+                right[r] = rr;
+            }
+            networkRow_(rows_.Data(), k_, width_ - 2 * h_, out + h_);
+            networkRow_(left, k_, h_, out);
+            networkRow_(right, k_, h_, out + width_ - h_);
+            emit(y, out, src_ + size_t{y} * stride_);
+        }
+    }
+
+    uint32_t ClampColumn(int64_t x) const {
+        return x < 0 ? 0u : (x >= width_ ? width_ - 1 : static_cast<uint32_t>(x));
+    }
+
     static MedianMethod AutoMethod(uint32_t k) {
         if (k == 1) return MedianMethod::kCopy;
         if (k <= kMaxNetworkWindow) return MedianMethod::kNetwork;
@@ -173,7 +213,8 @@ private:
     uint32_t directStride_ = 0;
     uint32_t stride_ = 0, step_ = 1;
     int64_t loaded_ = -1;
-    PXArray<T> ring_, out_;
+    PXArray<T> ring_, out_, edges_;
+    PXArray<const T*> edgeRows_;
     PXArray<const T*> rows_;
     PXArray<uint16_t> fine_, coarse_;
     RunningMedianScratch running_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/containers.h"
 #include "core/scratch_alloc.h"
@@ -33,6 +34,15 @@ bool CPXImgFilterT<T>::DustAndScratches(const T* src, uint32_t width, uint32_t h
     if (!median.Prepare(width, height, k)) return Fail(PX_ERR_OUTOFMEMORY);
     // One channel without the blend takes the medians straight into dst.
     if (channels == 1 && !blend) median.SetDirectOutput(dst, dstStride);
+    // Whether dst lies apart from src: then the source rows are read where
+    // they are instead of through the ring.
+    const auto span = [&](const T* p, uint32_t stride) {
+        const auto begin = reinterpret_cast<uintptr_t>(p);
+        return std::make_pair(begin, begin + (uint64_t{height - 1} * stride + uint64_t{width} * channels) * sizeof(T));
+    };
+    const auto [srcBegin, srcEnd] = span(src, srcStride);
+    const auto [dstBegin, dstEnd] = span(dst, dstStride);
+    const bool apart = dstEnd <= srcBegin || srcEnd <= dstBegin;
     for (uint32_t c = 0; c < channels; ++c) {
         if (!px::ChannelSelected(flags, c)) continue;
         median.Run(src + c, srcStride, channels, [&](uint32_t y, const T* m, const T* s) {
@@ -54,7 +64,7 @@ bool CPXImgFilterT<T>::DustAndScratches(const T* src, uint32_t width, uint32_t h
                     std::llabs(d) > t ? static_cast<T>(v + (d * a + (d < 0 ? -half : half)) / maxValue)
                                       : static_cast<T>(v);
             }
-        });
+        }, apart);
         if (const uint32_t code = progress.Report(c, channels)) return Fail(code);
     }
     return true;

@@ -39,16 +39,22 @@ std::vector<T> Noise(size_t n, uint32_t seed, uint32_t range) {
 // The medians of one channel by a given method, interleaved as the source.
 template <typename T>
 std::vector<T> MedianBy(px::MedianMethod method, const std::vector<T>& src, uint32_t w, uint32_t h, uint32_t ch,
-                        uint32_t c, uint32_t k) {
+                        uint32_t c, uint32_t k, bool sourceIntact = false) {
     px::ChannelMedian<T> median;
     EXPECT_TRUE(median.Prepare(w, h, k, method));
     if (method != px::MedianMethod::kAuto) {
         EXPECT_EQ(median.Method(), method);
     }
     std::vector<T> out(src.size());
-    median.Run(src.data() + c, w * ch, ch, [&](uint32_t y, const T* m, const T*) {
-        for (uint32_t x = 0; x < w; ++x) out[(size_t{y} * w + x) * ch + c] = m[x];
-    });
+    median.Run(
+        src.data() + c, w * ch, ch,
+        [&](uint32_t y, const T* m, const T* s) {
+            for (uint32_t x = 0; x < w; ++x) {
+                out[(size_t{y} * w + x) * ch + c] = m[x];
+                EXPECT_EQ(s[x], src[(size_t{y} * w + x) * ch + c]);
+            }
+        },
+        sourceIntact);
     return out;
 }
 
@@ -73,11 +79,11 @@ template <typename T>
 void CheckMethodsAgree() {
     struct Size {
         uint32_t w, h;
-    } sizes[] = {{1, 1}, {2, 9}, {255, 3}, {256, 5}, {257, 4}, {300, 2}, {5, 40}};
+    } sizes[] = {{1, 1}, {2, 9}, {7, 3}, {8, 6}, {33, 5}, {255, 3}, {256, 5}, {257, 4}, {300, 2}, {5, 40}};
     uint32_t seed = 7;
     for (const Size& s : sizes)
         for (uint32_t k : {3u, 5u, 7u, 9u, 15u, 31u}) {
-            const uint32_t ch = seed % 2 ? 1 : 3;
+            const uint32_t ch = seed % 4 ? 1 : 3;
             const uint32_t range = seed % 3 ? 4 : uint32_t{SampleMax<T>::value} + 1;
             const auto src = Noise<T>(size_t{s.w} * s.h * ch, seed++, range);
             const auto plain = MedianBy(px::MedianMethod::kRunning, src, s.w, s.h, ch, ch - 1, k);
@@ -87,6 +93,9 @@ void CheckMethodsAgree() {
             for (px::MedianMethod m : fast) {
                 EXPECT_EQ(MedianBy(m, src, s.w, s.h, ch, ch - 1, k), plain)
                     << s.w << "x" << s.h << " k " << k << " method " << static_cast<int>(m);
+                // Reading one-channel rows in place (and their padded ends).
+                EXPECT_EQ(MedianBy(m, src, s.w, s.h, ch, ch - 1, k, true), plain)
+                    << "in place " << s.w << "x" << s.h << " k " << k << " method " << static_cast<int>(m);
                 px::ScopedCpuFeaturesOff off(kCpuAvx2);
                 EXPECT_EQ(MedianBy(m, src, s.w, s.h, ch, ch - 1, k), plain)
                     << "baseline " << s.w << "x" << s.h << " k " << k << " method " << static_cast<int>(m);
