@@ -87,62 +87,55 @@ inline uint32_t ClampColumn(int64_t x, uint32_t width) {
     return x < 0 ? 0u : (x >= width ? width - 1 : static_cast<uint32_t>(x));
 }
 
-// The window's coarse histogram moves with every step; the fine bins of one
-// coarse bin (a segment of 16 counts) are brought up to date only when the
-// median falls into that bin: by the steps since it was last used, or by
-// summing the window's columns afresh when that is shorter.
+typedef uint16_t Bins __attribute__((vector_size(32)));
+static_assert(sizeof(Bins) == kCoarseBins * sizeof(uint16_t), "one coarse histogram per vector");
+
+// Vectors are only passed by reference: a 32-byte vector by value would
+// change the calling convention of the baseline build.
+inline void AddBinsFrom(Bins& acc, const uint16_t* p) {
+    Bins b;
+    std::memcpy(&b, p, sizeof(b));
+    acc += b;
+}
+
+inline void MoveBinsBy(Bins& acc, const uint16_t* in, const uint16_t* gone) {
+    Bins a, b;
+    std::memcpy(&a, in, sizeof(a));
+    std::memcpy(&b, gone, sizeof(b));
+    acc += a - b;
+}
+
+// The window's histogram (16 vectors of 16 fine counts, and the 16 coarse
+// counts) moves with every step by the entering column's histogram less the
+// leaving one's; the median is found through the coarse counts, then the
+// fine counts of its coarse bin.
 inline void HistogramRow(const uint16_t* fine, const uint16_t* coarse, uint32_t width, uint32_t h, uint32_t rank,
                          uint8_t* out) {
-    typedef uint16_t Bins __attribute__((vector_size(32)));
-    static_assert(sizeof(Bins) == kCoarseBins * sizeof(uint16_t), "one coarse histogram per vector");
     constexpr uint32_t kSegment = kFineBins / kCoarseBins;
-    // Vectors are only passed by reference: a 32-byte vector by value would
-    // change the calling convention of the baseline build.
-    auto add = [](Bins& acc, const uint16_t* p) {
-        Bins b;
-        std::memcpy(&b, p, sizeof(b));
-        acc += b;
-    };
-    auto move = [](Bins& acc, const uint16_t* in, const uint16_t* gone) {
-        Bins a, b;
-        std::memcpy(&a, in, sizeof(a));
-        std::memcpy(&b, gone, sizeof(b));
-        acc += a - b;
-    };
-    const int64_t k = 2 * int64_t{h} + 1;
     Bins windowCoarse = {};
-    for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j) add(windowCoarse, coarse + size_t{ClampColumn(j, width)} * kCoarseBins);
-    Bins segment[kCoarseBins];
-    int64_t segmentAt[kCoarseBins];
-    for (uint32_t b = 0; b < kCoarseBins; ++b) segmentAt[b] = -1 - k;  // not yet summed
-
+    Bins windowFine[kCoarseBins] = {};
+    for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j) {
+        const size_t col = ClampColumn(j, width);
+        AddBinsFrom(windowCoarse, coarse + col * kCoarseBins);
+        for (uint32_t b = 0; b < kCoarseBins; ++b) AddBinsFrom(windowFine[b], fine + col * kFineBins + b * kSegment);
+    }
     for (uint32_t x = 0; x < width; ++x) {
         if (x > 0) {
-            const uint32_t in = ClampColumn(int64_t{x} + h, width);
-            const uint32_t gone = ClampColumn(int64_t{x} - 1 - h, width);
-            if (in != gone)
-                move(windowCoarse, coarse + size_t{in} * kCoarseBins, coarse + size_t{gone} * kCoarseBins);
+            const size_t in = ClampColumn(int64_t{x} + h, width);
+            const size_t gone = ClampColumn(int64_t{x} - 1 - h, width);
+            if (in != gone) {
+                MoveBinsBy(windowCoarse, coarse + in * kCoarseBins, coarse + gone * kCoarseBins);
+                const uint16_t* a = fine + in * kFineBins;
+                const uint16_t* b = fine + gone * kFineBins;
+                for (uint32_t s = 0; s < kCoarseBins; ++s) MoveBinsBy(windowFine[s], a + s * kSegment, b + s * kSegment);
+            }
         }
         uint32_t below = 0, bin = 0;
         while (below + windowCoarse[bin] <= rank) below += windowCoarse[bin++];
-
-        Bins& seg = segment[bin];
-        const size_t offset = size_t{bin} * kSegment;
-        if (int64_t{x} - segmentAt[bin] < k / 2 + 1) {
-            for (int64_t s = segmentAt[bin] + 1; s <= int64_t{x}; ++s) {
-                const uint32_t in = ClampColumn(s + h, width), gone = ClampColumn(s - 1 - h, width);
-                if (in != gone)
-                    move(seg, fine + size_t{in} * kFineBins + offset, fine + size_t{gone} * kFineBins + offset);
-            }
-        } else {
-            seg = Bins{};
-            for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j)
-                add(seg, fine + size_t{ClampColumn(int64_t{x} + j, width)} * kFineBins + offset);
-        }
-        segmentAt[bin] = x;
+        const Bins& seg = windowFine[bin];
         uint32_t v = 0;
         while (below + seg[v] <= rank) below += seg[v++];
-        out[x] = static_cast<uint8_t>(offset + v);
+        out[x] = static_cast<uint8_t>(bin * kSegment + v);
     }
 }
 
