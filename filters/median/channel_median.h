@@ -50,10 +50,7 @@ public:
         if (method_ == MedianMethod::kNetwork && (k < 3 || k > kMaxNetworkWindow)) method_ = AutoMethod(k);
         if (method_ == MedianMethod::kHistogram && (!std::is_same_v<T, unsigned char> || k > kMaxHistogramWindow))
             method_ = AutoMethod(k);
-        if (method_ == MedianMethod::kHistogram &&
-            (uint64_t{width} * kFineBins > 0xFFFFFFFFu || !ScratchResize(fine_, width * kFineBins) ||
-             !ScratchResize(coarse_, width * kCoarseBins)))
-            method_ = MedianMethod::kRunning;
+        if (method_ == MedianMethod::kHistogram && !PrepareStrips()) method_ = AutoMethodWithoutHistogram(k);
         pad_ = method_ == MedianMethod::kNetwork ? h_ : 0;
         ringRows_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{k} + 1, height));
         paddedWidth_ = uint64_t{width} + 2 * pad_;
@@ -89,6 +86,10 @@ public:
     void Run(const T* src, uint32_t stride, uint32_t step, Emit&& emit, bool sourceIntact = false) {
         src_ = src, stride_ = stride, step_ = step;
         loaded_ = -1;
+        if (method_ == MedianMethod::kHistogram) {
+            RunStrips(emit, sourceIntact);
+            return;
+        }
         if (sourceIntact && step == 1 && method_ == MedianMethod::kNetwork && width_ > 2 * h_ &&
             ScratchResize(edges_, 2 * k_ * 3 * h_) && ScratchResize(edgeRows_, 2 * k_)) {
             RunOnSource(emit);
@@ -101,7 +102,6 @@ public:
             const T* medians = out;
             switch (method_) {
                 case MedianMethod::kNetwork: networkRow_(rows_.Data(), k_, width_, out); break;
-                case MedianMethod::kHistogram: HistogramStep(y, out); break;
                 case MedianMethod::kRunning: RunningMedianRow(rows_.Data(), k_, width_, pad_, running_, out); break;
                 default: medians = Row(y) + pad_; break;
             }
@@ -172,37 +172,83 @@ private:
         }
     }
 
-    // The column histograms follow the window rows: built at row 0, then
-    // each row takes the leaving row out and puts the entering row in.
-    void HistogramStep(uint32_t y, T* out) {
+    // The 8-bit histogram median over vertical strips of the image, narrow
+    // enough that their column histograms stay in the processor's cache:
+    // the channel is taken into a plane (or read where it lies), each strip
+    // keeps one histogram per column over the window's rows (built at row 0,
+    // then the leaving row out and the entering one in), and the medians of
+    // all strips go to a plane that is then handed out row by row.
+    static constexpr uint32_t kStripColumns = 512;  // strip plus its margins
+
+    bool PrepareStrips() {
+        if constexpr (!std::is_same_v<T, unsigned char>) {
+            return false;
+        } else {
+            const uint64_t cells = uint64_t{width_} * height_;
+            const uint32_t held = static_cast<uint32_t>(std::min<uint64_t>(width_, kStripColumns + 2 * uint64_t{h_}));
+            return cells <= 0xFFFFFFFFu && ScratchResize(plane_, static_cast<uint32_t>(cells)) &&
+                   ScratchResize(planeOut_, static_cast<uint32_t>(cells)) && ScratchResize(fine_, held * kFineBins) &&
+                   ScratchResize(coarse_, held * kCoarseBins);
+        }
+    }
+
+    template <typename Emit>
+    void RunStrips(Emit&& emit, bool sourceIntact) {
+        const T* plane = src_;
+        size_t planeStride = stride_;
+        if (!(sourceIntact && step_ == 1)) {
+            for (uint32_t y = 0; y < height_; ++y) {
+                const T* s = src_ + size_t{y} * stride_;
+                T* d = plane_.Data() + size_t{y} * width_;
+                for (uint32_t x = 0; x < width_; ++x) d[x] = s[size_t{x} * step_];
+            }
+            plane = plane_.Data();
+            planeStride = width_;
+        }
+        auto row = [&](int64_t y) { return plane + ClampRow(y) * planeStride; };
+        auto outRow = [&](uint32_t y) {
+            return direct_ ? direct_ + size_t{y} * directStride_ : planeOut_.Data() + size_t{y} * width_;
+        };
         uint16_t* fine = fine_.Data();
         uint16_t* coarse = coarse_.Data();
         constexpr uint32_t kShift = 4;  // 256 fine bins over 16 coarse ones
-        if (y == 0) {
-            std::memset(fine, 0, sizeof(uint16_t) * fine_.Count());
-            std::memset(coarse, 0, sizeof(uint16_t) * coarse_.Count());
-            for (uint32_t r = 0; r < k_; ++r) {
-                const T* row = rows_[r];
-                for (uint32_t x = 0; x < width_; ++x) {
-                    ++fine[size_t{x} * kFineBins + row[x]];
-                    ++coarse[size_t{x} * kCoarseBins + (row[x] >> kShift)];
+        const uint32_t rank = (k_ * k_ - 1) / 2;
+        const uint32_t strip = static_cast<uint32_t>(std::max<int64_t>(64, int64_t{kStripColumns} - 2 * int64_t{h_}));
+        for (uint32_t x0 = 0; x0 < width_; x0 += std::min(strip, width_ - x0)) {
+            const uint32_t x1 = x0 + std::min(strip, width_ - x0);
+            const uint32_t first = static_cast<uint32_t>(std::max<int64_t>(0, int64_t{x0} - h_));
+            const uint32_t last = static_cast<uint32_t>(std::min<int64_t>(int64_t{width_} - 1, int64_t{x1} - 1 + h_));
+            const uint32_t n = last - first + 1;
+            std::memset(fine, 0, sizeof(uint16_t) * n * kFineBins);
+            std::memset(coarse, 0, sizeof(uint16_t) * n * kCoarseBins);
+            for (int64_t j = -int64_t{h_}; j <= int64_t{h_}; ++j) {
+                const T* r = row(j) + first;
+                for (uint32_t c = 0; c < n; ++c) {
+                    ++fine[size_t{c} * kFineBins + r[c]];
+                    ++coarse[size_t{c} * kCoarseBins + (r[c] >> kShift)];
                 }
             }
-        } else {
-            const uint32_t goneRow = ClampRow(int64_t{y} - 1 - h_), inRow = ClampRow(int64_t{y} + h_);
-            if (goneRow != inRow) {
-                const T* gone = Row(goneRow);
-                const T* in = Row(inRow);
-                for (uint32_t x = 0; x < width_; ++x) {
-                    if (gone[x] == in[x]) continue;
-                    --fine[size_t{x} * kFineBins + gone[x]];
-                    ++fine[size_t{x} * kFineBins + in[x]];
-                    --coarse[size_t{x} * kCoarseBins + (gone[x] >> kShift)];
-                    ++coarse[size_t{x} * kCoarseBins + (in[x] >> kShift)];
+            for (uint32_t y = 0; y < height_; ++y) {
+                const uint32_t goneRow = ClampRow(int64_t{y} - 1 - h_), inRow = ClampRow(int64_t{y} + h_);
+                if (y > 0 && goneRow != inRow) {
+                    const T* gone = row(goneRow) + first;
+                    const T* in = row(inRow) + first;
+                    for (uint32_t c = 0; c < n; ++c) {
+                        if (gone[c] == in[c]) continue;
+                        --fine[size_t{c} * kFineBins + gone[c]];
+                        ++fine[size_t{c} * kFineBins + in[c]];
+                        --coarse[size_t{c} * kCoarseBins + (gone[c] >> kShift)];
+                        ++coarse[size_t{c} * kCoarseBins + (in[c] >> kShift)];
+                    }
                 }
+                histogramRow_(fine, coarse, first, width_, x0, x1, h_, rank, reinterpret_cast<uint8_t*>(outRow(y)));
             }
         }
-        histogramRow_(fine, coarse, width_, h_, (k_ * k_ - 1) / 2, reinterpret_cast<uint8_t*>(out));
+        for (uint32_t y = 0; y < height_; ++y) emit(y, outRow(y), plane + size_t{y} * planeStride);
+    }
+
+    static MedianMethod AutoMethodWithoutHistogram(uint32_t k) {
+        return k == 1 ? MedianMethod::kCopy : (k <= kMaxNetworkWindow ? MedianMethod::kNetwork : MedianMethod::kRunning);
     }
 
     uint32_t width_ = 0, height_ = 0, k_ = 1, h_ = 0, pad_ = 0, ringRows_ = 1;
@@ -217,9 +263,11 @@ private:
     PXArray<const T*> edgeRows_;
     PXArray<const T*> rows_;
     PXArray<uint16_t> fine_, coarse_;
+    PXArray<T> plane_, planeOut_;
     RunningMedianScratch running_;
     void (*networkRow_)(const T* const*, uint32_t, uint32_t, T*) = nullptr;
-    void (*histogramRow_)(const uint16_t*, const uint16_t*, uint32_t, uint32_t, uint32_t, uint8_t*) = nullptr;
+    void (*histogramRow_)(const uint16_t*, const uint16_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                          uint8_t*) = nullptr;
 };
 
 }  // namespace px

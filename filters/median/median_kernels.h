@@ -30,12 +30,14 @@ struct MedianRowKernels {
 };
 
 struct HistogramRowKernels {
-    // One output row of the 8-bit histogram median: fine holds width column
-    // histograms of kFineBins counts, coarse width of kCoarseBins; the
-    // window covers columns x - h .. x + h (clamped to the row); rank is
-    // (k^2 - 1) / 2.
-    void (*histogramRow)(const uint16_t* fine, const uint16_t* coarse, uint32_t width, uint32_t h, uint32_t rank,
-                         uint8_t* out);
+    // Columns x0 .. x1 - 1 of one output row of the 8-bit histogram median:
+    // fine and coarse hold the histograms (kFineBins and kCoarseBins counts,
+    // one column after another) of the columns from firstColumn on, each
+    // over the window's rows; the window covers columns x - h .. x + h
+    // clamped to 0 .. width - 1, which must all be held; rank is
+    // (k^2 - 1) / 2; out[x] gets the median.
+    void (*histogramRow)(const uint16_t* fine, const uint16_t* coarse, uint32_t firstColumn, uint32_t width,
+                         uint32_t x0, uint32_t x1, uint32_t h, uint32_t rank, uint8_t* out);
 };
 
 template <typename T>

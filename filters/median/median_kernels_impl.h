@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
 #include "filters/median/median_kernels.h"
 #include "filters/median/median_networks.inc"
 
@@ -105,36 +109,74 @@ inline void MoveBinsBy(Bins& acc, const uint16_t* in, const uint16_t* gone) {
     acc += a - b;
 }
 
-// The window's histogram (16 vectors of 16 fine counts, and the 16 coarse
-// counts) moves with every step by the entering column's histogram less the
-// leaving one's; the median is found through the coarse counts, then the
-// fine counts of its coarse bin.
-inline void HistogramRow(const uint16_t* fine, const uint16_t* coarse, uint32_t width, uint32_t h, uint32_t rank,
-                         uint8_t* out) {
+// The first lane whose running sum of counts passes limit, and in before
+// the sum of the lanes ahead of it (the running sum never passes limit
+// before lane 16 in our uses: the counts add up to more than the rank).
+// The AVX2 build takes the running sums all at once and counts the lanes at
+// or below limit, with no branch that depends on the data.
+inline uint32_t FirstAbove(const Bins& v, uint32_t limit, uint32_t& before) {
+#ifdef __AVX2__
+    __m256i sums;
+    std::memcpy(&sums, &v, sizeof(sums));
+    sums = _mm256_add_epi16(sums, _mm256_slli_si256(sums, 2));
+    sums = _mm256_add_epi16(sums, _mm256_slli_si256(sums, 4));
+    sums = _mm256_add_epi16(sums, _mm256_slli_si256(sums, 8));
+    // The low half's total (its lane 7) goes onto every lane of the high half.
+    const __m256i low = _mm256_permute2x128_si256(sums, sums, 0x08);
+    sums = _mm256_add_epi16(sums, _mm256_shuffle_epi8(low, _mm256_set1_epi16(0x0F0E)));
+    const __m256i cap = _mm256_set1_epi16(static_cast<short>(limit > 0xFFFF ? 0xFFFF : limit));
+    const __m256i atOrBelow = _mm256_cmpeq_epi16(_mm256_max_epu16(sums, cap), cap);
+    const auto lane = static_cast<uint32_t>(__builtin_popcount(static_cast<uint32_t>(_mm256_movemask_epi8(atOrBelow)))) / 2;
+    alignas(32) uint16_t running[kCoarseBins];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(running), sums);
+    before = lane ? running[lane - 1] : 0;
+    return lane;
+#else
+    uint32_t sum = 0, lane = 0;
+    while (sum + v[lane] <= limit) sum += v[lane++];
+    before = sum;
+    return lane;
+#endif
+}
+
+// The window's coarse histogram moves with every step; the fine counts of
+// one coarse bin (a segment of 16) are brought up to date only when the
+// median falls into that bin: by the steps since that segment was last
+// used, or by summing the window's columns afresh when that is shorter.
+inline void HistogramRow(const uint16_t* fine, const uint16_t* coarse, uint32_t firstColumn, uint32_t width,
+                         uint32_t x0, uint32_t x1, uint32_t h, uint32_t rank, uint8_t* out) {
     constexpr uint32_t kSegment = kFineBins / kCoarseBins;
+    auto column = [&](int64_t x) { return size_t{ClampColumn(x, width) - firstColumn}; };
+    const int64_t k = 2 * int64_t{h} + 1;
     Bins windowCoarse = {};
-    Bins windowFine[kCoarseBins] = {};
-    for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j) {
-        const size_t col = ClampColumn(j, width);
-        AddBinsFrom(windowCoarse, coarse + col * kCoarseBins);
-        for (uint32_t b = 0; b < kCoarseBins; ++b) AddBinsFrom(windowFine[b], fine + col * kFineBins + b * kSegment);
-    }
-    for (uint32_t x = 0; x < width; ++x) {
-        if (x > 0) {
-            const size_t in = ClampColumn(int64_t{x} + h, width);
-            const size_t gone = ClampColumn(int64_t{x} - 1 - h, width);
-            if (in != gone) {
-                MoveBinsBy(windowCoarse, coarse + in * kCoarseBins, coarse + gone * kCoarseBins);
-                const uint16_t* a = fine + in * kFineBins;
-                const uint16_t* b = fine + gone * kFineBins;
-                for (uint32_t s = 0; s < kCoarseBins; ++s) MoveBinsBy(windowFine[s], a + s * kSegment, b + s * kSegment);
-            }
+    for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j)
+        AddBinsFrom(windowCoarse, coarse + column(int64_t{x0} + j) * kCoarseBins);
+    Bins segment[kCoarseBins];
+    int64_t segmentAt[kCoarseBins];
+    for (uint32_t b = 0; b < kCoarseBins; ++b) segmentAt[b] = int64_t{x0} - 1 - k;  // not yet summed
+
+    for (uint32_t x = x0; x < x1; ++x) {
+        if (x > x0) {
+            const size_t in = column(int64_t{x} + h), gone = column(int64_t{x} - 1 - h);
+            if (in != gone) MoveBinsBy(windowCoarse, coarse + in * kCoarseBins, coarse + gone * kCoarseBins);
         }
-        uint32_t below = 0, bin = 0;
-        while (below + windowCoarse[bin] <= rank) below += windowCoarse[bin++];
-        const Bins& seg = windowFine[bin];
-        uint32_t v = 0;
-        while (below + seg[v] <= rank) below += seg[v++];
+        uint32_t below = 0;
+        const uint32_t bin = FirstAbove(windowCoarse, rank, below);
+
+        Bins& seg = segment[bin];
+        const uint16_t* bins = fine + size_t{bin} * kSegment;
+        if (int64_t{x} - segmentAt[bin] <= k / 2) {
+            for (int64_t s = segmentAt[bin] + 1; s <= int64_t{x}; ++s) {
+                const size_t in = column(s + h), gone = column(s - 1 - h);
+                if (in != gone) MoveBinsBy(seg, bins + in * kFineBins, bins + gone * kFineBins);
+            }
+        } else {
+            seg = Bins{};
+            for (int64_t j = -int64_t{h}; j <= int64_t{h}; ++j) AddBinsFrom(seg, bins + column(int64_t{x} + j) * kFineBins);
+        }
+        segmentAt[bin] = x;
+        uint32_t inBin = 0;
+        const uint32_t v = FirstAbove(seg, rank - below, inBin);
         out[x] = static_cast<uint8_t>(bin * kSegment + v);
     }
 }
