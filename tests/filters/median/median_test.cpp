@@ -79,10 +79,10 @@ template <typename T>
 void CheckMethodsAgree() {
     struct Size {
         uint32_t w, h;
-    } sizes[] = {{1, 1}, {2, 9}, {7, 3}, {8, 6}, {33, 5}, {255, 3}, {256, 5}, {257, 4}, {300, 2}, {5, 40}};
+    } sizes[] = {{1, 1}, {2, 9}, {7, 3}, {8, 6}, {33, 5}, {255, 3}, {256, 5}, {257, 4}, {300, 2}, {1100, 3}, {5, 40}};
     uint32_t seed = 7;
     for (const Size& s : sizes)
-        for (uint32_t k : {3u, 5u, 7u, 9u, 15u, 31u}) {
+        for (uint32_t k : {3u, 5u, 7u, 9u, 15u, 31u, 255u}) {
             const uint32_t ch = seed % 4 ? 1 : 3;
             const uint32_t range = seed % 3 ? 4 : uint32_t{SampleMax<T>::value} + 1;
             const auto src = Noise<T>(size_t{s.w} * s.h * ch, seed++, range);
