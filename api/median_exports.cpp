@@ -1,8 +1,9 @@
 // Median exports: the 1-bit majority median, the window median of 8-bit,
-// 16-bit and double samples, dust and scratches, and despeckle. Like the
+// 16-bit and double samples, dust and scratches, and the Crimmins hulling
+// (px6_DespeckleImage). Like the
 // other filter exports they leave the operation depth to the bodies: the
 // medians report progress only inside an operation that holds the depth
-// at 1, despeckle raises it for its own run.
+// at 1, CPXDespeckle raises it for its own run.
 #include "api/export_path.h"
 #include "core/sample_type.h"
 #include "filters/despeckle.h"
@@ -69,9 +70,9 @@ PX6_EXPORT BOOL PX6_CALL px6_DustAndScratches(const void* src, DWORD width, DWOR
 
 PX6_EXPORT BOOL PX6_CALL px6_DespeckleImage(BYTE* image, DWORD width, DWORD height, DWORD channels, DWORD stride,
                                             DWORD channelMask) {
-    return px::RunMemberExport<CPXDespeckle>(__func__, px::Depth::Body, [&](CPXDespeckle& despeckle) {
-        const bool ok = despeckle.DespeckleImage(image, width, height, channels, stride, channelMask);
-        despeckle.work.Release();
+    return px::RunMemberExport<CPXDespeckle>(__func__, px::Depth::Body, [&](CPXDespeckle& hull) {
+        const bool ok = hull.DespeckleImage(image, width, height, channels, stride, channelMask);
+        hull.work.Release();
         return ok;
     });
 }

@@ -1,4 +1,4 @@
-// Median and despeckle throughput in megapixels per second, peers measured
+// Median and hulling (px6_DespeckleImage) throughput in megapixels per second, peers measured
 // in the same run:
 //   px6_MedianFilterImage on a 4096 x 4096 8-bit gray image at k = 3, 5, 9,
 //     15 against cv::medianBlur, both single thread;
@@ -84,31 +84,31 @@ void BM_MedianDoublePool8(benchmark::State& state) {
 }
 BENCHMARK(BM_MedianDoublePool8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-constexpr DWORD kDespeckleSide = 2048;
+constexpr DWORD kHullSide = 2048;
 
-void BM_Despeckle(benchmark::State& state) {
-    const std::vector<unsigned char> src = GrayImage(kDespeckleSide);
+void BM_DespeckleImage(benchmark::State& state) {
+    const std::vector<unsigned char> src = GrayImage(kHullSide);
     std::vector<unsigned char> img = src;
     static const std::string dir = px_bench::MakeTempDir("median_bench");
     const std::string in = dir + "/in.pgm", out = dir + "/out.pgm";
     {
         std::ofstream f(in, std::ios::binary);
-        f << "P5\n" << kDespeckleSide << " " << kDespeckleSide << "\n255\n";
+        f << "P5\n" << kHullSide << " " << kHullSide << "\n255\n";
         f.write(reinterpret_cast<const char*>(src.data()), static_cast<std::streamsize>(src.size()));
     }
     const std::string command = "/usr/bin/convert " + in + " -despeckle " + out + " 2>/dev/null";
-    const double megapixels = double(kDespeckleSide) * kDespeckleSide / 1e6;
+    const double megapixels = double(kHullSide) * kHullSide / 1e6;
     px_bench::RunPaired(
         state, megapixels,
         [&] {
             img = src;
-            return px6_DespeckleImage(img.data(), kDespeckleSide, kDespeckleSide, 1, kDespeckleSide, 0x1) != FALSE;
+            return px6_DespeckleImage(img.data(), kHullSide, kHullSide, 1, kHullSide, 0x1) != FALSE;
         },
         [&] { return std::system(command.c_str()) == 0; });
     std::remove(in.c_str());
     std::remove(out.c_str());
 }
-BENCHMARK(BM_Despeckle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DespeckleImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// Despeckle by complementary hulling.
+// CPXDespeckle: complementary hulling.
 #include "filters/despeckle.h"
 
 #include <cstring>

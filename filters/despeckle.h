@@ -1,4 +1,4 @@
-// Despeckle: complementary hulling after Crimmins on each selected channel
+// CPXDespeckle: complementary hulling after Crimmins on each selected channel
 // of an 8-bit interleaved image, in place. One call runs one iteration over
 // the four directions (down, right, down-right, down-left); in each, two
 // raising passes lift pixels darker than their neighbours along the

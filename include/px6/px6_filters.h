@@ -162,7 +162,7 @@ PX6_API BOOL PX6_CALL px6_BilateralFilterImage(const void* src, DWORD width, DWO
                                                DWORD srcStride, void* dst, DWORD dstStride, INT windowSize,
                                                INT kind, double s, DWORD flags);
 
-/* ---- Medians and despeckle ----
+/* ---- Medians and hulling ----
    Windows of k x k samples (an even k, 0 included, taken as k + 1), edges
    repeated; the median is the sample of rank (k^2 - 1) / 2 from 0. Windows
    above 16383 fail with PX_ERR_OUTOFMEMORY. Progress only inside an
@@ -191,7 +191,7 @@ PX6_API BOOL PX6_CALL px6_DustAndScratches(const void* src, DWORD width, DWORD h
                                            DWORD srcStride, void* dst, DWORD dstStride, DWORD k, DWORD threshold,
                                            double amount, DWORD flags);
 
-/* One iteration of despeckle (complementary hulling) on the channels of an
+/* One iteration of complementary hulling (after Crimmins) on the channels of an
    8-bit interleaved image selected by channelMask, in place; the image
    edge sees 0 outside. Progress (c, channels) after each channel. */
 PX6_API BOOL PX6_CALL px6_DespeckleImage(BYTE* image, DWORD width, DWORD height, DWORD channels, DWORD stride,

@@ -1,4 +1,4 @@
-// Despeckle: the worked examples of the hulling, a small independent port
+// The hulling of px6_DespeckleImage: its worked examples, a small independent port
 // of it on random images and channel layouts, the channel mask and the
 // progress of each channel.
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace {
 using Plane = std::vector<std::vector<int>>;  // [y][x], framed by a border of 0
 
 // The hulling written out plainly over whole-number planes.
-Plane PortDespeckle(const Plane& image) {
+Plane PortHull(const Plane& image) {
     const int h = static_cast<int>(image.size()), w = static_cast<int>(image[0].size());
     Plane b(h + 2, std::vector<int>(w + 2, 0)), work = b;
     for (int y = 0; y < h; ++y)
@@ -50,7 +50,7 @@ Plane PortDespeckle(const Plane& image) {
     return out;
 }
 
-Plane Despeckled(const Plane& image) {
+Plane Hulled(const Plane& image) {
     const uint32_t h = static_cast<uint32_t>(image.size()), w = static_cast<uint32_t>(image[0].size());
     std::vector<uint8_t> bytes(size_t{w} * h);
     for (uint32_t y = 0; y < h; ++y)
@@ -64,10 +64,10 @@ Plane Despeckled(const Plane& image) {
 
 Plane Filled(int w, int h, int v) { return Plane(h, std::vector<int>(w, v)); }
 
-TEST(Despeckle, WorkedExamples) {
-    for (int v : {0, 1}) EXPECT_EQ(Despeckled(Filled(7, 5, v)), Filled(7, 5, v)) << v;
+TEST(CrimminsHull, WorkedExamples) {
+    for (int v : {0, 1}) EXPECT_EQ(Hulled(Filled(7, 5, v)), Filled(7, 5, v)) << v;
 
-    Plane twos = Despeckled(Filled(4, 4, 2));
+    Plane twos = Hulled(Filled(4, 4, 2));
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(twos[y][x], (x % 3 && y % 3) ? 2 : 1) << x << "," << y;
 
@@ -75,7 +75,7 @@ TEST(Despeckle, WorkedExamples) {
     // and a few inner pixels change, to 99, within two steps of the
     // top-right and bottom-left corners: three at each, mirror images of
     // each other through the centre.
-    const Plane hundreds = Despeckled(Filled(12, 12, 100));
+    const Plane hundreds = Hulled(Filled(12, 12, 100));
     for (int y : {0, 11})
         for (int x : {0, 11}) EXPECT_EQ(hundreds[y][x], 94);
     int innerChanged = 0;
@@ -97,11 +97,11 @@ TEST(Despeckle, WorkedExamples) {
     for (auto [x, y] : {std::pair<int, int>{9, 1}, {10, 1}, {10, 2}, {2, 10}, {1, 10}, {1, 9}})
         EXPECT_EQ(hundreds[y][x], 99) << x << "," << y;
 
-    // A single bright speck loses 16 levels, a dark one gains 16; the
-    // background around a bright speck rises by at most 2.
-    Plane speck = Filled(12, 12, 0);
-    speck[5][6] = 255;
-    const Plane bright = Despeckled(speck);
+    // A single bright pixel loses 16 levels, a dark one gains 16; the
+    // background around a bright pixel rises by at most 2.
+    Plane dot = Filled(12, 12, 0);
+    dot[5][6] = 255;
+    const Plane bright = Hulled(dot);
     EXPECT_EQ(bright[5][6], 239);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x)
@@ -111,27 +111,27 @@ TEST(Despeckle, WorkedExamples) {
     for (int background : {255, 50}) {
         Plane dark = Filled(12, 12, background);
         dark[6][5] = 0;
-        EXPECT_EQ(Despeckled(dark)[6][5], 16) << background;
+        EXPECT_EQ(Hulled(dark)[6][5], 16) << background;
     }
     // 255 next to 0 stays a large difference (no wrap to 0).
     Plane edge = Filled(6, 6, 255);
     edge[2][2] = 0;
-    EXPECT_EQ(Despeckled(edge), PortDespeckle(edge));
+    EXPECT_EQ(Hulled(edge), PortHull(edge));
 }
 
-TEST(Despeckle, MatchesThePortOnRandomImages) {
+TEST(CrimminsHull, MatchesThePortOnRandomImages) {
     std::mt19937 rng(12);
     for (auto [w, h] : {std::pair<int, int>{1, 1}, {1, 9}, {9, 1}, {13, 8}, {32, 17}}) {
         for (int range : {3, 256}) {
             Plane img(h, std::vector<int>(w));
             for (auto& row : img)
                 for (int& v : row) v = static_cast<int>(rng() % range);
-            EXPECT_EQ(Despeckled(img), PortDespeckle(img)) << w << "x" << h << " range " << range;
+            EXPECT_EQ(Hulled(img), PortHull(img)) << w << "x" << h << " range " << range;
         }
     }
 }
 
-TEST(Despeckle, ChannelsMaskStrideAndProgress) {
+TEST(CrimminsHull, ChannelsMaskStrideAndProgress) {
     const uint32_t w = 10, h = 7, ch = 3, stride = w * ch + 5;
     std::mt19937 rng(2);
     std::vector<uint8_t> img(size_t{stride} * h);
@@ -148,7 +148,7 @@ TEST(Despeckle, ChannelsMaskStrideAndProgress) {
         Plane plane(h, std::vector<int>(w));
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) plane[y][x] = img[y * stride + x * ch + c];
-        const Plane want = c == 1 ? plane : PortDespeckle(plane);
+        const Plane want = c == 1 ? plane : PortHull(plane);
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) EXPECT_EQ(out[y * stride + x * ch + c], want[y][x]) << c;
     }
