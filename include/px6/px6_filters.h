@@ -263,6 +263,40 @@ PX6_API BOOL PX6_CALL px6_SobelFilter(const void* src, DWORD width, DWORD height
    (stage, 5) after each of the five stages). */
 PX6_API BOOL PX6_CALL px6_CannyEdgeDetector(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
                                             DWORD dstStride, double sigma, double low, double high, DWORD flags);
+/* ---- Medians and hulling ----
+   Windows of k x k samples (an even k, 0 included, taken as k + 1), edges
+   repeated; the median is the sample of rank (k^2 - 1) / 2 from 0. Windows
+   above 16383 fail with PX_ERR_OUTOFMEMORY. Progress only inside an
+   operation that holds the depth at 1. */
+
+/* The majority of each window of a packed 1-bit image (most significant
+   bit first; strides in bytes); the bits after each row's last pixel are
+   left as they were. flags are not read. */
+PX6_API BOOL PX6_CALL px6_MedianFilter1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                           DWORD dstStride, DWORD k, DWORD flags);
+
+/* The window median of the channels selected by flags bits 0 to 7: 8-bit
+   samples, 16-bit with 0x200, double with 0x400 (run in row bands on the
+   worker pool unless 0x100000); 0x600 runs the 8-bit body over the bytes.
+   Strides in samples. amount is not read. dst may be src for 8-bit and
+   16-bit samples. */
+PX6_API BOOL PX6_CALL px6_MedianFilterImage(const void* src, DWORD width, DWORD height, DWORD channels,
+                                            DWORD srcStride, void* dst, DWORD dstStride, DWORD k, double amount,
+                                            DWORD flags);
+
+/* The window median m of each selected sample s; with threshold > 0 a
+   sample is moved toward m only where |s - m| exceeds the threshold, by
+   amount (0 .. 1): s + round((m - s) * amount), amount 1 giving m. 8-bit,
+   or 16-bit with 0x200; double samples (0x400) are PX_ERR_BADARG. */
+PX6_API BOOL PX6_CALL px6_DustAndScratches(const void* src, DWORD width, DWORD height, DWORD channels,
+                                           DWORD srcStride, void* dst, DWORD dstStride, DWORD k, DWORD threshold,
+                                           double amount, DWORD flags);
+
+/* One iteration of complementary hulling (after Crimmins) on the channels of an
+   8-bit interleaved image selected by channelMask, in place; the image
+   edge sees 0 outside. Progress (c, channels) after each channel. */
+PX6_API BOOL PX6_CALL px6_DespeckleImage(BYTE* image, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                         DWORD channelMask);
 
 PX6_END_DECLS
 
