@@ -14,6 +14,10 @@
 #include "filters/fft/fft_grid.h"
 
 namespace px {
+
+// The most lines the passes transform at once.
+constexpr uint32_t kFftMaxLanes = 16;
+
 namespace PX_FFT_LANES_NS {
 
 template <int K>
@@ -122,16 +126,19 @@ inline void ColumnsInLanes(FftCell* grid, uint32_t width, uint32_t height, uint3
     }
 }
 
-// The two passes; lines come in groups of 8, or of 4 when the other size is
-// 4 (sizes are powers of two of at least 4, so the groups fill every line).
-// re and im hold 8 x max(width, height) doubles each.
+// The two passes: rows in groups of 8 (their lanes gather from 8 rows),
+// columns in groups of 16 (a row's 16 neighbouring cells fill four cache
+// lines), or as many as the other size holds (sizes are powers of two of at least 4, so the groups fill
+// every line). re and im hold kFftMaxLanes x max(width, height) doubles each.
 inline void TransformPasses(FftCell* grid, uint32_t width, uint32_t height, uint32_t mWidth, uint32_t mHeight,
                             bool inverse, double* re, double* im) {
     if (height >= 8)
         RowsInLanes<8>(grid, width, height, mWidth, inverse, re, im);
     else
         RowsInLanes<4>(grid, width, height, mWidth, inverse, re, im);
-    if (width >= 8)
+    if (width >= 16)
+        ColumnsInLanes<16>(grid, width, height, mHeight, inverse, re, im);
+    else if (width >= 8)
         ColumnsInLanes<8>(grid, width, height, mHeight, inverse, re, im);
     else
         ColumnsInLanes<4>(grid, width, height, mHeight, inverse, re, im);

@@ -7,10 +7,15 @@
 #include "core/errors.h"
 #include "core/row_loop.h"
 #include "core/scratch_alloc.h"
+#include "core/simd.h"
 #include "filters/fft/fft_grid.h"
 #include "px6/px6_errors.h"
 
 namespace px {
+
+// fft_lanes_avx2.cpp: the passes built for AVX2, the same bytes.
+void FftTransformPassesAvx2(FftCell* grid, uint32_t width, uint32_t height, uint32_t mWidth, uint32_t mHeight,
+                            bool inverse, double* re, double* im);
 
 bool IsPowerOfTwo(uint32_t n, uint32_t* m, uint32_t* p) {
     if (n < 4 || (n & (n - 1)) != 0) return false;
@@ -66,11 +71,12 @@ bool TransformFft2D(FftCell* grid, uint32_t width, uint32_t height, bool inverse
     uint32_t mWidth = 0, mHeight = 0, p = 0;
     IsPowerOfTwo(width, &mWidth, &p);
     IsPowerOfTwo(height, &mHeight, &p);
-    const uint32_t lanes = 8u * (width > height ? width : height);
+    const uint32_t lanes = kFftMaxLanes * (width > height ? width : height);
     std::unique_ptr<double[]> re(ScratchNewArray<double>(lanes));
     std::unique_ptr<double[]> im(ScratchNewArray<double>(lanes));
     if (!re || !im) return SetError(st, PX_ERR_OUTOFMEMORY);
-    baseline::TransformPasses(grid, width, height, mWidth, mHeight, inverse, re.get(), im.get());
+    const auto passes = PickRowFn(SimdKind::kAvx2, &FftTransformPassesAvx2, &baseline::TransformPasses);
+    passes(grid, width, height, mWidth, mHeight, inverse, re.get(), im.get());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "filters/fft/fft_grid.h"
 #include "filters/fft/image_translation.h"
 #include "filters/window_functions.h"
+#include "core/simd.h"
 #include "px6.h"
 #include "support/test_support.h"
 
@@ -228,7 +230,7 @@ TEST(FftNumpy, TranslationAgreesWithPhaseCrossCorrelation) {
 // ---- transform ----
 
 TEST(FftTransform, LanesGiveTheBytesOfOneLineAtATime) {
-    const uint32_t sizes[][2] = {{4, 4}, {8, 4}, {4, 8}, {16, 32}, {64, 8}};
+    const uint32_t sizes[][2] = {{4, 4}, {8, 4}, {4, 8}, {16, 32}, {64, 8}, {256, 128}};
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> value(-100, 100);
     for (const auto& s : sizes) {
@@ -251,8 +253,18 @@ TEST(FftTransform, LanesGiveTheBytesOfOneLineAtATime) {
                 px::Fft1D(inverse, mh, re.data(), im.data());
                 for (uint32_t y = 0; y < h; ++y) expected[y * w + x] = {re[y], im[y]};
             }
-            EXPECT_EQ(pxtest::ErrorOf(px::TransformFft2D, grid.data(), w, h, inverse), 0u);
-            EXPECT_TRUE(SameBytes(grid, expected)) << w << "x" << h << (inverse ? " inverse" : " forward");
+            // The AVX2 build of the passes (where the processor has it) and
+            // the baseline one both give the one-line bytes.
+            for (bool avx2 : {true, false}) {
+                std::vector<FftCell> cells = grid;
+                {
+                    std::unique_ptr<px::ScopedCpuFeaturesOff> off;
+                    if (!avx2) off = std::make_unique<px::ScopedCpuFeaturesOff>(kCpuAvx2);
+                    EXPECT_EQ(pxtest::ErrorOf(px::TransformFft2D, cells.data(), w, h, inverse), 0u);
+                }
+                EXPECT_TRUE(SameBytes(cells, expected))
+                    << w << "x" << h << (inverse ? " inverse" : " forward") << (avx2 ? "" : ", baseline");
+            }
         }
     }
 }
