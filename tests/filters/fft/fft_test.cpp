@@ -4,6 +4,7 @@
 // (fft_reference.py, one run per test), and on the cases worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
