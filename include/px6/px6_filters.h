@@ -297,6 +297,77 @@ PX6_API BOOL PX6_CALL px6_DustAndScratches(const void* src, DWORD width, DWORD h
    edge sees 0 outside. Progress (c, channels) after each channel. */
 PX6_API BOOL PX6_CALL px6_DespeckleImage(BYTE* image, DWORD width, DWORD height, DWORD channels, DWORD stride,
                                          DWORD channelMask);
+/* ---- FFT grids, frequency filters, translation and deskew angle ---- */
+
+/* A grid is width x height cells of two doubles {re, im} in row-major
+   order; sizes are powers of two of at least 4. px6_FFTAllocGrid gives a
+   zero-filled fixed global block (free it with GlobalFree), or NULL with
+   PX_ERR_BADARG for other sizes or a block past the global limit and
+   PX_ERR_OUTOFMEMORY; its errors are recorded under "px6_FFTTransform". */
+PX6_API void* PX6_CALL px6_FFTAllocGrid(DWORD width, DWORD height);
+
+/* Loads a one-channel image (doubles when (flags & 0x600) == 0x400, the
+   stride in doubles; else 8-bit) into the grid and runs the forward
+   transform, scaled by 1 / (width x height): cell (0, 0) then holds the
+   mean. Sizes are checked before any cell changes. */
+PX6_API BOOL PX6_CALL px6_FFTTransform(const void* src, DWORD width, DWORD height, DWORD stride, void* grid,
+                                       DWORD flags);
+
+/* The inverse transform, in place and unscaled: after a forward transform
+   it gives the samples back. */
+PX6_API BOOL PX6_CALL px6_FFTTransformInverse(DWORD width, DWORD height, void* grid);
+
+/* Kinds of px6_FFTFilter; r is a cell's distance from the zero frequency
+   (frequencies above half a size count from the other end), p the params.
+   Kinds 4 to 10 leave the zero frequency unchanged; 11 to 14 and above 15
+   are PX_ERR_BADARG. */
+#define PX6_FFT_FILTER_NONE                 0u
+#define PX6_FFT_FILTER_IDEAL_LOW_PASS       1u  /* 0 where r^2 > p0^2 */
+#define PX6_FFT_FILTER_IDEAL_HIGH_PASS      2u  /* 0 where r^2 < p0^2 */
+#define PX6_FFT_FILTER_IDEAL_BAND_PASS      3u  /* 0 where r^2 < p0^2 or r^2 > p1^2 */
+#define PX6_FFT_FILTER_INVERSE_POWER        4u  /* (1 / r^2)^p0 */
+#define PX6_FFT_FILTER_BUTTERWORTH_LOW      5u  /* 1 / (1 + (r / p0)^(2 p1)) */
+#define PX6_FFT_FILTER_BUTTERWORTH_HIGH     6u  /* 1 / (1 + (p0 / r)^(2 p1)) */
+#define PX6_FFT_FILTER_GAUSSIAN_LOW         7u  /* exp(-r^2 / (2 p0^2)) */
+#define PX6_FFT_FILTER_GAUSSIAN_HIGH        8u  /* 1 - exp(-r^2 / (2 p0^2)) */
+#define PX6_FFT_FILTER_BUTTERWORTH_EMPHASIS 9u  /* p1 + p2 / (1 + (p0 / r)^(2 p1)) */
+#define PX6_FFT_FILTER_GAUSSIAN_EMPHASIS    10u /* p1 + p2 (1 - exp(-r^2 / (2 p0^2))) */
+#define PX6_FFT_FILTER_HOMOMORPHIC          15u /* p1 + (p2 - p1)(1 - exp(-p3 r^2 / p0^2)) */
+
+PX6_API BOOL PX6_CALL px6_FFTFilter(void* grid, DWORD width, DWORD height, DWORD kind, const double* params);
+
+/* Grid to a one-channel image (doubles when (flags & 0x600) == 0x400, else
+   8-bit, truncated and clamped to 0 .. 255): mode 1 the real parts, 2 the
+   imaginary parts, any other the magnitudes. swap == 1 exchanges the
+   quadrants so that the zero frequency sits in the middle. */
+PX6_API BOOL PX6_CALL px6_FFTToGrayscale(void* dst, const void* grid, DWORD width, DWORD height, DWORD dstStride,
+                                         DWORD mode, INT swap, DWORD flags);
+
+/* The smallest power of two above n and at least 4; 0 for n >= 2^31.
+   Records nothing. */
+PX6_API DWORD PX6_CALL px6_NextPowerOfTwo(DWORD n);
+
+/* The whole-pixel shift by phase correlation of two one-channel 8-bit
+   images: image1(x, y) = image2(x - dx, y - dy), with -W/2 < dx <= W/2 and
+   -H/2 < dy <= H/2 for the common padded power-of-two size W x H. flags
+   bit 0 fades each image with the Hamming window first. NULL images, dx or
+   dy are PX_ERR_BADARG; dx and dy are 0 after a failure. */
+PX6_API BOOL PX6_CALL px6_DetermineImageTranslation(const BYTE* image1, DWORD width1, DWORD height1, DWORD stride1,
+                                                    const BYTE* image2, DWORD width2, DWORD height2, DWORD stride2,
+                                                    INT* dx, INT* dy, DWORD flags);
+
+/* Skew of a 1-bit page (first pixel in the top bit; set bits are the
+   foreground, clear ones with flags bit 0) by Hough voting of lines within
+   maxAngle degrees (at most 90) of horizontal, steps angle cells per
+   degree: *angle receives the skew in degrees (positive when the lines
+   descend to the right), 0.0 when nothing is found or on failure. With
+   sampleLimit below width x height only that many pseudo-random pixel
+   positions vote. PX_ERR_BADARG for a NULL image or angle, sizes of 16384
+   or more and an accumulator past the global block limit;
+   PX_ERR_OUTOFMEMORY for storage and for steps or maxAngle 0. */
+PX6_API BOOL PX6_CALL px6_FindDeskewAngleOneBit(const BYTE* src, DWORD width, DWORD height, DWORD stride,
+                                                double* angle, DWORD steps, DWORD maxAngle, DWORD sampleLimit,
+                                                DWORD flags);
 
 PX6_END_DECLS
 
