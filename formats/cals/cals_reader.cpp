@@ -122,13 +122,15 @@ HGLOBAL ReadCals(CPXIO& source, uint32_t* width, uint32_t* height, OperationStat
     uint64_t size = 0;
     if (header.width == 0 || header.height == 0 || !FileSizeProduct(rowBytes, header.height, 1, &size))
         return SetError(st, PX_ERR_CALSHEADER), nullptr;
+    // The raster must be reachable; checked before the block is made, so a
+    // header alone costs no memory.
+    if (!source.Seek(static_cast<int32_t>(kCalsRasterOffset), CPXIO::kSeekStart))
+        return SetError(st, PX_ERR_CALSHEADER), nullptr;
     ResultBlock block;
     if (const uint32_t e = block.Allocate(size)) {
         return SetError(st, e == PX_ERR_BADARG ? PX_ERR_CALSHEADER : e), nullptr;
     }
     std::memset(block.Data(), 0xFF, static_cast<size_t>(size));
-    if (!source.Seek(static_cast<int32_t>(kCalsRasterOffset), CPXIO::kSeekStart))
-        return SetError(st, PX_ERR_CALSHEADER), nullptr;
 
     G4Raster raster;
     raster.rows = block.Data();
