@@ -34,6 +34,8 @@ def drawing(w, h, seed, border=True):
                 d.point((min(w - 1, x + 2 * k), y), fill=0)
     if border:
         d.rectangle([0, 0, w - 1, h - 1], outline=0)  # black at both ends of every row
+    else:
+        d.rectangle([w - 400, 1, w - 390, 1], fill=0)  # black far to the right
     return im
 
 
