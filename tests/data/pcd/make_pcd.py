@@ -404,7 +404,8 @@ def main():
 def write_corpus(outdir):
     """Seeds of the fuzz harness: its first byte picks the reader (0: pack,
     1: overview, 2: a residual section put behind a fixed Base image at
-    resolution 4, 3: the same at resolution 5 as the 16Base section)."""
+    resolution 4, 3: the same at resolution 5 as the 16Base section), its
+    second byte is the resolution or thumbnail index."""
     rng = np.random.RandomState(7)
     t = make_table(rng, 14)
     sec = Section(rng, 1536, 1024, {0: np.zeros((1024, 1536), np.uint8)}, {0: t})
@@ -414,7 +415,7 @@ def write_corpus(outdir):
     bits = Bits()
     sec.write(bits)
     with open(os.path.join(outdir, "residual4.bin"), "wb") as f:
-        f.write(b"\x02" + bits.to_bytes())
+        f.write(b"\x02\x00" + bits.to_bytes())
     rng = np.random.RandomState(8)
     tables = {0: make_table(rng, 8), 2: make_table(rng, 9), 3: make_table(rng, 10)}
     z = np.zeros((2048, 3072), np.uint8)
@@ -424,18 +425,18 @@ def write_corpus(outdir):
     bits = Bits()
     sec.write(bits, table_order=(0, 2, 3))
     with open(os.path.join(outdir, "residual16.bin"), "wb") as f:
-        f.write(b"\x03" + bits.to_bytes())
+        f.write(b"\x03\x00" + bits.to_bytes())
     head = bytearray(3 * SECTOR)
     head[2048:2055] = b"PCD_IPI"
     head[0x0E02] = 1
     with open(os.path.join(outdir, "pack_head.bin"), "wb") as f:
-        f.write(b"\x00" + head + bytes(200))
+        f.write(b"\x00\x00" + head + bytes(200))
     ov = bytearray(10240)
     ov[0:7] = b"PCD_OPA"
     ov[10:12] = (1).to_bytes(2, "big")
     ov[12] = 3
     with open(os.path.join(outdir, "overview_head.bin"), "wb") as f:
-        f.write(b"\x01" + ov + bytes(300))
+        f.write(b"\x01\x00" + ov + bytes(300))
 
 
 if __name__ == "__main__":
