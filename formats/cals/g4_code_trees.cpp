@@ -111,13 +111,14 @@ bool G4CodeTree::Add(const char* bits, uint32_t kind, int32_t value) {
 }
 
 void G4CodeTree::BuildTable() {
-    table_.assign(size_t{1} << kLookupBits, Entry{});
-    for (uint32_t v = 0; v < (1u << kLookupBits); ++v) {
+    const uint32_t bits = lookupBits_;
+    table_.assign(size_t{1} << bits, Entry{});
+    for (uint32_t v = 0; v < (1u << bits); ++v) {
         Entry& e = table_[v];
         int32_t at = 0;
         uint32_t used = 0;
-        while (used < kLookupBits) {
-            const int bit = (v >> (kLookupBits - 1 - used)) & 1;
+        while (used < bits) {
+            const int bit = (v >> (bits - 1 - used)) & 1;
             at = nodes_[static_cast<size_t>(at)].child[bit];
             ++used;
             if (at < 0) break;
@@ -127,8 +128,7 @@ void G4CodeTree::BuildTable() {
         const G4CodeNode& n = nodes_[static_cast<size_t>(at)];
         e.length = static_cast<uint8_t>(used);
         e.kind = static_cast<uint8_t>(n.kind);
-        e.value = static_cast<int16_t>(n.value);
-        e.node = at;
+        e.value = static_cast<int16_t>(n.kind == kG4Inner ? at : n.value);
     }
 }
 
@@ -144,7 +144,6 @@ uint32_t BuildG4CodeTrees(G4CodeTrees& trees) {
         trees.black.BuildTable();
         return 0;
     } catch (const std::bad_alloc&) {
-        trees = G4CodeTrees{};
         return PX_ERR_OUTOFMEMORY;
     }
 }

@@ -23,19 +23,18 @@ public:
     explicit BitInput(CPXIO& io) : io_(io), buffer_(kInputBlock) {}
 
     void Refill() {
-        while (avail_ <= 56) {
-            if (pos_ == end_) {
-                if (eof_) return;
-                end_ = io_.Read(buffer_.data(), kInputBlock);
-                pos_ = 0;
-                if (end_ == 0) {
-                    eof_ = true;
-                    return;
-                }
-            }
-            window_ |= static_cast<uint64_t>(buffer_[pos_++]) << (56 - avail_);
-            avail_ += 8;
+        if (end_ - pos_ >= 8) {
+            // Whole bytes of the next eight at once.
+            uint64_t next = 0;
+            for (int i = 0; i < 8; ++i) next = (next << 8) | buffer_[pos_ + static_cast<uint32_t>(i)];
+            const uint32_t take = (64 - avail_) >> 3;
+            window_ |= next >> avail_;
+            avail_ += 8 * take;
+            pos_ += take;
+            if (avail_ < 64) window_ &= ~uint64_t{0} << (64 - avail_);
+            return;
         }
+        RefillSlow();
     }
 
     uint32_t Peek(uint32_t n) const { return static_cast<uint32_t>(window_ >> (64 - n)); }
@@ -49,15 +48,38 @@ public:
     // that ends inside the code.
     bool ReadCode(const G4CodeTree& tree, uint32_t* kind, int32_t* value) {
         if (avail_ < 32) Refill();
-        const G4CodeTree::Entry& e = tree.Lookup(Peek(G4CodeTree::kLookupBits));
+        const G4CodeTree::Entry e = tree.Lookup(Peek(tree.LookupBits()));
         if (e.length == 0 || e.length > avail_) return false;
         Consume(e.length);
-        if (e.kind != kG4Inner) {
-            *kind = e.kind;
-            *value = e.value;
-            return true;
+        if (e.kind == kG4Inner) return WalkTree(tree, e.value, kind, value);
+        *kind = e.kind;
+        *value = e.value;
+        return true;
+    }
+
+private:
+    void RefillSlow() {
+        while (avail_ <= 56) {
+            if (pos_ == end_) {
+                if (eof_) return;
+                end_ = io_.Read(buffer_.data(), kInputBlock);
+                pos_ = 0;
+                if (end_ == 0) {
+                    eof_ = true;
+                    return;
+                }
+                if (end_ >= 8) {
+                    Refill();
+                    return;
+                }
+            }
+            window_ |= static_cast<uint64_t>(buffer_[pos_++]) << (56 - avail_);
+            avail_ += 8;
         }
-        int32_t at = e.node;
+    }
+
+    // Past the table: bit by bit from node `at`.
+    bool WalkTree(const G4CodeTree& tree, int32_t at, uint32_t* kind, int32_t* value) {
         for (;;) {
             if (avail_ == 0) Refill();
             if (avail_ == 0) return false;
@@ -74,7 +96,6 @@ public:
         }
     }
 
-private:
     CPXIO& io_;
     std::vector<uint8_t> buffer_;
     uint32_t pos_ = 0;

@@ -88,7 +88,7 @@ TEST(CalsReader, CodeTreesAreBuiltFromPrefixCodes) {
     px::G4CodeTrees trees;
     ASSERT_EQ(px::BuildG4CodeTrees(trees), 0u);
     // White 64 "11011" and black 0 "0000110111" through the lookup tables.
-    const auto& w64 = trees.white.Lookup(0x1B << 8);
+    const auto& w64 = trees.white.Lookup(0x1B << 7);
     EXPECT_EQ(w64.length, 5);
     EXPECT_EQ(w64.kind, px::kG4MakeUp);
     EXPECT_EQ(w64.value, 64);
@@ -97,9 +97,11 @@ TEST(CalsReader, CodeTreesAreBuiltFromPrefixCodes) {
     EXPECT_EQ(b0.kind, px::kG4Terminating);
     EXPECT_EQ(b0.value, 0);
     // The end-of-block code needs the walk past the table.
-    EXPECT_EQ(trees.mode.Lookup(2).kind, px::kG4Inner);
-    EXPECT_EQ(trees.mode.Lookup(2).length, 13);
-    EXPECT_EQ(trees.mode.Lookup(1).length, 0) << "twelve zeros and a one: in no tree";
+    EXPECT_EQ(trees.mode.Lookup(0).kind, px::kG4Inner);
+    EXPECT_EQ(trees.mode.Lookup(0).length, 7);
+    EXPECT_EQ(trees.mode.Lookup(1).length, 0) << "six zeros and a one: in no tree";
+    EXPECT_EQ(trees.mode.Lookup(0x40).kind, px::kG4Vertical);
+    EXPECT_EQ(trees.white.Lookup(0).length, 0) << "the fax end-of-line code is not a run";
     // 104 codes per colour: 64 terminating, 27 make-up, 13 extended make-up.
     uint32_t leaves = 0;
     for (uint32_t i = 0; i < trees.white.NodeCount(); ++i) leaves += trees.white.Node(i).kind != px::kG4Inner;
