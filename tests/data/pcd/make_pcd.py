@@ -405,7 +405,8 @@ def write_corpus(outdir):
     """Seeds of the fuzz harness: its first byte picks the reader (0: pack,
     1: overview, 2: a residual section put behind a fixed Base image at
     resolution 4, 3: the same at resolution 5 as the 16Base section), its
-    second byte is the resolution or thumbnail index."""
+    second byte is the resolution or thumbnail index (for a section, bit 0
+    puts it in a whole pack)."""
     rng = np.random.RandomState(7)
     t = make_table(rng, 14)
     sec = Section(rng, 1536, 1024, {0: np.zeros((1024, 1536), np.uint8)}, {0: t})
@@ -416,6 +417,8 @@ def write_corpus(outdir):
     sec.write(bits)
     with open(os.path.join(outdir, "residual4.bin"), "wb") as f:
         f.write(b"\x02\x00" + bits.to_bytes())
+    with open(os.path.join(outdir, "residual4_in_pack.bin"), "wb") as f:
+        f.write(b"\x02\x01" + bits.to_bytes())
     rng = np.random.RandomState(8)
     tables = {0: make_table(rng, 8), 2: make_table(rng, 9), 3: make_table(rng, 10)}
     z = np.zeros((2048, 3072), np.uint8)
