@@ -221,7 +221,9 @@ HGLOBAL ReadPcdThumbnail(CPXIO& source, uint32_t* width, uint32_t* height, uint3
         return SetError(st, PX_ERR_READ), nullptr;
     const uint32_t rotation = 12 + index < kOverviewImagesAt ? head.Data()[12 + index] & 3u : 0;
     head.Release();
-    if (!source.Seek(static_cast<int32_t>(index * kThumbBytes), CPXIO::kSeekCurrent))
+    // Up to 65535 thumbnails: the offset is worked out in 64 bits.
+    const uint64_t skip = static_cast<uint64_t>(index) * kThumbBytes;
+    if (skip > 0x7FFFFFFFu - kOverviewImagesAt || !source.Seek(static_cast<int32_t>(skip), CPXIO::kSeekCurrent))
         return SetError(st, PX_ERR_READ), nullptr;
     PcdPlanes p;
     if (!p.Allocate(kThumbWidth, kThumbHeight)) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;

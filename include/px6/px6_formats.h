@@ -498,7 +498,8 @@ PX6_API BOOL PX6_CALL px6_GetCALSDims(HPXIO source, DWORD* width, DWORD* height,
 /* The 1-bit image: (width + 7) / 8 bytes a row, rows top-down, unpadded,
    bit 1 white, bit 0 black. Damaged raster data (a code in no table, a run
    past the width, data ending before the end-of-block code) records 85 and
-   returns the rows decoded until then (the rest white). flags: unused. */
+   returns the rows decoded until then (the rest white); a raster whose rows
+   are all decoded needs no end-of-block code. flags: unused. */
 PX6_API HGLOBAL PX6_CALL px6_ReadCALS(HPXIO source, DWORD* width, DWORD* height, DWORD flags);
 
 /* ==== Photo CD (image packs and overview files) ==== */

@@ -285,12 +285,27 @@ TEST(PcdReader, DibFormSetsTheCallbacksAsideAndRestoresThem) {
     CountingFree(dib, 0);
 }
 
-TEST(PcdReader, ThumbnailIndexAtTheCountIsRefused) {
-    const std::vector<uint8_t> file = MakeOverview(2, {});
-    MemorySource src(file);
-    DWORD w = 0, h = 0;
-    EXPECT_EQ(px6_ReadPCDIndex(src.io, &w, &h, 2, 0), nullptr);
-    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+TEST(PcdReader, ThumbnailIndexErrors) {
+    std::vector<uint8_t> many = MakeOverview(2, {});
+    many[10] = many[11] = 0xFF;  // 65535 thumbnails claimed, two present
+    std::vector<uint8_t> cut = MakeOverview(1, {});
+    cut.resize(8000);  // ends inside the rotation bytes
+    const struct {
+        std::vector<uint8_t> file;
+        DWORD index, error;
+    } rows[] = {
+        {MakeOverview(2, {}), 2, PX_ERR_BADARG},
+        {many, 2, PX_ERR_READ},
+        {many, 65000, PX_ERR_READ},  // an offset past 2 GB, never a seek elsewhere
+        {cut, 0, PX_ERR_READ},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.index);
+        MemorySource src(r.file);
+        DWORD w = 0, h = 0;
+        EXPECT_EQ(px6_ReadPCDIndex(src.io, &w, &h, r.index, 0), nullptr);
+        EXPECT_EQ(px6_GetLastError(), r.error);
+    }
 }
 
 TEST(PcdReader, CancelledConversionGivesNothing) {
