@@ -153,12 +153,10 @@ TEST(PcdReader, Upsample2xRoundsAsWorkedByHand) {
     const uint8_t want[16] = {0, 5, 10, 10, 10, 18, 25, 25, 20, 30, 40, 40, 20, 30, 40, 40};
     EXPECT_EQ(std::memcmp(plane, want, 16), 0);
     // One row: the odd row is the copy of the last even row.
-    uint8_t single[4] = {7, 9};
-    px::Upsample2x(2, 1, 4, single);  // rows 0 and 1 of a 4-byte stride: only 8 bytes used
-    EXPECT_EQ(single[0], 7);
-    EXPECT_EQ(single[1], 8);
-    EXPECT_EQ(single[2], 9);
-    EXPECT_EQ(single[3], 9);
+    uint8_t single[8] = {7, 9};
+    px::Upsample2x(2, 1, 4, single);  // rows 0 and 1 of a 4-byte stride
+    const uint8_t wantSingle[8] = {7, 8, 9, 9, 7, 8, 9, 9};
+    EXPECT_EQ(std::memcmp(single, wantSingle, 8), 0);
 }
 
 TEST(PcdReader, ToneCurveRisesToWhite) {
