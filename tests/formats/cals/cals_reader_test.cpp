@@ -324,7 +324,7 @@ TEST(CalsReader, CancelKeepsTheRowsDecoded) {
     EXPECT_EQ(px6_GetLastError(), PX_ERR_CANCELLED);
     EXPECT_FALSE(got.empty());
     ASSERT_EQ(progress.log.calls.size(), 6u);
-    EXPECT_EQ(progress.log.calls[5], std::make_pair(DWORD{5}, DWORD{120}));
+    EXPECT_EQ(progress.log.calls[5], std::make_pair(5u, 120u));
 }
 
 }  // namespace

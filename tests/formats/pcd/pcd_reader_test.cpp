@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -314,7 +315,7 @@ TEST(PcdReader, CancelledConversionGivesNothing) {
     EXPECT_EQ(px6_ReadPCDIndex(src.io, &w, &h, 0, 0), nullptr);
     EXPECT_EQ(px6_GetLastError(), PX_ERR_CANCELLED);
     ASSERT_EQ(progress.log.calls.size(), 4u);
-    EXPECT_EQ(progress.log.calls[0], std::make_pair(DWORD{0}, DWORD{128}));
+    EXPECT_EQ(progress.log.calls[0], std::make_pair(0u, 128u));
 }
 
 // A pack with a flat Base image and `residuals` as its 4Base section
