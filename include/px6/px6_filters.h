@@ -162,6 +162,72 @@ PX6_API BOOL PX6_CALL px6_BilateralFilterImage(const void* src, DWORD width, DWO
                                                DWORD srcStride, void* dst, DWORD dstStride, INT windowSize,
                                                INT kind, double s, DWORD flags);
 
+/* ---- Morphology ----
+   1-bit images: rows of packed bits, pixel x in bit 7 - (x mod 8) of byte
+   x / 8, a set bit is foreground; strides in bytes. Elements: elemW x elemH
+   INTs row by row, both sizes odd and at least 1, entry (i, j) standing for
+   the offset (i - elemW / 2, j - elemH / 2) (not mirrored). Dilation counts
+   the entries equal to 1, erosion the entries that are not 0; pixels
+   outside the image read the nearest edge pixel. Dilation and erosion write
+   only the width bits of each destination row. Flags: 0x100000 forbids the
+   worker pool. PX_ERR_BADARG for NULL pointers, a zero size, an even or
+   non-positive element size, or (composite operations) a row of
+   (width + 7) / 8 bytes that does not fit a stride. */
+PX6_API BOOL PX6_CALL px6_MorphoDilation1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                             DWORD dstStride, const INT* element, INT elemW, INT elemH,
+                                             DWORD flags);
+PX6_API BOOL PX6_CALL px6_MorphoErosion1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                            DWORD dstStride, const INT* element, INT elemW, INT elemH, DWORD flags);
+/* Erosion then dilation; dilation then erosion. */
+PX6_API BOOL PX6_CALL px6_MorphoOpen1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                         DWORD dstStride, const INT* element, INT elemW, INT elemH, DWORD flags);
+PX6_API BOOL PX6_CALL px6_MorphoClose1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                          DWORD dstStride, const INT* element, INT elemW, INT elemH, DWORD flags);
+/* src AND NOT erosion(src). */
+PX6_API BOOL PX6_CALL px6_MorphoBoundaryExtraction1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                                       BYTE* dst, DWORD dstStride, const INT* element, INT elemW,
+                                                       INT elemH, DWORD flags);
+/* erosion(src, hit) AND erosion(NOT src, miss), written over whole bytes of
+   each row (the bits after width become 0). */
+PX6_API BOOL PX6_CALL px6_MorphoHitOrMiss1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                              BYTE* dst, DWORD dstStride, const INT* hitElement, INT hitW, INT hitH,
+                                              const INT* missElement, INT missW, INT missH, DWORD flags);
+/* Removes the hit-or-miss matches of each element pair in turn, pass after
+   pass, until a pass changes nothing or maxPasses have run. The lists hold
+   `pairs` square elements each (hitSize^2 and missSize^2 entries), one
+   after the other; all images share the one stride. No pairs copies src to
+   dst; maxPasses 0 leaves dst as it is. */
+PX6_API BOOL PX6_CALL px6_MorphoThinning1Bit(const BYTE* src, DWORD width, DWORD height, DWORD stride, BYTE* dst,
+                                             const INT* hitElements, INT hitSize, const INT* missElements,
+                                             INT missSize, DWORD pairs, DWORD maxPasses, DWORD flags);
+/* dst = rowA AND rowB over the first width pixels; the other bits of the
+   last byte keep their values. */
+PX6_API BOOL PX6_CALL px6_IntersectRow1Bit(const BYTE* rowA, const BYTE* rowB, BYTE* dst, DWORD width);
+
+/* Gray morphology of 8-bit one-channel images with a size x size element
+   (size odd, at least 1). Flags: PX6_MORPHO_FLAT makes the element flat
+   (its non-zero entries belong to it); without it the element is additive
+   (every entry belongs, its value added by dilation and subtracted by
+   erosion, results kept in 0 .. 255). PX6_MORPHO_TOPHAT_CLOSING makes the
+   top-hat closing - src instead of src - opening. 0x100000 forbids the
+   worker pool. Edges are repeated. PX_ERR_BADARG for NULL pointers, a zero
+   size or an even or non-positive element size. */
+#define PX6_MORPHO_FLAT           0x1u
+#define PX6_MORPHO_TOPHAT_CLOSING 0x2u
+PX6_API BOOL PX6_CALL px6_MorphoDilationGray(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                             const INT* element, INT size, BYTE* dst, DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_MorphoErosionGray(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                            const INT* element, INT size, BYTE* dst, DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_OpenGray(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, const INT* element,
+                                   INT size, BYTE* dst, DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_CloseGray(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, const INT* element,
+                                    INT size, BYTE* dst, DWORD dstStride, DWORD flags);
+/* dilation - erosion, at least 0. */
+PX6_API BOOL PX6_CALL px6_MorphoGradientGray(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                             const INT* element, INT size, BYTE* dst, DWORD dstStride, DWORD flags);
+PX6_API BOOL PX6_CALL px6_TophatGray(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, const INT* element,
+                                     INT size, BYTE* dst, DWORD dstStride, DWORD flags);
+
 PX6_END_DECLS
 
 #endif
