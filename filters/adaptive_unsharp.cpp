@@ -118,8 +118,12 @@ bool AdaptiveUnsharpMask(CPXImgFilterT<T>& filter, const T* src, uint32_t width,
     if (!report(0, 4)) return false;
 
     auto p = MakeView(planeP.Data(), width, height, channels, planeStride);
-    // Q += into P through the overlay (P + Q - half, limited).
+    // Q += into P through the overlay (P + Q - half, limited). The overlay
+    // raises the depth for its own run and would report its rows when this
+    // body runs at depth 0 (a direct call of the export); one more level
+    // keeps it silent, so only this body's own steps are reported.
     auto addInto = [&](const T* q, uint32_t qStride) {
+        const OperationScope quiet;
         CPXImgOverlay overlay;
         const auto top = MakeConstView(q, width, height, channels, qStride);
         if (!overlay.OverlayImageTyped<T>(p, top, 0, 0, 1.0, static_cast<double>(half), 15, 0))
