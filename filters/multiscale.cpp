@@ -1,11 +1,14 @@
 // The a trous decomposition, recomposition and denoise. One smoothing step
-// filters every row into a scratch plane, then every column of it row by
-// row (three whole rows at a time), so both passes run along memory; each
+// filters the rows into a small ring of lines just ahead of the column
+// pass, which works on three whole lines at a time, so both passes run
+// along memory and the row-filtered image never leaves the cache; each
 // finished row of S_{j+1} is handed at once to the caller's row step
-// (detail output or shrinkage) while S_j's row is still in cache.
+// (detail output or shrinkage) and then replaces S_j's row, so one float
+// plane serves every scale.
 #include "filters/multiscale.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/checked_size.h"
 #include "core/containers.h"
@@ -51,46 +54,56 @@ void HolesLine(float* out, const float* in, uint32_t step, uint32_t n, uint32_t 
                  scale;
 }
 
-// The float planes of one transform: the current smooth plane, the next one
-// and the row-filtered scratch between them (and the denoise's sum).
+// The working storage of one transform: the smooth plane S_j, replaced
+// row by row by S_{j+1}; a ring of row-filtered lines; one line for the row
+// of S_{j+1} being made (and the denoise's sum plane).
 struct ScalePlanes {
-    bool Allocate(uint32_t width, uint32_t height, bool withSum) {
-        uint32_t n = 0;
-        if (!CheckedMul(width, height, &n)) return false;
-        return ScratchResize(current, n) && ScratchResize(next, n) && ScratchResize(rows, n) &&
+    // maxDistance: the largest tap distance the transform will use.
+    bool Allocate(uint32_t width, uint32_t height, uint32_t maxDistance, bool withSum) {
+        uint32_t n = 0, ring = 0;
+        if (!CheckedMul(width, height, &n) || !CheckedMul(width, 2 * maxDistance + 1, &ring)) return false;
+        return ScratchResize(smooth, n) && ScratchResize(rows, ring) && ScratchResize(line, width) &&
                (!withSum || ScratchResize(sum, n));
     }
-    PXArray<float> current, next, rows, sum;
+    PXArray<float> smooth, rows, line, sum;
 };
 
-// S_{j+1} = smooth(S_j) with the taps d apart; rowStep(y, S_j row,
-// S_{j+1} row) after each finished row. Then S_{j+1} becomes current.
+// S_{j+1} = smooth(S_j) with the taps d apart, in place:
+// rowStep(y, S_j row, S_{j+1} row) after each finished row, which then
+// replaces the S_j row. Output row y needs the row-filtered rows y - d ..
+// y + d (mirrored ones fall inside that span too), so the ring of 2d + 1
+// lines holds all of them once the rows up to y + d have been filtered;
+// rows up to y are no longer read when row y is replaced.
 template <typename RowStep>
 void SmoothStep(ScalePlanes& p, uint32_t width, uint32_t height, uint32_t d, RowStep&& rowStep) {
-    const float* cur = p.current.Data();
-    float* rows = p.rows.Data();
-    float* next = p.next.Data();
-    for (uint32_t y = 0; y < height; ++y)
-        HolesLine<1>(RowAt(rows, width, y), RowAt(cur, width, y), 1, width, d, 0.25f);
+    float* plane = p.smooth.Data();
+    float* next = p.line.Data();
+    const uint32_t ringRows = 2 * d + 1;
+    auto ring = [&](uint32_t r) { return RowAt(p.rows.Data(), width, r % ringRows); };
+    uint32_t filtered = 0;
     for (uint32_t y = 0; y < height; ++y) {
-        const float* mid = RowAt(static_cast<const float*>(rows), width, y);
-        const float* up = RowAt(static_cast<const float*>(rows), width, MirrorIndex(static_cast<int64_t>(y) - d, height));
-        const float* down =
-            RowAt(static_cast<const float*>(rows), width, MirrorIndex(static_cast<int64_t>(y) + d, height));
-        float* out = RowAt(next, width, y);
-        for (uint32_t x = 0; x < width; ++x) out[x] = (2.0f * mid[x] + up[x] + down[x]) * 0.25f;
-        rowStep(y, RowAt(cur, width, y), static_cast<const float*>(out));
+        const uint32_t needed = y + d < height ? y + d : height - 1;
+        for (; filtered <= needed; ++filtered)
+            HolesLine<1>(ring(filtered), RowAt(static_cast<const float*>(plane), width, filtered), 1, width, d, 0.25f);
+        const float* mid = ring(y);
+        const float* up = ring(MirrorIndex(static_cast<int64_t>(y) - d, height));
+        const float* down = ring(MirrorIndex(static_cast<int64_t>(y) + d, height));
+        for (uint32_t x = 0; x < width; ++x) next[x] = (2.0f * mid[x] + up[x] + down[x]) * 0.25f;
+        float* row = RowAt(plane, width, y);
+        rowStep(y, static_cast<const float*>(row), static_cast<const float*>(next));
+        std::memcpy(row, next, sizeof(float) * width);
     }
-    p.current.SwapStorage(p.next);
 }
 
 // A float result as a sample of T: 8-bit limited to 0 .. 255 and truncated.
 template <typename T>
 inline T ToSample(float v) {
     if constexpr (std::is_same_v<T, unsigned char>) {
-        if (!(v > 0.0f)) return 0;
-        if (v >= 255.0f) return 255;
-        return static_cast<unsigned char>(v);
+        // Selects rather than branches, so that the row loops vectorise; a
+        // value that is not a number goes to 0.
+        v = v > 0.0f ? v : 0.0f;
+        v = v < 255.0f ? v : 255.0f;
+        return static_cast<unsigned char>(static_cast<int32_t>(v));
     } else {
         return v;
     }
@@ -125,12 +138,14 @@ bool CPXImgMultiscaleT<T>::Decompose(const T* src, uint32_t width, uint32_t heig
     if (width < (1u << levels) || height < (1u << levels)) return Fail(PX_ERR_BADARG);
     error = 0;
     px::ScalePlanes p;
-    if (!p.Allocate(width, height, false)) return Fail(PX_ERR_OUTOFMEMORY);
-    px::LoadPlane(src, width, height, srcStride, p.current.Data());
+    if (!p.Allocate(width, height, 1u << (levels - 1), false)) return Fail(PX_ERR_OUTOFMEMORY);
+    px::LoadPlane(src, width, height, srcStride, p.smooth.Data());
 
     const float offset = offsetDetails ? static_cast<float>(sampleMax / 2) : 0.0f;
     for (uint32_t j = 0; j < levels; ++j) {
         T* plane = planes[j];
+        // The last scale also writes the residual S_levels, its next plane.
+        T* residual = j + 1 == levels ? planes[levels] : nullptr;
         px::SmoothStep(p, width, height, 1u << j, [&](uint32_t y, const float* cur, const float* next) {
             T* out = px::RowAt(plane, planeStride, y);
             if (offsetDetails) {
@@ -138,13 +153,11 @@ bool CPXImgMultiscaleT<T>::Decompose(const T* src, uint32_t width, uint32_t heig
             } else {
                 for (uint32_t x = 0; x < width; ++x) out[x] = px::ToSample<T>(cur[x] - next[x]);
             }
+            if (residual) {
+                T* r = px::RowAt(residual, planeStride, y);
+                for (uint32_t x = 0; x < width; ++x) r[x] = px::ToSample<T>(next[x]);
+            }
         });
-    }
-    const float* residual = p.current.Data();
-    for (uint32_t y = 0; y < height; ++y) {
-        const float* r = px::RowAt(residual, width, y);
-        T* out = px::RowAt(planes[levels], planeStride, y);
-        for (uint32_t x = 0; x < width; ++x) out[x] = px::ToSample<T>(r[x]);
     }
     return true;
 }
@@ -188,8 +201,8 @@ bool CPXImgMultiscaleT<T>::DenoisePlane(const T* src, uint32_t width, uint32_t h
         thresholds[j] =
             noise * 0.8002f * std::exp(-2.5f * decay * (std::sqrt(static_cast<float>(j + 1)) - 1.0f));
     px::ScalePlanes p;
-    if (!p.Allocate(width, height, true)) return Fail(PX_ERR_OUTOFMEMORY);
-    px::LoadPlane(src, width, height, srcStride, p.current.Data());
+    if (!p.Allocate(width, height, 1u << (px::kDenoiseScales - 1), true)) return Fail(PX_ERR_OUTOFMEMORY);
+    px::LoadPlane(src, width, height, srcStride, p.smooth.Data());
 
     float* sum = p.sum.Data();
     for (uint32_t j = 0; j < px::kDenoiseScales; ++j) {
@@ -204,7 +217,7 @@ bool CPXImgMultiscaleT<T>::DenoisePlane(const T* src, uint32_t width, uint32_t h
             }
         });
     }
-    const float* residual = p.current.Data();
+    const float* residual = p.smooth.Data();
     for (uint32_t y = 0; y < height; ++y) {
         const float* s = px::RowAt(static_cast<const float*>(sum), width, y);
         const float* r = px::RowAt(residual, width, y);
