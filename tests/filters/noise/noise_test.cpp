@@ -3,6 +3,7 @@
 // the argument rules, the mono draws and progress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -120,6 +121,30 @@ TEST(Noise, StatisticsOfEachKind) {
         const double variance = squares / img.size();
         EXPECT_NEAR(mean, e.mean - 0.5, 0.25) << "kind " << e.args.kind;
         EXPECT_NEAR(variance, e.variance + 1.0 / 12, 0.03 * e.variance) << "kind " << e.args.kind;
+    }
+}
+
+// Large calls draw through tables of the generator's 32768 values; calls
+// with few draws compute each one. Row by row the same image takes the
+// second path, and the generator runs on across the calls, so both must
+// give the same bytes.
+TEST(Noise, TablesGiveTheSameNoiseAsDirectDraws) {
+    const uint32_t w = 400, h = 400;
+    const NoiseArgs table[] = {{0, 900, 3, 0, 0x7}, {0, 900, -3, 1, 0x5}, {1, 300, 0, 0, 0x3},
+                               {1, 300, 0, 1, 0x7}, {2, 500, 0, 0, 0x7}, {3, 700, 9, 1, 0x6}};
+    for (const NoiseArgs& a : table) {
+        std::vector<unsigned short> whole = RandomImage<unsigned short>(size_t{w} * h * 3, a.kind + 1);
+        std::vector<unsigned short> rows = whole;
+        px::Srand(77);
+        CPXImgFilterT<unsigned short> f;
+        ASSERT_TRUE(RunNoise(f, whole, w, h, 3, a));
+        px::Srand(77);
+        for (uint32_t y = 0; y < h; ++y) {
+            std::vector<unsigned short> row(rows.begin() + size_t{y} * w * 3, rows.begin() + size_t{y + 1} * w * 3);
+            ASSERT_TRUE(RunNoise(f, row, w, 1, 3, a));
+            std::copy(row.begin(), row.end(), rows.begin() + size_t{y} * w * 3);
+        }
+        EXPECT_EQ(whole, rows) << "kind " << a.kind << " mono " << a.mono;
     }
 }
 
