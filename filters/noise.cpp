@@ -1,4 +1,5 @@
-// The four noise bodies: one sweep over the image, one draw functor per kind.
+// The four noise bodies: one sweep over the image, with a draw functor per
+// kind that computes each value or looks it up in tables.
 #include "filters/noise.h"
 
 #include <cmath>
