@@ -10,7 +10,7 @@
 enum ResolutionConvention : int32_t {
     kResolutionLibrary = 0,     // 0 none, 1 per inch, 2 per centimetre (1 is the same)
     kResolutionLibraryAlt = 1,
-    kResolutionPng = 2,         // 0 unit not specified, 1 per metre
+    kResolutionPng = 2,         // 0 no unit, 1 per metre
     kResolutionPerCm = 3,       // 1 per centimetre
     kResolutionPerMetre = 4,    // 1 per metre (BITMAPINFOHEADER)
     kResolutionPerInch = 5,     // input: per inch whatever the unit; output: unit 1 per inch

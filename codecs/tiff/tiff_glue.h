@@ -23,7 +23,7 @@ struct TiffHandleExtras {
     TiffProgressProc progressProc = nullptr;
     UINT_PTR progressUser = 0;
     uint32_t cancelCode = 0;  // 14 after a cancelled read, until reset
-    int32_t alphaMode = -1;   // kind given to an unspecified extra sample (1 associated, 2 unassociated, -1 none)
+    int32_t alphaMode = -1;   // kind given to an extra sample of no stated kind (1 associated, 2 unassociated, -1 none)
     uint32_t keepCmyk = 0;    // 1: 8-bit CMYK delivered as C, M, Y, K bytes
 };
 

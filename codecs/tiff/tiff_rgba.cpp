@@ -126,7 +126,7 @@ bool ReadBasicTags(TIFF* tif, Decoder& d) {
     return true;
 }
 
-// The alpha kind of the first extra sample; an unspecified one takes the
+// The alpha kind of the first extra sample; one of no stated kind takes the
 // handle's alphaMode when the pixel has at most three samples.
 int AlphaKindOf(const Decoder& d) {
     if (d.extraCount == 0 || !d.extraTypes) return 0;

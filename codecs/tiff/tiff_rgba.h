@@ -1,7 +1,7 @@
 // Reading TIFF images as 32-bit RGBA rasters (R in the low byte, then G, B,
 // A; A 255 without alpha), with progress and cancellation per strip or band
 // of tiles and the per-handle options of TiffHandleExtras (the kind given to
-// an unspecified extra sample, CMYK kept as stored).
+// an extra sample of no stated kind, CMYK kept as stored).
 //
 // Our own decoding covers gray (1 to 16 bits, with an 8-bit alpha sample),
 // palette (1 to 8 bits, with an 8-bit alpha sample), RGB and RGBA (8 and 16

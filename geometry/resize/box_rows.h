@@ -48,8 +48,7 @@ public:
         const auto rawEnd = static_cast<uint64_t>(b + 0.99999999999);
         const uint32_t r1 = static_cast<uint32_t>(std::min<uint64_t>(rawEnd, srcHeight_));
         const uint32_t n = std::min(r1 - r0, rowCapacity_);
-        double last = b - static_cast<double>(static_cast<uint64_t>(b));
-        if (last == 0.0 || rawEnd > srcHeight_) last = 1.0;  // see Build
+        const double last = LastCellWeight(b, rawEnd, srcHeight_);
         double sum = 0.0;
         for (uint32_t j = 0; j < n; ++j) {
             const double w = j == 0 ? 1.0 - (a - r0) : (j + 1 == n ? last : 1.0);

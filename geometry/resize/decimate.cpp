@@ -21,8 +21,7 @@ void BuildBoxCoverage(uint32_t count, double scale, PXArray<uint32_t>* first, PX
         (*first)[i] = f;
         (*end)[i] = e;
         (*firstWeight)[i] = 1.0 - (a - f);
-        double last = b - static_cast<double>(static_cast<uint64_t>(b));
-        if (last == 0.0) last = 1.0;
+        const double last = LastCellWeight(b, e, UINT64_MAX);
         (*lastWeight)[i] = last;
         const int64_t middle = static_cast<int64_t>(e) - static_cast<int64_t>(f) - 2;
         (*total)[i] = (*firstWeight)[i] + static_cast<double>(middle) + last;
@@ -249,13 +248,12 @@ uint32_t AreaBand(const AreaPlan<T>& plan, const RECT& band) {
         const uint32_t y = top + i;
         const double a = y * ys, b = a + ys;
         const auto r0 = static_cast<uint32_t>(a);
-        const uint32_t r1 = std::min(static_cast<uint32_t>(b + 0.99999999999), src->height);
+        const auto rawEnd = static_cast<uint64_t>(b + 0.99999999999);
+        const auto r1 = static_cast<uint32_t>(std::min<uint64_t>(rawEnd, src->height));
         const uint32_t m = std::min<uint32_t>(r1 - r0, static_cast<uint32_t>(weights));
         wv[0] = 1.0 - (a - r0);
         for (uint32_t j = 1; j + 1 < m; ++j) wv[j] = 1.0;
-        double last = b - static_cast<double>(static_cast<uint64_t>(b));
-        if (last == 0.0) last = 1.0;
-        wv[m > 2 ? m - 1 : 1] = last;
+        wv[m > 2 ? m - 1 : 1] = LastCellWeight(b, rawEnd, src->height);
         cum[0] = wv[0];
         for (uint32_t j = 1; j < std::max<uint32_t>(m, 2); ++j) cum[j] = cum[j - 1] + wv[j];
         const double totalY = m == 1 ? cum[0] : cum[m - 1];

@@ -19,11 +19,24 @@
 
 namespace px {
 
+// The weight of the last cell of the span [a, b) whose end (one past its last
+// cell, trunc(b + 0.99999999999)) is rawEnd before clipping to `limit` cells:
+// the fraction of b, 1 when b is whole. A b that lands a rounding hair above
+// a whole k (a + scale summed in doubles: 40.00000000000001 for 40) has the
+// end k like the whole value, so its last cell k - 1 counts whole too instead
+// of by the residue 1e-14; an end clipped to the limit also keeps its last
+// cell whole.
+inline double LastCellWeight(double b, uint64_t rawEnd, uint64_t limit) {
+    if (rawEnd > limit || rawEnd == 0) return 1.0;
+    const double w = b - static_cast<double>(rawEnd - 1);
+    return w > 1.0 ? 1.0 : w;
+}
+
 // Coverage of count destination cells of `scale` source cells each, into
 // arrays the caller has sized to count: for cell i with a = i * scale and
 // b = a + scale, first = trunc(a), end = trunc(b + 0.99999999999) (one past
-// the last cell touched), firstWeight = 1 - (a - first), lastWeight = the
-// fraction of b (1 when it is 0), total = firstWeight + (end - first - 2) +
+// the last cell touched), firstWeight = 1 - (a - first), lastWeight =
+// LastCellWeight(b, end, no limit), total = firstWeight + (end - first - 2) +
 // lastWeight.
 void BuildBoxCoverage(uint32_t count, double scale, PXArray<uint32_t>* first, PXArray<uint32_t>* end,
                       PXArray<double>* firstWeight, PXArray<double>* lastWeight, PXArray<double>* total);

@@ -120,7 +120,7 @@ TEST_F(ColourExports, XyzExportsChannelsAndTruncation) {
     EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_BADARG));
 }
 
-// Conversions whose only special sample type is 16-bit read flags 0, 0x400
+// Conversions whose only other sample type is 16-bit read flags 0, 0x400
 // and 0x600 all as bytes; YCbCr takes doubles for everything but 0x600.
 TEST_F(ColourExports, OtherSampleTypeFlagsMeanBytes) {
     const uint8_t rgb[6] = {10, 200, 90, 255, 3, 128};

@@ -84,7 +84,7 @@ TEST(OverlayRGBOnRGBA, KeepsTheFourthByteAndClampsTheOpacity) {
 
 // ---- packed DIBs -----------------------------------------------------------
 
-struct DibSpec {
+struct DibLayout {
     int32_t width, height;
     uint16_t bits;
     uint32_t compression = BI_RGB;
@@ -105,7 +105,7 @@ struct TestDib {
     uint8_t* Row(uint32_t storedRow) { return block.data() + pixelOffset + storedRow * rowBytes; }
 };
 
-TestDib MakeDib(const DibSpec& s, std::mt19937& rng, const uint32_t* masks = nullptr) {
+TestDib MakeDib(const DibLayout& s, std::mt19937& rng, const uint32_t* masks = nullptr) {
     TestDib d;
     const uint32_t rows = static_cast<uint32_t>(s.height < 0 ? -s.height : s.height);
     d.rowBytes = ((s.width * s.bits + 31) / 32) * 4;
@@ -313,7 +313,7 @@ TEST(OverlayDIBOnDIB, RefusedPairsHeadersAndSizes) {
     std::mt19937 rng(6);
     struct Case {
         const char* what;
-        DibSpec bottom, top;
+        DibLayout bottom, top;
         uint32_t error;
     };
     const Case cases[] = {

@@ -1,8 +1,11 @@
 // 1-bit and palette resizes through their exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "geometry/resize_test_support.h"
@@ -123,15 +126,18 @@ TEST(OneBitResize, WideCellsAreTheIntegerMean) {
 TEST(OneBitResize, GrayBoxAndBilinearMatchReference) {
     if (!pxtest::HaveNumpy()) GTEST_SKIP() << "python3 with numpy not available";
     // General box path against the reference port of the area rule on the
-    // bits as 0/255 (±1),
-    // bilinear against the reference port of the bilinear rule (±1).
+    // bits as 0/255 and against OpenCV's INTER_AREA on them (±1 each; 9 x 40
+    // to 9 x 13 ends its last cell at 40.00000000000001, which once weighed
+    // the last source row by 1e-14), bilinear against the reference port of
+    // the bilinear rule (±1).
     struct Case {
         uint32_t sw, sh, dw, dh;
     };
-    const Case cases[] = {{50, 37, 17, 11}, {33, 33, 10, 7}, {9, 40, 9, 13}};
+    const Case cases[] = {{50, 37, 17, 11}, {33, 33, 10, 7}, {9, 40, 9, 13}, {100, 80, 30, 27}};
     pxtest::ReferenceBatch batch;
     std::vector<Bytes> sources, areas;
-    std::vector<size_t> ids;
+    std::vector<size_t> ids, cvIds;
+    const bool opencv = pxtest::HaveOpenCv();
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         sources.push_back(RandomBits(c.sw, c.sh, 40 + static_cast<uint32_t>(i)));
@@ -140,6 +146,7 @@ TEST(OneBitResize, GrayBoxAndBilinearMatchReference) {
             for (uint32_t x = 0; x < c.sw; ++x) expanded[y * c.sw + x] = BitOf(sources.back(), PackedStride(c.sw), x, y) ? 255 : 0;
         ids.push_back(batch.Add("area", expanded, c.sw, c.sh, c.dw, c.dh, 1, size_t{c.dw} * c.dh));
         ids.push_back(batch.Add("bilinear", expanded, c.sw, c.sh, c.dw, c.dh, 1, size_t{c.dw} * c.dh));
+        if (opencv) cvIds.push_back(batch.Add("cv-area", expanded, c.sw, c.sh, c.dw, c.dh, 1, size_t{c.dw} * c.dh));
     }
     ASSERT_TRUE(batch.Run());
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -152,6 +159,9 @@ TEST(OneBitResize, GrayBoxAndBilinearMatchReference) {
             const Bytes ref = batch.Result<uint8_t>(ids[2 * i + m]);
             for (size_t k = 0; k < out.size(); ++k)
                 ASSERT_NEAR(out[k], ref[k], 1) << "case " << i << " method " << methods[m] << " at " << k;
+            if (m != 0 || !opencv) continue;
+            const Bytes area = batch.Result<uint8_t>(cvIds[i]);
+            for (size_t k = 0; k < out.size(); ++k) ASSERT_NEAR(out[k], area[k], 1) << "case " << i << " at " << k;
         }
     }
 }
@@ -174,6 +184,51 @@ TEST(PaletteResize, MeanColourThenFirstNearestEntry) {
     EXPECT_EQ(half, (Bytes{0, 1}));  // positions 0 and 2 of row 0: entries 0 and 3 -> 1
 }
 
+TEST(PaletteResize, BoxAndBilinearAreTheMeanColourThenItsNearestEntry) {
+    if (!pxtest::HaveNumpy()) GTEST_SKIP() << "python3 with numpy not available";
+    // The 24-bit outputs against the reference area and bilinear rules on
+    // the indices expanded through the palette (±1: the sums run in another
+    // order); the index outputs are the first nearest entry of those
+    // colours, exactly. 40 entries, some repeated, indices drawn from 48, so
+    // that indices past the count read black.
+    std::mt19937 rng(7);
+    RGBQUAD palette[256] = {};
+    for (uint32_t i = 0; i < 40; ++i)
+        palette[i] = i % 13 == 12 ? palette[i - 5] : Quad(rng() & 0xFF, rng() & 0xFF, rng() & 0xFF);
+    const uint32_t sw = 37, sh = 29, dw = 11, dh = 8;
+    Bytes src(size_t{sw} * sh);
+    for (uint8_t& v : src) v = static_cast<uint8_t>(rng() % 48);
+    Bytes expanded(src.size() * 3);
+    for (size_t i = 0; i < src.size(); ++i) {
+        const RGBQUAD e = src[i] < 40 ? palette[src[i]] : RGBQUAD{};
+        expanded[3 * i] = e.rgbRed, expanded[3 * i + 1] = e.rgbGreen, expanded[3 * i + 2] = e.rgbBlue;
+    }
+    pxtest::ReferenceBatch batch;
+    const size_t area = batch.Add("area", expanded, sw, sh, dw, dh, 3, size_t{dw} * dh * 3);
+    const size_t bilinear = batch.Add("bilinear", expanded, sw, sh, dw, dh, 3, size_t{dw} * dh * 3);
+    ASSERT_TRUE(batch.Run());
+    const std::pair<uint32_t, size_t> methods[] = {{PX6_RESIZE_BOX, area}, {PX6_RESIZE_BILINEAR, bilinear}};
+    for (const auto& [method, id] : methods) {
+        RGBQUAD full[256] = {};
+        std::copy(palette, palette + 40, full);
+        Bytes rgb(size_t{dw} * dh * 3), index(size_t{dw} * dh);
+        ASSERT_TRUE(px6_ResizeImage8To24(src.data(), sw, sh, sw, rgb.data(), dw, dh, dw * 3, full, method, 0));
+        ASSERT_TRUE(px6_ResizeImage8(src.data(), sw, sh, sw, index.data(), dw, dh, dw, palette, 40, method, 0));
+        const Bytes ref = batch.Result<uint8_t>(id);
+        for (size_t k = 0; k < rgb.size(); ++k) ASSERT_NEAR(rgb[k], ref[k], 1) << "method " << method << " at " << k;
+        for (size_t k = 0; k < index.size(); ++k) {
+            uint32_t best = 0, bestDistance = UINT32_MAX;
+            for (uint32_t e = 0; e < 40; ++e) {
+                const int dr = palette[e].rgbRed - rgb[3 * k], dg = palette[e].rgbGreen - rgb[3 * k + 1],
+                          db = palette[e].rgbBlue - rgb[3 * k + 2];
+                const auto distance = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+                if (distance < bestDistance) best = e, bestDistance = distance;
+            }
+            ASSERT_EQ(index[k], best) << "method " << method << " at " << k;
+        }
+    }
+}
+
 TEST(PaletteResize, TwentyFourBitOrderAndIndicesPastTheCount) {
     // px6_ResizeImage8To24 reads a palette of 256 entries.
     RGBQUAD palette[256] = {};
@@ -193,6 +248,66 @@ TEST(PaletteResize, TwentyFourBitOrderAndIndicesPastTheCount) {
     Bytes out(1, 9);
     ASSERT_TRUE(px6_ResizeImage8(high.data(), 2, 2, 2, out.data(), 1, 1, 1, grey, 3, PX6_RESIZE_BOX, 0));
     EXPECT_EQ(out[0], 0);
+}
+
+struct ProgressLog {
+    std::vector<std::pair<DWORD, DWORD>> calls;
+    int answer = 1;
+};
+
+int PX6_CALL LogProgress(DWORD done, DWORD total, UINT_PTR user) {
+    auto* log = reinterpret_cast<ProgressLog*>(user);
+    log->calls.emplace_back(done, total);
+    return log->answer;
+}
+
+TEST(OneBitPaletteResizeProgress, EveryRowReportedAndCancelKeepsTheRowsWritten) {
+    // 32 x 16 sources to 8 x 4 destinations of one byte per pixel (1-bit
+    // destinations: one byte per row), every routine that reports: calls
+    // (y, 4) after each row; an answer of 0 stops after the first row with
+    // 14, rows 1 to 3 untouched.
+    const uint32_t sw = 32, sh = 16, dw = 8, dh = 4;
+    const Bytes bits = RandomBits(sw, sh, 3);
+    Bytes indices(size_t{sw} * sh);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i * 7 % 5);
+    RGBQUAD palette[256] = {};
+    for (uint32_t i = 0; i < 5; ++i) palette[i] = Quad(static_cast<uint8_t>(50 * i), 0, static_cast<uint8_t>(255 - 50 * i));
+    Bytes rgb(size_t{sw} * sh * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 13);
+    using Call = std::function<BOOL(Bytes&)>;
+    const struct {
+        const char* name;
+        size_t rowBytes;
+        Call call;
+    } cases[] = {
+        {"1-bit box", 1, [&](Bytes& d) { return px6_ResizeImage1(bits.data(), sw, sh, PackedStride(sw), d.data(), dw, dh, 1, 128, PX6_RESIZE_BOX, 0); }},
+        {"1-bit bilinear", 1, [&](Bytes& d) { return px6_ResizeImage1(bits.data(), sw, sh, PackedStride(sw), d.data(), dw, dh, 1, 128, PX6_RESIZE_BILINEAR, 0); }},
+        {"gray box table", dw, [&](Bytes& d) { return px6_ResizeImage1To8Gray(bits.data(), sw, sh, PackedStride(sw), d.data(), dw, dh, dw, PX6_RESIZE_BOX, 0); }},
+        {"gray box general", dw, [&](Bytes& d) { return px6_ResizeImage1To8Gray(bits.data(), sw - 3, sh, PackedStride(sw), d.data(), dw, dh, dw, PX6_RESIZE_BOX, 0); }},
+        {"gray bilinear", dw, [&](Bytes& d) { return px6_ResizeImage1To8Gray(bits.data(), sw, sh, PackedStride(sw), d.data(), dw, dh, dw, PX6_RESIZE_BILINEAR, 0); }},
+        {"palette box", dw, [&](Bytes& d) { return px6_ResizeImage8(indices.data(), sw, sh, sw, d.data(), dw, dh, dw, palette, 5, PX6_RESIZE_BOX, 0); }},
+        {"palette bilinear", dw, [&](Bytes& d) { return px6_ResizeImage8(indices.data(), sw, sh, sw, d.data(), dw, dh, dw, palette, 5, PX6_RESIZE_BILINEAR, 0); }},
+        {"palette to 24", 3 * dw, [&](Bytes& d) { return px6_ResizeImage8To24(indices.data(), sw, sh, sw, d.data(), dw, dh, 3 * dw, palette, PX6_RESIZE_BOX, 0); }},
+        {"masked palette", dw, [&](Bytes& d) { return px6_Resize8Masked(indices.data(), sw, sh, sw, d.data(), dw, dh, dw, palette, 5, 2); }},
+        {"masked 3-byte", 3 * dw, [&](Bytes& d) { return px6_ResizeImageMasked(rgb.data(), sw, sh, 3 * sw, d.data(), dw, dh, 3 * dw, 0x000D1A, 3, 0); }},
+    };
+    ProgressLog log;
+    px6_SetCallback(LogProgress, reinterpret_cast<UINT_PTR>(&log));
+    for (const auto& c : cases) {
+        log.calls.clear();
+        log.answer = 1;
+        Bytes dst(c.rowBytes * dh, 0xAB);
+        EXPECT_TRUE(c.call(dst)) << c.name;
+        EXPECT_EQ(log.calls, (std::vector<std::pair<DWORD, DWORD>>{{0, dh}, {1, dh}, {2, dh}, {3, dh}})) << c.name;
+        log.calls.clear();
+        log.answer = 0;
+        std::fill(dst.begin(), dst.end(), 0xAB);
+        EXPECT_FALSE(c.call(dst)) << c.name;
+        EXPECT_EQ(px6_GetLastError(), static_cast<DWORD>(PX_ERR_CANCELLED)) << c.name;
+        EXPECT_EQ(log.calls.size(), 1u) << c.name;
+        EXPECT_EQ(Bytes(dst.begin() + c.rowBytes, dst.end()), Bytes(c.rowBytes * (dh - 1), 0xAB)) << c.name;
+    }
+    px6_SetCallback(nullptr, 0);
 }
 
 TEST(OneBitPaletteResizeErrors, RefusedArgumentsAndMethods) {

@@ -91,6 +91,15 @@ def box(img, dw, dh):
     return out
 
 
+def last_weight(b, raw_end, limit):
+    # The fraction of b, 1 when b is whole; a b a rounding hair above a whole
+    # k has the end k and counts its last cell whole, as does an end clipped
+    # to the limit.
+    if raw_end == 0 or (limit is not None and raw_end > limit):
+        return 1.0
+    return min(1.0, b - float(raw_end - 1))
+
+
 def coverage(count, scale):
     cells = []
     for i in range(count):
@@ -99,9 +108,7 @@ def coverage(count, scale):
         f = int(a)
         e = int(b + 0.99999999999)
         fw = 1.0 - (a - f)
-        lw = b - int(b)
-        if lw == 0.0:
-            lw = 1.0
+        lw = last_weight(b, e, None)
         cells.append((f, e, fw, lw, fw + float(e - f - 2) + lw))
     return cells
 
@@ -123,16 +130,14 @@ def area(img, dw, dh):
         a = y * ys
         b = a + ys
         r0 = int(a)
-        r1 = int(b + 0.99999999999)
+        raw_end = int(b + 0.99999999999)
+        r1 = min(raw_end, sh)
         m = r1 - r0
         wv = [0.0] * (int(ys + 2.0))
         wv[0] = 1.0 - (a - r0)
         for j in range(1, m - 1):
             wv[j] = 1.0
-        last = b - int(b)
-        if last == 0.0:
-            last = 1.0
-        wv[m - 1 if m > 2 else 1] = last
+        wv[m - 1 if m > 2 else 1] = last_weight(b, raw_end, sh)
         total_y = wv[0] if m == 1 else sum_in_order(wv[:m])
         acc = np.zeros((dw, ch))
         for r in range(r0, r1):

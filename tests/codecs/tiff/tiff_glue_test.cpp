@@ -26,7 +26,7 @@ std::string ErrorListText() {
 
 TEST(TiffGlue, WarningGoesToTheErrorListOnly) {
     pxtest::TempDir dir;
-    pxtest::TiffSpec s;
+    pxtest::TiffLayout s;
     const std::string path = dir.File("w.tif");
     ASSERT_TRUE(pxtest::WriteTiff(path, s, std::vector<uint8_t>(16, 1)));
     // Renumber the last directory entry's tag to one libtiff does not know.
@@ -54,7 +54,7 @@ TEST(TiffGlue, SeekReportsFailureAsLibtiffExpects) {
     HPXIO src = px6_OpenMemorySource(bytes.data(), 100);
     // Any handle will do for the procedures; open a real one on a small TIFF.
     pxtest::TempDir dir;
-    pxtest::TiffSpec s;
+    pxtest::TiffLayout s;
     const std::string path = dir.File("s.tif");
     ASSERT_TRUE(pxtest::WriteTiff(path, s, std::vector<uint8_t>(16, 1)));
     const std::vector<uint8_t> f = pxtest::ReadWholeFile(path);
@@ -125,7 +125,7 @@ TEST(TiffGlue, ExtraTagsAreKnownToEveryHandle) {
 TEST(TiffGlue, ExifDirectoryOffsetIsReadable) {
     if (!pxtest::HaveTool("/usr/bin/exiftool")) GTEST_SKIP() << "needs /usr/bin/exiftool";
     pxtest::TempDir dir;
-    pxtest::TiffSpec s;
+    pxtest::TiffLayout s;
     const std::string path = dir.File("exif.tif");
     ASSERT_TRUE(pxtest::WriteTiff(path, s, std::vector<uint8_t>(16, 1)));
     ASSERT_TRUE(pxtest::Shell("/usr/bin/exiftool -overwrite_original -ExposureTime=1/100 " + path));

@@ -15,7 +15,7 @@
 namespace {
 
 using pxtest::BlockBytes;
-using pxtest::TiffSpec;
+using pxtest::TiffLayout;
 
 struct ReadResult {
     std::vector<uint8_t> bytes;
@@ -44,7 +44,7 @@ std::vector<uint8_t> Iota(size_t n, uint8_t start = 0, uint8_t step = 1) {
 
 class TiffReaderTest : public ::testing::Test {
 protected:
-    std::string Write(const TiffSpec& s, const std::vector<uint8_t>& samples, const char* name = "t.tif") {
+    std::string Write(const TiffLayout& s, const std::vector<uint8_t>& samples, const char* name = "t.tif") {
         const std::string path = dir_.File(name);
         EXPECT_TRUE(pxtest::WriteTiff(path, s, samples));
         return path;
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(TiffReaderTest, OneBitIsAlwaysZeroWhite) {
-    TiffSpec s;
+    TiffLayout s;
     s.width = 8;
     s.height = 2;
     s.bps = 1;
@@ -87,7 +87,7 @@ TEST_F(TiffReaderTest, OneBitIsAlwaysZeroWhite) {
 TEST_F(TiffReaderTest, EightBitPalettesAndLevels) {
     struct Case {
         const char* name;
-        TiffSpec spec;
+        TiffLayout layout;
         std::vector<uint8_t> samples;
         std::vector<uint8_t> pixels;   // expected first pixels
         RGBQUAD entry1;                // expected palette entry 1
@@ -96,71 +96,71 @@ TEST_F(TiffReaderTest, EightBitPalettesAndLevels) {
     std::vector<Case> cases;
     {
         Case c{"palette with byte-sized map", {}, {0, 1, 2, 3}, {0, 1, 2, 3}, {30, 20, 10, 0}, {0, 0, 0, 0}};
-        c.spec.width = 4;
-        c.spec.height = 1;
-        c.spec.photometric = PHOTOMETRIC_PALETTE;
-        c.spec.colormap.assign(768, 0);
-        c.spec.colormap[1] = 10, c.spec.colormap[256 + 1] = 20, c.spec.colormap[512 + 1] = 30;
+        c.layout.width = 4;
+        c.layout.height = 1;
+        c.layout.photometric = PHOTOMETRIC_PALETTE;
+        c.layout.colormap.assign(768, 0);
+        c.layout.colormap[1] = 10, c.layout.colormap[256 + 1] = 20, c.layout.colormap[512 + 1] = 30;
         cases.push_back(c);
     }
     {
         Case c{"palette with 16-bit map", {}, {0, 1}, {0, 1}, {127, 255, 0, 0}, {0, 0, 0, 0}};
-        c.spec.width = 2;
-        c.spec.height = 1;
-        c.spec.photometric = PHOTOMETRIC_PALETTE;
-        c.spec.colormap.assign(768, 0);
-        c.spec.colormap[1] = 0, c.spec.colormap[256 + 1] = 65535, c.spec.colormap[512 + 1] = 32767;
+        c.layout.width = 2;
+        c.layout.height = 1;
+        c.layout.photometric = PHOTOMETRIC_PALETTE;
+        c.layout.colormap.assign(768, 0);
+        c.layout.colormap[1] = 0, c.layout.colormap[256 + 1] = 65535, c.layout.colormap[512 + 1] = 32767;
         cases.push_back(c);
     }
     {
         // 16-bit gray: v * 255 / 65535 with a 256-step ramp.
         Case c{"gray16", {}, {0x00, 0x00, 0xFF, 0xFF, 0x34, 0x12, 0x80, 0x80}, {0, 255, 0x1234 * 255 / 65535, 0x8080 * 255 / 65535},
                {1, 1, 1, 0}, {255, 255, 255, 0}};
-        c.spec.width = 4;
-        c.spec.height = 1;
-        c.spec.bps = 16;
+        c.layout.width = 4;
+        c.layout.height = 1;
+        c.layout.bps = 16;
         cases.push_back(c);
     }
     {
         // 4-bit gray: the raw values, with a palette over their range.
         Case c{"gray4", {}, {0x0F, 0x79}, {0, 15, 7, 9}, {17, 17, 17, 0}, {255, 255, 255, 0}};
-        c.spec.width = 4;
-        c.spec.height = 1;
-        c.spec.bps = 4;
+        c.layout.width = 4;
+        c.layout.height = 1;
+        c.layout.bps = 4;
         cases.push_back(c);
     }
     {
         // 3 bits: values cross byte boundaries.
         Case c{"gray3", {}, {0x05, 0x39, 0x77}, {0, 1, 2, 3, 4, 5, 6, 7}, {36, 36, 36, 0}, {255, 255, 255, 0}};
-        c.spec.width = 8;
-        c.spec.height = 1;
-        c.spec.bps = 3;
+        c.layout.width = 8;
+        c.layout.height = 1;
+        c.layout.bps = 3;
         cases.push_back(c);
     }
     {
         Case c{"gray2 white-is-zero", {}, {0x1B}, {0, 1, 2, 3}, {170, 170, 170, 0}, {0, 0, 0, 0}};
-        c.spec.width = 4;
-        c.spec.height = 1;
-        c.spec.bps = 2;
-        c.spec.photometric = PHOTOMETRIC_MINISWHITE;
+        c.layout.width = 4;
+        c.layout.height = 1;
+        c.layout.bps = 2;
+        c.layout.photometric = PHOTOMETRIC_MINISWHITE;
         cases.push_back(c);
     }
     {
         // Gray with alpha: the first sample of each pixel.
         Case c{"gray+alpha", {}, {5, 200, 6, 201, 7, 202}, {5, 6, 7}, {1, 1, 1, 0}, {255, 255, 255, 0}};
-        c.spec.width = 3;
-        c.spec.height = 1;
-        c.spec.spp = 2;
-        c.spec.extraSamples = {EXTRASAMPLE_UNASSALPHA};
+        c.layout.width = 3;
+        c.layout.height = 1;
+        c.layout.spp = 2;
+        c.layout.extraSamples = {EXTRASAMPLE_UNASSALPHA};
         cases.push_back(c);
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ReadResult r = Read(Write(c.spec, c.samples), 8, 0);
+        ReadResult r = Read(Write(c.layout, c.samples), 8, 0);
         ASSERT_EQ(r.error, 0u);
-        ASSERT_EQ(r.width, c.spec.width);
+        ASSERT_EQ(r.width, c.layout.width);
         for (size_t i = 0; i < c.pixels.size(); ++i) EXPECT_EQ(r.bytes[i], c.pixels[i]) << i;
-        const uint32_t last = (1u << std::min<uint32_t>(c.spec.bps, 8)) - 1;
+        const uint32_t last = (1u << std::min<uint32_t>(c.layout.bps, 8)) - 1;
         EXPECT_EQ(r.palette[1].rgbRed, c.entry1.rgbRed);
         EXPECT_EQ(r.palette[1].rgbGreen, c.entry1.rgbGreen);
         EXPECT_EQ(r.palette[1].rgbBlue, c.entry1.rgbBlue);
@@ -172,7 +172,7 @@ TEST_F(TiffReaderTest, EightBitPalettesAndLevels) {
 }
 
 TEST_F(TiffReaderTest, SixteenBitGrayScaledAlikeInStripsAndTiles) {
-    TiffSpec s;
+    TiffLayout s;
     s.width = 20;
     s.height = 18;
     s.bps = 16;
@@ -193,7 +193,7 @@ TEST_F(TiffReaderTest, SixteenBitGrayScaledAlikeInStripsAndTiles) {
 }
 
 TEST_F(TiffReaderTest, EightBitRefusesWhatDoesNotFit) {
-    TiffSpec s;
+    TiffLayout s;
     s.width = 2;
     s.height = 1;
     s.bps = 16;
@@ -202,7 +202,7 @@ TEST_F(TiffReaderTest, EightBitRefusesWhatDoesNotFit) {
     ReadResult r = Read(Write(s, std::vector<uint8_t>(4, 1)), 8, 0);
     EXPECT_FALSE(r.gotBlock);
     EXPECT_EQ(r.error, PX_ERR_BITDEPTH);
-    s = TiffSpec();
+    s = TiffLayout();
     s.spp = 3;
     s.photometric = PHOTOMETRIC_RGB;
     r = Read(Write(s, std::vector<uint8_t>(48, 1)), 8, 0);
@@ -218,7 +218,7 @@ TEST_F(TiffReaderTest, DeepSamplesContiguousOrPlanar) {
     std::memcpy(contig.data(), rgb.data(), 12);
     const uint16_t planes[6] = {1, 4, 2, 5, 3, 6};
     std::memcpy(planar.data(), planes, 12);
-    TiffSpec s;
+    TiffLayout s;
     s.width = 2;
     s.height = 1;
     s.bps = 16;
@@ -278,7 +278,7 @@ TEST_F(TiffReaderTest, AllEightOrientationsAtEveryDepth) {
         const bool swap = o >= 5;
         const uint32_t dw = swap ? h : w, dh = swap ? w : h;
         // 8-bit gray: value = index of the stored pixel.
-        TiffSpec s;
+        TiffLayout s;
         s.width = w;
         s.height = h;
         s.orientation = o;
@@ -325,7 +325,7 @@ TEST_F(TiffReaderTest, OrientationOfImagesDecodedThroughLibtiff) {
     // CIE L*a*b* goes through libtiff's RGBA interface; the orientation step
     // must still see the stored rows.
     const uint32_t w = 4, h = 3;
-    TiffSpec s;
+    TiffLayout s;
     s.width = w;
     s.height = h;
     s.spp = 3;
@@ -352,7 +352,7 @@ TEST_F(TiffReaderTest, OrientationOfImagesDecodedThroughLibtiff) {
 }
 
 TEST_F(TiffReaderTest, TrueColorAlphaOrderAndDib) {
-    TiffSpec s;
+    TiffLayout s;
     s.width = 2;
     s.height = 2;
     s.spp = 3;
@@ -403,7 +403,7 @@ TEST_F(TiffReaderTest, DibDepthFollowsTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TiffSpec s;
+        TiffLayout s;
         s.width = 3;
         s.height = 2;
         s.bps = c.bps;
@@ -425,20 +425,20 @@ TEST_F(TiffReaderTest, DibDepthFollowsTheFile) {
 }
 
 TEST_F(TiffReaderTest, PagesDimsAndResolution) {
-    std::vector<TiffSpec> specs(3);
+    std::vector<TiffLayout> layouts(3);
     std::vector<std::vector<uint8_t>> samples;
     for (uint32_t i = 0; i < 3; ++i) {
-        specs[i].width = 2 + i;
-        specs[i].height = 1;
-        specs[i].spp = i == 1 ? 3 : 1;
-        specs[i].photometric = i == 1 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-        specs[i].resUnit = RESUNIT_INCH;
-        specs[i].xres = 72.6f;
-        specs[i].yres = 96.9f;
+        layouts[i].width = 2 + i;
+        layouts[i].height = 1;
+        layouts[i].spp = i == 1 ? 3 : 1;
+        layouts[i].photometric = i == 1 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+        layouts[i].resUnit = RESUNIT_INCH;
+        layouts[i].xres = 72.6f;
+        layouts[i].yres = 96.9f;
         samples.push_back(std::vector<uint8_t>(12, static_cast<uint8_t>(i + 1)));
     }
     const std::string path = dir_.File("pages.tif");
-    ASSERT_TRUE(pxtest::WriteTiffPages(path, specs, samples));
+    ASSERT_TRUE(pxtest::WriteTiffPages(path, layouts, samples));
     HPXIO src = px6_OpenFileSource(path.c_str());
     EXPECT_EQ(px6_GetTIFFPageCount(src), 3u);
     DWORD w, h, bpp;
@@ -483,7 +483,7 @@ TEST_F(TiffReaderTest, PagesDimsAndResolution) {
 }
 
 TEST_F(TiffReaderTest, ProgressAndCancel) {
-    TiffSpec s;
+    TiffLayout s;
     s.width = 4;
     s.height = 12;
     s.rowsPerStrip = 3;
@@ -519,7 +519,7 @@ void Damage(const std::string& path, long offset, size_t n) {
 }
 
 TEST_F(TiffReaderTest, DamagedStripKeepsTheOthersButFails) {
-    TiffSpec s;
+    TiffLayout s;
     s.width = 16;
     s.height = 8;
     s.rowsPerStrip = 2;

@@ -1,4 +1,4 @@
-// The options of the RGBA image reading: the kind of an unspecified extra
+// The options of the RGBA image reading: the kind of an unnamed extra
 // sample, CMYK kept, gray and palette with alpha, progress and cancel.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using pxtest::TiffSpec;
+using pxtest::TiffLayout;
 
 // Reads a file through our RGBA reading with the options given; returns the
 // result code and the raster.
@@ -66,7 +66,7 @@ TEST(TiffRgbaOptions, ExtraSampleKindAndGrayOrPaletteAlpha) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TiffSpec s;
+        TiffLayout s;
         s.width = 2;
         s.height = 2;
         s.spp = c.spp;
@@ -93,7 +93,7 @@ TEST(TiffRgbaOptions, ExtraSampleKindAndGrayOrPaletteAlpha) {
 
 TEST(TiffRgbaOptions, CmykKeptAsStoredOrConverted) {
     pxtest::TempDir dir;
-    TiffSpec s;
+    TiffLayout s;
     s.width = 3;
     s.height = 1;
     s.spp = 4;
@@ -125,7 +125,7 @@ int NeverStop(uint32_t, uint32_t, UINT_PTR) {
 
 TEST(TiffRgbaOptions, ProgressPerStripAndCancelAfterTheFirst) {
     pxtest::TempDir dir;
-    TiffSpec s;
+    TiffLayout s;
     s.width = 5;
     s.height = 20;
     s.rowsPerStrip = 2;  // ten strips

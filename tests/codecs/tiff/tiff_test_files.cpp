@@ -69,7 +69,7 @@ namespace pxtest {
 
 namespace {
 
-bool WriteDirectory(TIFF* tif, const TiffSpec& s, const std::vector<uint8_t>& samples) {
+bool WriteDirectory(TIFF* tif, const TiffLayout& s, const std::vector<uint8_t>& samples) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, s.width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, s.height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, s.bps);
@@ -133,16 +133,16 @@ bool WriteDirectory(TIFF* tif, const TiffSpec& s, const std::vector<uint8_t>& sa
 
 }  // namespace
 
-bool WriteTiff(const std::string& path, const TiffSpec& spec, const std::vector<uint8_t>& samples) {
-    return WriteTiffPages(path, {spec}, {samples});
+bool WriteTiff(const std::string& path, const TiffLayout& layout, const std::vector<uint8_t>& samples) {
+    return WriteTiffPages(path, {layout}, {samples});
 }
 
-bool WriteTiffPages(const std::string& path, const std::vector<TiffSpec>& specs,
+bool WriteTiffPages(const std::string& path, const std::vector<TiffLayout>& layouts,
                     const std::vector<std::vector<uint8_t>>& samples) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) return false;
-    bool ok = specs.size() == samples.size();
-    for (size_t i = 0; ok && i < specs.size(); ++i) ok = WriteDirectory(tif, specs[i], samples[i]);
+    bool ok = layouts.size() == samples.size();
+    for (size_t i = 0; ok && i < layouts.size(); ++i) ok = WriteDirectory(tif, layouts[i], samples[i]);
     TIFFClose(tif);
     return ok;
 }

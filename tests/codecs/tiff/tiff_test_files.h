@@ -43,7 +43,7 @@ namespace pxtest {
 // not make. `samples` holds the stored rows (contiguous) or the planes one
 // after another (planar); rowsPerStrip 0 means one strip; tile > 0 writes
 // tiles of tile x tile pixels.
-struct TiffSpec {
+struct TiffLayout {
     uint32_t width = 4;
     uint32_t height = 4;
     uint16_t bps = 8;
@@ -62,9 +62,9 @@ struct TiffSpec {
     uint16_t inkset = 0;
 };
 
-bool WriteTiff(const std::string& path, const TiffSpec& spec, const std::vector<uint8_t>& samples);
-// Several pages of the same spec (page i holds samples[i]).
-bool WriteTiffPages(const std::string& path, const std::vector<TiffSpec>& specs,
+bool WriteTiff(const std::string& path, const TiffLayout& layout, const std::vector<uint8_t>& samples);
+// Several pages of the same layout (page i holds samples[i]).
+bool WriteTiffPages(const std::string& path, const std::vector<TiffLayout>& layouts,
                     const std::vector<std::vector<uint8_t>>& samples);
 
 }  // namespace pxtest

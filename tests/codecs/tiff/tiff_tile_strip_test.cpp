@@ -13,7 +13,7 @@
 namespace {
 
 using pxtest::BlockBytes;
-using pxtest::TiffSpec;
+using pxtest::TiffLayout;
 
 struct Piece {
     std::vector<uint8_t> bytes;
@@ -23,7 +23,7 @@ struct Piece {
 
 class TiffTileStripTest : public ::testing::Test {
 protected:
-    void Open(const TiffSpec& s, const std::vector<uint8_t>& samples) {
+    void Open(const TiffLayout& s, const std::vector<uint8_t>& samples) {
         Close();
         path_ = dir_.File("t.tif");
         ASSERT_TRUE(pxtest::WriteTiff(path_, s, samples));
@@ -61,7 +61,7 @@ std::vector<uint8_t> Pattern(size_t n) {
 }
 
 TEST_F(TiffTileStripTest, TilePositionsAndOrganisation) {
-    TiffSpec s;
+    TiffLayout s;
     s.width = 40;
     s.height = 20;
     s.tile = 16;
@@ -106,7 +106,7 @@ TEST_F(TiffTileStripTest, TilePositionsAndOrganisation) {
 }
 
 TEST_F(TiffTileStripTest, StripsAtEveryDepth) {
-    TiffSpec s;
+    TiffLayout s;
     s.width = 5;
     s.height = 7;
     s.rowsPerStrip = 3;
@@ -151,7 +151,7 @@ TEST_F(TiffTileStripTest, StripsAtEveryDepth) {
 }
 
 TEST_F(TiffTileStripTest, OneBitStripsAndPlanarRefusals) {
-    TiffSpec s;
+    TiffLayout s;
     s.width = 12;
     s.height = 3;
     s.bps = 1;
@@ -169,7 +169,7 @@ TEST_F(TiffTileStripTest, OneBitStripsAndPlanarRefusals) {
     EXPECT_EQ(p.bytes[2], 0x00);
     EXPECT_EQ(p.bytes[3] & 0xF0, 0x00);
 
-    TiffSpec planar;
+    TiffLayout planar;
     planar.width = 4;
     planar.height = 4;
     planar.spp = 3;
@@ -182,7 +182,7 @@ TEST_F(TiffTileStripTest, OneBitStripsAndPlanarRefusals) {
 }
 
 TEST_F(TiffTileStripTest, DamagedStripIsReturnedWithError) {
-    TiffSpec s;
+    TiffLayout s;
     s.width = 16;
     s.height = 4;
     s.rowsPerStrip = 2;

@@ -45,11 +45,11 @@ TEST(Clamp, RuleForBothForms) {
 }
 
 std::vector<float> AwkwardFloats(size_t n) {
-    const float specials[] = {1.7f, -3.0f, 300.0f, 254.99f, 255.0f, 0.5f, -0.0f, kNaNf, kInf, -kInf, 3e9f, -3e9f,
+    const float oddValues[] = {1.7f, -3.0f, 300.0f, 254.99f, 255.0f, 0.5f, -0.0f, kNaNf, kInf, -kInf, 3e9f, -3e9f,
                               128.0f, 1e-30f, 65535.5f};
     std::vector<float> v(n);
     for (size_t i = 0; i < n; ++i)
-        v[i] = (i % 3 == 0) ? specials[i % (sizeof(specials) / sizeof(specials[0]))]
+        v[i] = (i % 3 == 0) ? oddValues[i % (sizeof(oddValues) / sizeof(oddValues[0]))]
                             : static_cast<float>((i * 7919) % 600) * 0.5f - 20.0f;
     return v;
 }

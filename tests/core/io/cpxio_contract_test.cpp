@@ -13,7 +13,7 @@ using iotest::IOPtr;
 
 enum class K { File, Memory, Dynamic, Null, User, Handle };
 
-struct KindSpec {
+struct KindCase {
     const char* label;
     K k;
     uint32_t kind;
@@ -23,9 +23,9 @@ struct KindSpec {
     bool readsBack;      // a destination reads back what was written
 };
 
-void PrintTo(const KindSpec& k, std::ostream* os) { *os << k.label; }
+void PrintTo(const KindCase& k, std::ostream* os) { *os << k.label; }
 
-class CPXIOContract : public ::testing::TestWithParam<KindSpec> {
+class CPXIOContract : public ::testing::TestWithParam<KindCase> {
 protected:
     void TearDown() override {
         for (HANDLE h : handles_) CloseHandle(h);
@@ -284,7 +284,7 @@ TEST_P(CPXIOContract, CopyFromCopiesTheRest) {
     dest.Close();
 }
 
-const KindSpec kKinds[] = {
+const KindCase kKinds[] = {
     {"File", K::File, CPXIO::kKindFile, nullptr, true, true, true},
     {"Memory", K::Memory, CPXIO::kKindMemory, "[Memory]", true, true, true},
     {"DynamicMemory", K::Dynamic, CPXIO::kKindDynamicMemory, "[DynamicMemory]", false, true, true},
@@ -294,6 +294,6 @@ const KindSpec kKinds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, CPXIOContract, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<KindSpec>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<KindCase>& info) { return info.param.label; });
 
 }  // namespace
