@@ -46,14 +46,14 @@ bool AdaptiveDWMTMFilter(CPXImgFilterT<T>& filter, const T* src, uint32_t width,
         for (uint32_t x = 2; x + 2 < width; ++x)
             for (uint32_t i = 0; i < count; ++i) {
                 const size_t centre = x * step + selected[i];
-                T near[9];
+                T closest[9];
                 for (uint32_t j = 0; j < 3; ++j) {
                     const T* r = rows[j + 1] + centre;
-                    near[j * 3] = r[-static_cast<ptrdiff_t>(step)];
-                    near[j * 3 + 1] = r[0];
-                    near[j * 3 + 2] = r[step];
+                    closest[j * 3] = r[-static_cast<ptrdiff_t>(step)];
+                    closest[j * 3 + 1] = r[0];
+                    closest[j * 3 + 2] = r[step];
                 }
-                const double m = MedianOfNine(near);
+                const double m = MedianOfNine(closest);
                 const double low = m - q, high = m + q;
                 double sum = 0.0;
                 uint32_t n = 0;
