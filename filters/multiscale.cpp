@@ -59,11 +59,13 @@ void HolesLine(float* out, const float* in, uint32_t step, uint32_t n, uint32_t 
 // of S_{j+1} being made (and the denoise's sum plane).
 struct ScalePlanes {
     // maxDistance: the largest tap distance the transform will use.
-    bool Allocate(uint32_t width, uint32_t height, uint32_t maxDistance, bool withSum) {
+    // withSmooth false: the caller supplies the smooth plane (a float
+    // decomposition keeps it in its residual plane).
+    bool Allocate(uint32_t width, uint32_t height, uint32_t maxDistance, bool withSmooth, bool withSum) {
         uint32_t n = 0, ring = 0;
         if (!CheckedMul(width, height, &n) || !CheckedMul(width, 2 * maxDistance + 1, &ring)) return false;
-        return ScratchResize(smooth, n) && ScratchResize(rows, ring) && ScratchResize(line, width) &&
-               (!withSum || ScratchResize(sum, n));
+        if (withSmooth && !ScratchResize(smooth, n)) return false;
+        return ScratchResize(rows, ring) && ScratchResize(line, width) && (!withSum || ScratchResize(sum, n));
     }
     PXArray<float> smooth, rows, line, sum;
 };
@@ -75,8 +77,8 @@ struct ScalePlanes {
 // lines holds all of them once the rows up to y + d have been filtered;
 // rows up to y are no longer read when row y is replaced.
 template <typename RowStep>
-void SmoothStep(ScalePlanes& p, uint32_t width, uint32_t height, uint32_t d, RowStep&& rowStep) {
-    float* plane = p.smooth.Data();
+void SmoothStep(ScalePlanes& p, float* plane, uint32_t planeStride, uint32_t width, uint32_t height, uint32_t d,
+                RowStep&& rowStep) {
     float* next = p.line.Data();
     const uint32_t ringRows = 2 * d + 1;
     auto ring = [&](uint32_t r) { return RowAt(p.rows.Data(), width, r % ringRows); };
@@ -84,12 +86,13 @@ void SmoothStep(ScalePlanes& p, uint32_t width, uint32_t height, uint32_t d, Row
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t needed = y + d < height ? y + d : height - 1;
         for (; filtered <= needed; ++filtered)
-            HolesLine<1>(ring(filtered), RowAt(static_cast<const float*>(plane), width, filtered), 1, width, d, 0.25f);
+            HolesLine<1>(ring(filtered), RowAt(static_cast<const float*>(plane), planeStride, filtered), 1, width, d,
+                         0.25f);
         const float* mid = ring(y);
         const float* up = ring(MirrorIndex(static_cast<int64_t>(y) - d, height));
         const float* down = ring(MirrorIndex(static_cast<int64_t>(y) + d, height));
         for (uint32_t x = 0; x < width; ++x) next[x] = (2.0f * mid[x] + up[x] + down[x]) * 0.25f;
-        float* row = RowAt(plane, width, y);
+        float* row = RowAt(plane, planeStride, y);
         rowStep(y, static_cast<const float*>(row), static_cast<const float*>(next));
         std::memcpy(row, next, sizeof(float) * width);
     }
@@ -110,10 +113,11 @@ inline T ToSample(float v) {
 }
 
 template <typename T>
-void LoadPlane(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, float* plane) {
+void LoadPlane(const T* src, uint32_t width, uint32_t height, uint32_t srcStride, float* plane, uint32_t planeStride) {
     for (uint32_t y = 0; y < height; ++y) {
         const T* s = RowAt(src, srcStride, y);
-        float* o = RowAt(plane, width, y);
+        float* o = RowAt(plane, planeStride, y);
+        if (static_cast<const void*>(s) == static_cast<const void*>(o)) continue;
         for (uint32_t x = 0; x < width; ++x) o[x] = static_cast<float>(s[x]);
     }
 }
@@ -137,27 +141,35 @@ bool CPXImgMultiscaleT<T>::Decompose(const T* src, uint32_t width, uint32_t heig
         if (!planes[j]) return Fail(PX_ERR_BADARG);
     if (width < (1u << levels) || height < (1u << levels)) return Fail(PX_ERR_BADARG);
     error = 0;
+    // Float planes keep S_j in the residual plane, which holds S_levels at
+    // the end; 8-bit planes need a float plane of their own.
+    const bool ownPlane = !std::is_same_v<T, float>;
     px::ScalePlanes p;
-    if (!p.Allocate(width, height, 1u << (levels - 1), false)) return Fail(PX_ERR_OUTOFMEMORY);
-    px::LoadPlane(src, width, height, srcStride, p.smooth.Data());
+    if (!p.Allocate(width, height, 1u << (levels - 1), ownPlane, false)) return Fail(PX_ERR_OUTOFMEMORY);
+    float* smooth = ownPlane ? p.smooth.Data() : reinterpret_cast<float*>(planes[levels]);
+    const uint32_t smoothStride = ownPlane ? width : planeStride;
+    px::LoadPlane(src, width, height, srcStride, smooth, smoothStride);
 
     const float offset = offsetDetails ? static_cast<float>(sampleMax / 2) : 0.0f;
     for (uint32_t j = 0; j < levels; ++j) {
         T* plane = planes[j];
-        // The last scale also writes the residual S_levels, its next plane.
-        T* residual = j + 1 == levels ? planes[levels] : nullptr;
-        px::SmoothStep(p, width, height, 1u << j, [&](uint32_t y, const float* cur, const float* next) {
-            T* out = px::RowAt(plane, planeStride, y);
-            if (offsetDetails) {
-                for (uint32_t x = 0; x < width; ++x) out[x] = px::ToSample<T>(offset + (cur[x] - next[x]));
-            } else {
-                for (uint32_t x = 0; x < width; ++x) out[x] = px::ToSample<T>(cur[x] - next[x]);
-            }
-            if (residual) {
-                T* r = px::RowAt(residual, planeStride, y);
-                for (uint32_t x = 0; x < width; ++x) r[x] = px::ToSample<T>(next[x]);
-            }
-        });
+        // The last scale of an 8-bit transform also writes the residual
+        // S_levels, its next plane.
+        T* residual = ownPlane && j + 1 == levels ? planes[levels] : nullptr;
+        px::SmoothStep(p, smooth, smoothStride, width, height, 1u << j,
+                       [&](uint32_t y, const float* cur, const float* next) {
+                           T* out = px::RowAt(plane, planeStride, y);
+                           if (offsetDetails) {
+                               for (uint32_t x = 0; x < width; ++x)
+                                   out[x] = px::ToSample<T>(offset + (cur[x] - next[x]));
+                           } else {
+                               for (uint32_t x = 0; x < width; ++x) out[x] = px::ToSample<T>(cur[x] - next[x]);
+                           }
+                           if (residual) {
+                               T* r = px::RowAt(residual, planeStride, y);
+                               for (uint32_t x = 0; x < width; ++x) r[x] = px::ToSample<T>(next[x]);
+                           }
+                       });
     }
     return true;
 }
@@ -201,14 +213,15 @@ bool CPXImgMultiscaleT<T>::DenoisePlane(const T* src, uint32_t width, uint32_t h
         thresholds[j] =
             noise * 0.8002f * std::exp(-2.5f * decay * (std::sqrt(static_cast<float>(j + 1)) - 1.0f));
     px::ScalePlanes p;
-    if (!p.Allocate(width, height, 1u << (px::kDenoiseScales - 1), true)) return Fail(PX_ERR_OUTOFMEMORY);
-    px::LoadPlane(src, width, height, srcStride, p.smooth.Data());
+    if (!p.Allocate(width, height, 1u << (px::kDenoiseScales - 1), true, true)) return Fail(PX_ERR_OUTOFMEMORY);
+    px::LoadPlane(src, width, height, srcStride, p.smooth.Data(), width);
 
     float* sum = p.sum.Data();
     for (uint32_t j = 0; j < px::kDenoiseScales; ++j) {
         const float t = thresholds[j];
         const bool first = j == 0;
-        px::SmoothStep(p, width, height, 1u << j, [&](uint32_t y, const float* cur, const float* next) {
+        px::SmoothStep(p, p.smooth.Data(), width, width, height, 1u << j,
+                       [&](uint32_t y, const float* cur, const float* next) {
             float* s = px::RowAt(sum, width, y);
             for (uint32_t x = 0; x < width; ++x) {
                 const float w = cur[x] - next[x];
