@@ -32,5 +32,6 @@
 #include "px6/px6_colour.h"
 #include "px6/px6_resize.h"
 #include "px6/px6_geometry.h"
+#include "px6/px6_edge_aware.h"
 
 #endif
