@@ -368,6 +368,105 @@ PX6_API BOOL PX6_CALL px6_DetermineImageTranslation(const BYTE* image1, DWORD wi
 PX6_API BOOL PX6_CALL px6_FindDeskewAngleOneBit(const BYTE* src, DWORD width, DWORD height, DWORD stride,
                                                 double* angle, DWORD steps, DWORD maxAngle, DWORD sampleLimit,
                                                 DWORD flags);
+/* ---- Noise, windows, adaptive sharpening and denoising, local statistics.
+   The 8-bit/16-bit exports run 16-bit bodies with flags 0x200 and 8-bit
+   bodies over the bytes for every other sample type; none reports progress
+   on a direct call. */
+
+/* Kinds of px6_AddNoise. */
+#define PX6_NOISE_GAUSSIAN             0u /* sqrt(-2 variance ln u) cos(theta) + mean */
+#define PX6_NOISE_NEGATIVE_EXPONENTIAL 1u /* -2 sqrt(variance / 2) ln u */
+#define PX6_NOISE_RAYLEIGH             2u /* sqrt(-2 * 2.3299 variance ln u) */
+#define PX6_NOISE_UNIFORM              3u /* mean +- sqrt(3 variance), evenly */
+
+/* Adds random noise of `kind` to the selected channels in place, drawn from
+   the calling thread's generator: mono non-zero draws one value per pixel
+   for all its selected channels, 0 one value per selected sample. Sums are
+   truncated and limited to the sample range. Errors are recorded under
+   "px6_AddGaussianNoise". PX_ERR_BADARG for an unknown kind, NULL data,
+   channels outside 1 .. 8, a zero size or a negative variance. */
+PX6_API BOOL PX6_CALL px6_AddNoise(void* data, DWORD width, DWORD height, DWORD channels, DWORD stride, DWORD kind,
+                                   double variance, double mean, DWORD mono, DWORD flags);
+
+/* Kinds of px6_ApplyWindow. */
+#define PX6_WINDOW_HAMMING          0u
+#define PX6_WINDOW_HANN             1u
+#define PX6_WINDOW_EXACT_BLACKMAN   2u
+#define PX6_WINDOW_NUTTALL          3u
+#define PX6_WINDOW_BLACKMAN_NUTTALL 4u
+#define PX6_WINDOW_BLACKMAN_HARRIS  5u
+
+/* Multiplies every selected sample (bit c mod 32 of flags selects channel c;
+   any channel count from 1) in place by w(x) * w(y), the window of `kind`
+   along the row and the column, truncated; an axis of one sample has the
+   weight 1. PX_ERR_BADARG for an unknown kind, NULL data or a zero size or
+   channel count. */
+PX6_API BOOL PX6_CALL px6_ApplyWindow(void* data, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                      DWORD kind, DWORD flags);
+
+/* Modes of px6_AdaptiveUnsharpMask: the neighbours compared. */
+#define PX6_ADAPTIVE_TWO_DIRECTIONS   0u /* left, right */
+#define PX6_ADAPTIVE_FOUR_DIRECTIONS  1u /* and top, bottom */
+#define PX6_ADAPTIVE_EIGHT_DIRECTIONS 2u /* and the diagonals at half weight */
+#define PX6_ADAPTIVE_SKIP_CHANNEL3    0x4u
+
+/* Sharpens by the local Laplacian: e = the sum of the differences between a
+   sample and its neighbours in the mode's directions; where |e| > threshold
+   the sample becomes src + trunc(e * amount), limited to the sample range,
+   else src. Flags 0x4 leave channel 3 out of the final step. PX_ERR_BADARG
+   for NULL pointers, a zero size or channel count, an unknown mode, or
+   mode 0 with src equal to dst (it uses dst as scratch). */
+PX6_API BOOL PX6_CALL px6_AdaptiveUnsharpMask(const void* src, DWORD width, DWORD height, DWORD channels,
+                                              DWORD srcStride, void* dst, DWORD dstStride, DWORD threshold,
+                                              double amount, DWORD mode, DWORD flags);
+
+/* Double-window modified trimmed mean: each selected sample becomes the mean
+   of the samples of its 5 x 5 window within a * b of the median of its
+   3 x 3 window. The two outer rows and columns are not written (nor is
+   anything for images under 5 rows). PX_ERR_BADARG for NULL pointers,
+   channels outside 1 .. 8, a zero size or a negative a * b. */
+PX6_API BOOL PX6_CALL px6_AdaptiveDWMTMFilter(const void* src, DWORD width, DWORD height, DWORD channels,
+                                              DWORD srcStride, void* dst, DWORD dstStride, double a, double b,
+                                              DWORD flags);
+
+/* The a trous wavelet transform of a one-channel image: planes[0 .. levels
+   - 1] receive the detail planes of scales 0 .. levels - 1 and
+   planes[levels] the residual. 8-bit samples (details stored as 127 +
+   detail, limited), or float with flags 0x600 (every other sample type runs
+   the 8-bit body). PX_ERR_BADARG for NULL pointers (any of the levels + 1
+   planes included), levels outside 1 .. 7 or an image smaller than 2^levels
+   on either side. */
+PX6_API BOOL PX6_CALL px6_MultiscaleDecompose(const void* src, DWORD width, DWORD height, DWORD srcStride,
+                                              DWORD levels, void** planes, DWORD planeStride, DWORD flags);
+
+/* dst = the sum of the count planes (less 127 (count - 1) for 8-bit planes,
+   limited). PX_ERR_BADARG for NULL pointers (any plane included) or count
+   0. Sample types as px6_MultiscaleDecompose. */
+PX6_API BOOL PX6_CALL px6_MultiscaleRecompose(void* const* planes, DWORD width, DWORD height, DWORD planeStride,
+                                              DWORD count, void* dst, DWORD dstStride, DWORD flags);
+
+/* Soft-threshold denoise over seven scales of the a trous transform, the
+   threshold of scale j being noise 0.8002 exp(-2.5 decay (sqrt(j + 1) - 1)).
+   Channels 0 or 1: one plane; 2 to 5: each selected channel, the others
+   copied. PX_ERR_BADARG for NULL pointers, more than 5 channels or a side
+   under 128. Sample types as px6_MultiscaleDecompose. */
+PX6_API BOOL PX6_CALL px6_MultiscaleDenoise(const void* src, DWORD width, DWORD height, DWORD channels,
+                                            DWORD srcStride, void* dst, DWORD dstStride, double noise, double decay,
+                                            DWORD flags);
+
+#define PX6_LOCAL_STATISTICS_DARK 0x100u /* the mean test is mL <= meanFactor * global mean */
+
+/* Multiplies by gain (limited to the sample range) each selected sample whose
+   k x k neighbourhood has mean mL >= meanFactor * globalMeans[c] (<= with
+   0x100) and deviation within lowDeviationFactor .. highDeviationFactor
+   times globalDeviations[c]; other selected samples are copied. An even k is
+   taken as k + 1. PX_ERR_BADARG for NULL pointers, channels outside 1 .. 8
+   or a zero size. */
+PX6_API BOOL PX6_CALL px6_LocalHistogramEnhancement(const void* src, DWORD width, DWORD height, DWORD channels,
+                                                    DWORD srcStride, void* dst, DWORD dstStride, DWORD k,
+                                                    const double* globalMeans, const double* globalDeviations,
+                                                    double meanFactor, double lowDeviationFactor,
+                                                    double highDeviationFactor, double gain, DWORD flags);
 
 PX6_END_DECLS
 
