@@ -10,6 +10,9 @@
 //     refused with 5 instead of being followed.
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include <cstdint>
 #include <cstring>
 
@@ -123,5 +126,27 @@ T* FindLineHandleAs(const void* handle, uint32_t kind) {
 }
 // Unlists and deletes a handle of that kind; false when it was not listed.
 bool DestroyLineHandle(const void* handle, uint32_t kind);
+
+// Lists a new handle and hands it out: the handle, or NULL with
+// PX_ERR_OUTOFMEMORY (the state freed) when it cannot be listed.
+template <typename H>
+H* HandOutLineHandle(std::unique_ptr<H> state, OperationStatus& st) {
+    if (!RegisterLineHandle(state.get())) {
+        st.error = PX_ERR_OUTOFMEMORY;
+        return nullptr;
+    }
+    return state.release();
+}
+// The same for a reader, which also gives the caller the image's size.
+template <typename H, typename Size>
+H* HandOutLineReader(std::unique_ptr<H> state, Size* width, Size* height, OperationStatus& st) {
+    const uint32_t w = state->width, h = state->height;
+    H* handle = HandOutLineHandle(std::move(state), st);
+    if (handle) {
+        *width = w;
+        *height = h;
+    }
+    return handle;
+}
 
 }  // namespace px

@@ -81,10 +81,7 @@ BmpLineReader* InitReadBmpLines(CPXIO& source, uint32_t* width, uint32_t* height
     } catch (const std::bad_alloc&) {
         return FailInit(st, PX_ERR_OUTOFMEMORY);
     }
-    if (!RegisterLineHandle(r.get())) return FailInit(st, PX_ERR_OUTOFMEMORY);
-    *width = r->width;
-    *height = r->height;
-    return r.release();
+    return HandOutLineReader(std::move(r), width, height, st);
 }
 
 BOOL ReadNextBmpLine(const void* handle, uint8_t* row, uint32_t* linesLeft, OperationStatus& st) {

@@ -305,11 +305,7 @@ BmpLineWriter* InitWriteBmpLines(CPXIO& dest, uint32_t width, uint32_t height, u
     std::unique_ptr<BmpLineWriter> w = StartFile(dest, width, height, bitsPerPixel, rowBytes, paletteCount, palette,
                                                  resolution, flags & ~kBmpWriteRoundRowBytes, st);
     if (!w) return nullptr;
-    if (!RegisterLineHandle(w.get())) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
-    return w.release();
+    return HandOutLineHandle(std::move(w), st);
 }
 
 BOOL WriteNextBmpLine(const void* handle, const uint8_t* row, OperationStatus& st) {

@@ -43,10 +43,7 @@ GifRenderState* InitGifRender(CPXIO& source, uint32_t* width, uint32_t* height, 
     }
     s->width = w;
     s->height = h;
-    if (!RegisterLineHandle(s.get())) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
-    *width = w;
-    *height = h;
-    return s.release();
+    return HandOutLineReader(std::move(s), width, height, st);
 }
 
 BOOL RenderNextGifFrame(const void* handle, uint8_t* rgba, uint32_t* delay, uint32_t flags, OperationStatus& st) {

@@ -138,8 +138,7 @@ GifAnimationWriter* InitWriteMultiframeGif(CPXIO& dest, uint32_t width, uint32_t
         head.push_back(0);
     }
     if (!Put(dest, head)) return SetError(st, PX_ERR_WRITE), nullptr;
-    if (!RegisterLineHandle(handle.get())) return SetError(st, PX_ERR_OUTOFMEMORY), nullptr;
-    return handle.release();
+    return HandOutLineHandle(std::move(handle), st);
 }
 
 BOOL AddGifFrame(const void* handle, const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowBytes,

@@ -306,10 +306,7 @@ PXPcxLineReader* InitReadPcxLines(CPXIO& source, uint32_t* width, uint32_t* heig
                                   OperationStatus& st) {
     std::unique_ptr<PXPcxLineReader> r(StartReader(source, palette ? 8 : 24, palette, st));
     if (!r) return nullptr;
-    if (!RegisterLineHandle(r.get())) return FailInit(st, PX_ERR_OUTOFMEMORY);
-    *width = r->width;
-    *height = r->height;
-    return r.release();
+    return HandOutLineReader(std::move(r), width, height, st);
 }
 
 BOOL ReadNextPcxLine(const void* handle, uint8_t* row, uint32_t* lineIndex, OperationStatus& st) {

@@ -166,11 +166,7 @@ PXPcxLineWriter* InitWritePcxLines(CPXIO& dest, uint32_t width, uint32_t height,
                                    const RGBQUAD* palette, uint32_t flags, OperationStatus& st) {
     std::unique_ptr<PXPcxLineWriter> w(StartWriter(dest, width, height, bitsPerPixel, palette, nullptr, flags, st));
     if (!w) return nullptr;
-    if (!RegisterLineHandle(w.get())) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
-    return w.release();
+    return HandOutLineHandle(std::move(w), st);
 }
 
 BOOL WriteNextPcxLine(const void* handle, const uint8_t* row, OperationStatus& st) {

@@ -207,10 +207,7 @@ QorLineReader* InitReadQorLines(CPXIO& source, uint32_t* width, uint32_t* height
     if (!width || !height) return FailNull(st, PX_ERR_BADARG);
     std::unique_ptr<QorLineReader> h = OpenQorReader(source, password, outputBytes, palette, false, st);
     if (!h) return nullptr;
-    if (!RegisterLineHandle(h.get())) return FailNull(st, PX_ERR_OUTOFMEMORY);
-    *width = h->width;
-    *height = h->height;
-    return h.release();
+    return HandOutLineReader(std::move(h), width, height, st);
 }
 
 BOOL ReadNextQorLine(const void* handle, uint8_t* row, uint32_t* rowIndex, OperationStatus& st) {
@@ -298,8 +295,7 @@ QorLineWriter* InitWriteQorLines(CPXIO& dest, uint32_t width, uint32_t height, u
                                  const QorWriteOptions& options, OperationStatus& st) {
     std::unique_ptr<QorLineWriter> h = OpenQorWriter(dest, width, height, bytesPerPixel, options, st);
     if (!h) return nullptr;
-    if (!RegisterLineHandle(h.get())) return FailNull(st, PX_ERR_OUTOFMEMORY);
-    return h.release();
+    return HandOutLineHandle(std::move(h), st);
 }
 
 BOOL WriteNextQorLine(const void* handle, const uint8_t* row, OperationStatus& st) {

@@ -157,11 +157,7 @@ PXTgaLineWriter* InitWriteTgaLines(CPXIO& dest, uint32_t width, uint32_t height,
                                    const RGBQUAD* palette, uint32_t flags, OperationStatus& st) {
     std::unique_ptr<PXTgaLineWriter> w(StartWriter(dest, width, height, bitsPerPixel, palette, flags, st));
     if (!w) return nullptr;
-    if (!RegisterLineHandle(w.get())) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
-    return w.release();
+    return HandOutLineHandle(std::move(w), st);
 }
 
 BOOL WriteNextTgaLine(const void* handle, const uint8_t* row, OperationStatus& st) {

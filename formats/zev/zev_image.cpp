@@ -241,10 +241,7 @@ ZevLineReader* InitReadZevLines(CPXIO& source, uint32_t* width, uint32_t* height
     uint32_t w = 0, h = 0;
     std::unique_ptr<ZevLineReader> r = OpenZevReader(source, key, &w, &h, palette, bitsPerPixel, st);
     if (!r) return nullptr;
-    if (!RegisterLineHandle(r.get())) return FailNull(st, PX_ERR_OUTOFMEMORY);
-    *width = w;
-    *height = h;
-    return r.release();
+    return HandOutLineReader(std::move(r), width, height, st);
 }
 
 BOOL ReadNextZevLine(const void* handle, uint8_t* row, OperationStatus& st) {
@@ -365,8 +362,7 @@ ZevLineWriter* InitWriteZevLines(CPXIO& dest, uint32_t width, uint32_t height, c
     std::unique_ptr<ZevLineWriter> w =
         OpenZevWriter(dest, key, cipherMode, width, height, bitsPerPixel / 8, palette, flags, st);
     if (!w) return nullptr;
-    if (!RegisterLineHandle(w.get())) return FailNull(st, PX_ERR_OUTOFMEMORY);
-    return w.release();
+    return HandOutLineHandle(std::move(w), st);
 }
 
 BOOL WriteNextZevLine(const void* handle, const uint8_t* row, OperationStatus& st) {

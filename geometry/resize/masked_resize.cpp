@@ -9,7 +9,7 @@
 #include "core/palette_table.h"
 #include "core/row_loop.h"
 #include "core/thread_state.h"
-#include "geometry/resize/bilinear_resize.h"
+#include "geometry/resize/bilinear_rows.h"
 #include "px6.h"
 
 namespace px {
@@ -61,24 +61,14 @@ bool ResizePaletteMasked(uint32_t dstWidth, uint32_t dstHeight, uint32_t srcWidt
     }
     auto match = std::make_unique<CPXImgColorMatch>();
     match->SetPalette(pal->entries, colourCount);
-    PXArray<double> fx;
-    PXArray<uint32_t> ix;
-    BuildBilinearMaps(dstWidth, srcWidth, &fx, &ix);
-    if (!fx.Data() || !ix.Data()) return SetError(st, PX_ERR_OUTOFMEMORY);
     const MaskedPair pair{pal.get(), match.get(), maskIndex & 0xFF};
-    const double sy = BilinearScale(srcHeight, dstHeight);
-    return ForEachRow(dstHeight, st, [&](uint32_t y) {
-        const double p = y * sy;
-        const auto iy = static_cast<uint32_t>(p);
-        const double fy = p - iy;
-        const uint8_t* r0 = RowAt(src, srcStride, std::min(iy, srcHeight - 1));
-        const uint8_t* r1 = RowAt(src, srcStride, std::min(iy + 1, srcHeight - 1));
-        uint8_t* d = RowAt(dst, dstStride, y);
+    return ForEachBilinearRow(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, st,
+                              [&](const BilinearRowPair& rows, const BilinearColumns& columns) {
         for (uint32_t x = 0; x < dstWidth; ++x) {
-            const uint32_t x0 = ix[x], x1 = std::min(x0 + 1, srcWidth - 1);
-            const uint32_t top = pair(r0[x0], r0[x1], fx[x]);
-            const uint32_t bottom = pair(r1[x0], r1[x1], fx[x]);
-            d[x] = static_cast<uint8_t>(pair(top, bottom, fy));
+            const uint32_t x0 = columns.ix[x], x1 = columns.X1(x0);
+            const uint32_t top = pair(rows.r0[x0], rows.r0[x1], columns.fx[x]);
+            const uint32_t bottom = pair(rows.r1[x0], rows.r1[x1], columns.fx[x]);
+            rows.dst[x] = static_cast<uint8_t>(pair(top, bottom, rows.fy));
         }
     });
 }
@@ -91,22 +81,15 @@ bool ResizeImageMasked(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeight
         return SetError(st, PX_ERR_BADARG);
     if (srcStride < static_cast<uint64_t>(channels) * srcWidth || dstStride < static_cast<uint64_t>(channels) * dstWidth)
         return SetError(st, PX_ERR_BADARG);
-    PXArray<double> fx;
-    PXArray<uint32_t> ix;
-    BuildBilinearMaps(dstWidth, srcWidth, &fx, &ix);
-    if (!fx.Data() || !ix.Data()) return SetError(st, PX_ERR_OUTOFMEMORY);
     const bool colourOnly = flags & 2;
-    const double sy = BilinearScale(srcHeight, dstHeight);
-    return ForEachRow(dstHeight, st, [&](uint32_t y) {
-        const double p = y * sy;
-        const auto iy = static_cast<uint32_t>(p);
-        const double fy = p - iy;
-        const uint8_t* r0 = RowAt(src, srcStride, std::min(iy, srcHeight - 1));
-        const uint8_t* r1 = RowAt(src, srcStride, std::min(iy + 1, srcHeight - 1));
-        uint8_t* d = RowAt(dst, dstStride, y);
+    return ForEachBilinearRow(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, st,
+                              [&](const BilinearRowPair& rows, const BilinearColumns& columns) {
+        const uint8_t *r0 = rows.r0, *r1 = rows.r1;
+        const double fy = rows.fy;
+        uint8_t* d = rows.dst;
         for (uint32_t x = 0; x < dstWidth; ++x, d += channels) {
-            const uint32_t x0 = ix[x], x1 = std::min(x0 + 1, srcWidth - 1);
-            const double f = fx[x];
+            const uint32_t x0 = columns.ix[x], x1 = columns.X1(x0);
+            const double f = columns.fx[x];
             const uint8_t* p00 = r0 + static_cast<size_t>(x0) * channels;
             const uint8_t* p10 = r0 + static_cast<size_t>(x1) * channels;
             const uint8_t* p01 = r1 + static_cast<size_t>(x0) * channels;

@@ -6,7 +6,7 @@
 #include "core/checked_size.h"
 #include "core/row_loop.h"
 #include "core/thread_state.h"
-#include "geometry/resize/bilinear_resize.h"
+#include "geometry/resize/bilinear_rows.h"
 #include "geometry/resize/box_rows.h"
 #include "px6.h"
 
@@ -198,25 +198,16 @@ bool BilinearResize1BitTo8Gray(const uint8_t* src, uint32_t srcWidth, uint32_t s
     if (!src || !dst || !srcWidth || !srcHeight || !dstWidth || !dstHeight || src == dst)
         return SetError(st, PX_ERR_BADARG);
     if (srcStride < PackedRowBytes(srcWidth) || dstStride < dstWidth) return SetError(st, PX_ERR_BADARG);
-    PXArray<double> fx;
-    PXArray<uint32_t> ix;
-    BuildBilinearMaps(dstWidth, srcWidth, &fx, &ix);
-    if (!fx.Data() || !ix.Data()) return SetError(st, PX_ERR_OUTOFMEMORY);
     const double clear = (flags & 1) ? 0.0 : 255.0, set = 255.0 - clear;
-    const double sy = BilinearScale(srcHeight, dstHeight);
-    return ForEachRow(dstHeight, st, [&](uint32_t y) {
-        const double p = y * sy;
-        const auto iy = static_cast<uint32_t>(p);
-        const double fy = p - iy;
-        const uint8_t* r0 = RowAt(src, srcStride, std::min(iy, srcHeight - 1));
-        const uint8_t* r1 = RowAt(src, srcStride, std::min(iy + 1, srcHeight - 1));
-        uint8_t* d = RowAt(dst, dstStride, y);
+    return ForEachBilinearRow(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, st,
+                              [&](const BilinearRowPair& rows, const BilinearColumns& columns) {
+        const double fy = rows.fy;
         for (uint32_t x = 0; x < dstWidth; ++x) {
-            const uint32_t x0 = ix[x], x1 = std::min(x0 + 1, srcWidth - 1);
-            const double f = fx[x];
-            const double a = BitAt(r0, x0) ? set : clear, b = BitAt(r0, x1) ? set : clear;
-            const double c = BitAt(r1, x0) ? set : clear, e = BitAt(r1, x1) ? set : clear;
-            d[x] = static_cast<uint8_t>((1 - f) * (1 - fy) * a + f * (1 - fy) * b + (1 - f) * fy * c + f * fy * e);
+            const uint32_t x0 = columns.ix[x], x1 = columns.X1(x0);
+            const double f = columns.fx[x];
+            const double a = BitAt(rows.r0, x0) ? set : clear, b = BitAt(rows.r0, x1) ? set : clear;
+            const double c = BitAt(rows.r1, x0) ? set : clear, e = BitAt(rows.r1, x1) ? set : clear;
+            rows.dst[x] = static_cast<uint8_t>((1 - f) * (1 - fy) * a + f * (1 - fy) * b + (1 - f) * fy * c + f * fy * e);
         }
     });
 }

@@ -8,7 +8,7 @@
 #include "core/palette_table.h"
 #include "core/row_loop.h"
 #include "core/thread_state.h"
-#include "geometry/resize/bilinear_resize.h"
+#include "geometry/resize/bilinear_rows.h"
 #include "geometry/resize/box_rows.h"
 #include "px6.h"
 
@@ -73,21 +73,14 @@ template <typename Out>
 bool BilinearPalette(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t srcStride, uint8_t* dst,
                      uint32_t dstWidth, uint32_t dstHeight, uint32_t dstStride, const PaletteTable& pal,
                      const Out& out, OperationStatus& st) {
-    PXArray<double> fx;
-    PXArray<uint32_t> ix;
-    BuildBilinearMaps(dstWidth, srcWidth, &fx, &ix);
-    if (!fx.Data() || !ix.Data()) return SetError(st, PX_ERR_OUTOFMEMORY);
-    const double sy = BilinearScale(srcHeight, dstHeight);
-    return ForEachRow(dstHeight, st, [&](uint32_t y) {
-        const double p = y * sy;
-        const auto iy = static_cast<uint32_t>(p);
-        const double fy = p - iy;
-        const uint8_t* r0 = RowAt(src, srcStride, std::min(iy, srcHeight - 1));
-        const uint8_t* r1 = RowAt(src, srcStride, std::min(iy + 1, srcHeight - 1));
-        uint8_t* d = RowAt(dst, dstStride, y);
+    return ForEachBilinearRow(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, st,
+                              [&](const BilinearRowPair& rows, const BilinearColumns& columns) {
+        const uint8_t *r0 = rows.r0, *r1 = rows.r1;
+        const double fy = rows.fy;
+        uint8_t* d = rows.dst;
         for (uint32_t x = 0; x < dstWidth; ++x) {
-            const uint32_t x0 = ix[x], x1 = std::min(x0 + 1, srcWidth - 1);
-            const double f = fx[x];
+            const uint32_t x0 = columns.ix[x], x1 = columns.X1(x0);
+            const double f = columns.fx[x];
             const double w00 = (1 - f) * (1 - fy), w10 = f * (1 - fy), w01 = (1 - f) * fy, w11 = f * fy;
             const RGBQUAD &a = pal.entries[r0[x0]], &b = pal.entries[r0[x1]];
             const RGBQUAD &c = pal.entries[r1[x0]], &e = pal.entries[r1[x1]];
