@@ -53,10 +53,6 @@ bool SameIgnoringCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-// PENDING-MERGE: the Photo CD and metafile readers.
-HGLOBAL ReadPhotoCd(HPXIO, DWORD*, DWORD*, DWORD, DWORD) { return nullptr; }
-HGLOBAL ReadMetafileAt(const char*, DWORD*, DWORD*, DWORD, DWORD, DWORD, DWORD) { return nullptr; }
-
 // The code the last export called recorded.
 uint32_t LastCode() { return static_cast<uint32_t>(px6_GetLastError()); }
 
@@ -209,7 +205,7 @@ struct Reader {
     uint32_t Metafile(DWORD flags) {
         DWORD w = 0, h = 0;
         if (!IsFileSource(source)) return PX_ERR_BADARG;
-        HGLOBAL b = ReadMetafileAt(source->GetName(), &w, &h, ts.metafileInfo[1], ts.metafileInfo[2],
+        HGLOBAL b = px6_ReadMetafile(source->GetName(), &w, &h, ts.metafileInfo[1], ts.metafileInfo[2],
                                      ts.metafileInfo[0], flags);
         return Done(b, w, h, 24);
     }
@@ -255,7 +251,7 @@ struct Reader {
             case GenericFormat::kPpm: return Done(px6_ReadPNM(source, &w, &h, 24, 0), w, h, 24);
 #endif
             case GenericFormat::kQor: return Done(px6_ReadQOR(source, &w, &h, nullptr, 3, nullptr, 0), w, h, 24);
-            case GenericFormat::kPhotoCd: return Done(ReadPhotoCd(source, &w, &h, 3, 0), w, h, 24);
+            case GenericFormat::kPhotoCd: return Done(px6_ReadPCD(source, &w, &h, 3, 0), w, h, 24);
             case GenericFormat::kWmf:
             case GenericFormat::kEmf: return Metafile(1);
             default: return PX_ERR_CANTOPEN;
@@ -417,7 +413,7 @@ struct Reader {
             case GenericFormat::kPpm: return Done(px6_ReadPNM(source, &w, &h, 24, dib), w, h, 24);
 #endif
             case GenericFormat::kQor: return Done(px6_ReadQOR(source, &w, &h, "", 3, nullptr, dib), w, h, 24);
-            case GenericFormat::kPhotoCd: return Done(ReadPhotoCd(source, &w, &h, 3, dib), w, h, 24);
+            case GenericFormat::kPhotoCd: return Done(px6_ReadPCD(source, &w, &h, 3, dib), w, h, 24);
             case GenericFormat::kWmf:
             case GenericFormat::kEmf: return Metafile(3);
             default: return PX_ERR_CANTOPEN;

@@ -337,3 +337,45 @@ TEST(ReadImage, BitmapHandleAndMetafileDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadImage, MetafilesAndPhotoCdReachTheirReaders) {
+    // A WMF file: 24-bit rows of the metafile reader at the thread's default
+    // size and background, which px6_SetDefaultMetafileInfo sets.
+    const std::string wmf = std::string(PX6_TEST_DATA_DIR) + "/metafile/shapes.wmf";
+    DWORD w = 0, h = 0;
+    px6_SetDefaultMetafileInfo(0x00FFFFFF, 40, 30);
+    const Bytes own = TakeBlock(px6_ReadMetafile(wmf.c_str(), &w, &h, 40, 30, 0x00FFFFFF, PX6_METAFILE_SIZE));
+    ASSERT_FALSE(own.empty()) << px6_GetLastError();
+    const Read rgb = ReadImageFile(wmf, 0);
+    EXPECT_EQ(rgb.error, 0u);
+    EXPECT_EQ(rgb.width, w);
+    EXPECT_EQ(rgb.height, h);
+    EXPECT_EQ(rgb.pixels, own);
+    const Read dib = ReadImageFile(wmf, 2);
+    EXPECT_EQ(dib.error, 0u);
+    EXPECT_EQ(dib.width, w);
+    const Read rgba = ReadImageFile(wmf, 1);
+    ASSERT_EQ(rgba.pixels.size(), own.size() / 3 * 4);
+    for (size_t i = 0; i < own.size() / 3; ++i) {
+        EXPECT_EQ(rgba.pixels[4 * i + 1], own[3 * i + 1]) << i;
+        EXPECT_EQ(rgba.pixels[4 * i + 3], 255) << i;
+    }
+    px6_SetDefaultMetafileInfo(0, 100, 100);
+
+    // A Photo CD pack (the head of one, from the fuzz corpus, whose first two
+    // bytes steer the harness) goes to the Photo CD reader at resolution 3,
+    // with its code.
+    Bytes pack = bmptest::ReadFileBytes(std::string(PX6_TEST_DATA_DIR) + "/../../fuzz/corpus/pcd/pack_head.bin");
+    ASSERT_GT(pack.size(), 2050u);
+    pack.erase(pack.begin(), pack.begin() + 2);
+    pxtest::MemorySource src(pack);
+    const Bytes ownPcd = TakeBlock(px6_ReadPCD(src.io, &w, &h, 3, 0));
+    const DWORD ownCode = px6_GetLastError();
+    const Read pcd = ReadImage(src.io, 0);
+    EXPECT_EQ(pcd.error, ownCode);
+    EXPECT_EQ(pcd.pixels, ownPcd);
+}
+
+}  // namespace
