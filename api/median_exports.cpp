@@ -6,7 +6,7 @@
 // at 1, CPXDespeckle raises it for its own run.
 #include "api/export_path.h"
 #include "core/sample_type.h"
-#include "filters/despeckle.h"
+#include "filters/crimmins_hull.h"
 #include "filters/img_filter.h"
 #include "filters/median/median_double.h"
 #include "px6.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "filters/despeckle.h"
+#include "filters/crimmins_hull.h"
 #include "px6.h"
 #include "support/test_support.h"
 

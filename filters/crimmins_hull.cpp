@@ -1,5 +1,5 @@
 // CPXDespeckle: complementary hulling.
-#include "filters/despeckle.h"
+#include "filters/crimmins_hull.h"
 
 #include <cstring>
 
