@@ -11,7 +11,8 @@ static void PX6_CALL OnError(DWORD code, const char* functionName, UINT_PTR user
 }
 
 /* The end of the road of one request: write an image as a PNG file with a
-   text chunk, then read it back from the file as 24-bit RGB. */
+   text chunk, then read it back from the file as 24-bit RGB with the
+   generic reader, which finds the format from the data. */
 static void WriteAndReadPng(const char* path) {
     const DWORD w = 64, h = 48;
     unsigned char* rgb = (unsigned char*)malloc(w * h * 3);
@@ -38,7 +39,7 @@ static void WriteAndReadPng(const char* path) {
     free(rgb);
 
     src = px6_OpenFileSource(path);
-    block = px6_ReadPNG(src, &rw, &rh, 24, NULL, 0);
+    block = px6_ReadImage(src, &rw, &rh, PX6_READIMAGE_RGB, 0);
     if (block && px6_GetLastError() == PX_ERR_OK) {
         const unsigned char* p = (const unsigned char*)block;
         printf("PNG read back: %u x %u, last pixel %u %u %u\n", (unsigned)rw, (unsigned)rh,
@@ -51,7 +52,20 @@ static void WriteAndReadPng(const char* path) {
     remove(path);
 }
 
-int main(void) {
+/* Any image file the library reads, as 32-bit RGBA. */
+static void ReadAnyFile(const char* path) {
+    DWORD w = 0, h = 0;
+    HPXIO src = px6_OpenFileSource(path);
+    HGLOBAL block = px6_ReadImage(src, &w, &h, PX6_READIMAGE_RGBA, 0);
+    if (block)
+        printf("%s: %u x %u pixels read as RGBA\n", path, (unsigned)w, (unsigned)h);
+    else
+        printf("%s: not read, error %u\n", path, (unsigned)px6_GetLastError());
+    if (block) GlobalFree(block);
+    if (src) px6_CloseSource(src);
+}
+
+int main(int argc, char** argv) {
     char version[20];
     HGLOBAL list = NULL;
     DWORD size = 0;
@@ -136,6 +150,8 @@ int main(void) {
     }
 
     WriteAndReadPng("px6_example.png");
+    /* Files named on the command line, whatever their format. */
+    for (int i = 1; i < argc; ++i) ReadAnyFile(argv[i]);
 
     /* Record an error the way an export does, then read the thread's list. */
     px6_SetLastError(PX_ERR_BADARG, "example");

@@ -122,6 +122,17 @@ public:
     bool MakeBilateralWeights(uint32_t h, double s, int32_t kind, PXArray<double>& range, PXArray<double>& spatial,
                               bool separable);
 
+    // Medians (filters/median/). The majority of each k x k window of a
+    // packed 1-bit image, most significant bit first (8-bit object only).
+    bool MedianFilter1Bit(const BYTE* src, uint32_t width, uint32_t height, uint32_t srcStride, BYTE* dst,
+                          uint32_t dstStride, uint32_t k, uint32_t flags);
+    // The k x k window median of the selected channels (8-bit and 16-bit
+    // objects); with a threshold, a blend toward the median by amount where
+    // a sample differs from it by more than the threshold.
+    bool DustAndScratches(const T* src, uint32_t width, uint32_t height, T* dst, uint32_t channels,
+                          uint32_t srcStride, uint32_t dstStride, uint32_t k, uint32_t threshold, double amount,
+                          uint32_t flags);
+
     T sampleMax;
     T sampleMin;  // numeric_limits<T>::min(): the smallest positive normal value for float and double
     uint32_t error;

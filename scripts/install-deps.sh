@@ -35,6 +35,8 @@ apt-get install -y --no-install-recommends \
   libexiv2-dev exiv2 libimagequant-dev \
   python3-numpy python3-scipy python3-opencv python3-skimage libopencv-dev libopencv-contrib-dev python3-pil \
   libvips-dev python3-pycryptodome
+apt-get install -y --no-install-recommends libwmf-bin  # wmf2gd renders the WMF test files
+apt-get install -y --no-install-recommends libfftw3-dev
 apt-get install -y --no-install-recommends \
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev \
   nasm dpkg-dev wine wine32:i386 wine64

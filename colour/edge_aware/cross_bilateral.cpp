@@ -58,38 +58,39 @@ struct Grid {
 // The cell index of a position: trunc(v + 0.5) + 2.
 inline uint32_t SplatCell(double v) { return static_cast<uint32_t>(static_cast<int64_t>(v + 0.5) + 2); }
 
-// One [1 2 1] / 4 pass along the axis of step `o` over the interior cells,
-// reading the previous grid and writing the current one.
-void BlurPass(const Grid& prev, Grid& cur, size_t o) {
-    const double* pv = prev.value.Data();
-    const double* pw = prev.weight.Data();
-    double* cv = cur.value.Data();
-    double* cw = cur.weight.Data();
-    for (uint32_t y = 1; y + 1 < cur.h; ++y)
-        for (uint32_t x = 1; x + 1 < cur.w; ++x) {
-            const size_t base = cur.Index(x, y, 0);
-            for (uint32_t z = 1; z + 1 < cur.d; ++z) {
-                const size_t p = base + z;
-                cv[p] = (pv[p - o] + 2.0 * pv[p] + pv[p + o]) / 4.0;
-                cw[p] = (pw[p - o] + 2.0 * pw[p] + pw[p + o]) / 4.0;
-            }
+// Runs cell(p) over the interior cells (indices 1 to the last but one on
+// every axis) of a grid, z fastest; the outer layer is never written.
+template <typename Cell>
+void ForEachInteriorCell(const Grid& g, Cell&& cell) {
+    for (uint32_t y = 1; y + 1 < g.h; ++y)
+        for (uint32_t x = 1; x + 1 < g.w; ++x) {
+            const size_t base = g.Index(x, y, 0);
+            for (uint32_t z = 1; z + 1 < g.d; ++z) cell(base + z);
         }
 }
 
 inline double Ratio(double v, double w) { return w == 0.0 ? 0.0 : v / w; }
 
-// The x and y passes of the upper envelope: a cell takes from a neighbour
-// only where that neighbour's ratio is above its own.
-void UpperPass(const Grid& prev, Grid& cur, size_t o) {
+// The blur passes: each writes the current grid from the previous one.
+// Plain: [1 2 1] / 4 along the axis of step o. Upper envelope, x and y: a
+// cell takes from a neighbour only where that neighbour's value / weight
+// is above its own. Upper envelope, z: only from the next brighter cell.
+enum class PassKind { kPlain, kUpper, kUpperZ };
+
+void BlurPass(const Grid& prev, Grid& cur, size_t o, PassKind kind) {
     const double* pv = prev.value.Data();
     const double* pw = prev.weight.Data();
     double* cv = cur.value.Data();
     double* cw = cur.weight.Data();
-    for (uint32_t y = 1; y + 1 < cur.h; ++y)
-        for (uint32_t x = 1; x + 1 < cur.w; ++x) {
-            const size_t base = cur.Index(x, y, 0);
-            for (uint32_t z = 1; z + 1 < cur.d; ++z) {
-                const size_t p = base + z;
+    switch (kind) {
+        case PassKind::kPlain:
+            ForEachInteriorCell(cur, [&](size_t p) {
+                cv[p] = (pv[p - o] + 2.0 * pv[p] + pv[p + o]) / 4.0;
+                cw[p] = (pw[p - o] + 2.0 * pw[p] + pw[p + o]) / 4.0;
+            });
+            return;
+        case PassKind::kUpper:
+            ForEachInteriorCell(cur, [&](size_t p) {
                 const double rPrev = Ratio(pv[p - o], pw[p - o]);
                 const double rCur = Ratio(pv[p], pw[p]);
                 const double rNext = Ratio(pv[p + o], pw[p + o]);
@@ -106,25 +107,15 @@ void UpperPass(const Grid& prev, Grid& cur, size_t o) {
                     cv[p] = pv[p] / 2.0;
                     cw[p] = pw[p] / 2.0;
                 }
-            }
-        }
-}
-
-// The z passes of the upper envelope: only from the next brighter cell.
-void UpperPassZ(const Grid& prev, Grid& cur) {
-    const double* pv = prev.value.Data();
-    const double* pw = prev.weight.Data();
-    double* cv = cur.value.Data();
-    double* cw = cur.weight.Data();
-    for (uint32_t y = 1; y + 1 < cur.h; ++y)
-        for (uint32_t x = 1; x + 1 < cur.w; ++x) {
-            const size_t base = cur.Index(x, y, 0);
-            for (uint32_t z = 1; z + 1 < cur.d; ++z) {
-                const size_t p = base + z;
+            });
+            return;
+        case PassKind::kUpperZ:
+            ForEachInteriorCell(cur, [&](size_t p) {
                 cv[p] = (2.0 * pv[p] + pv[p + 1]) / 4.0;
                 cw[p] = (2.0 * pw[p] + pw[p + 1]) / 4.0;
-            }
-        }
+            });
+            return;
+    }
 }
 
 inline uint32_t Floor0(double v, uint32_t last) {
@@ -175,17 +166,7 @@ void InterpolateGridTrilinear(const Grid& g, double xf, double yf, double zf, do
 // the nearest level only.
 void InterpolateGridUpper(const Grid& g, double xf, double yf, double zf, double* v, double* w) {
     const uint32_t z0 = Floor0(zf + 0.5, g.d - 1);
-    if (Floor0(zf, g.d - 1) == z0) {
-        const Corner c = CornerAt(g, xf, yf);
-        const uint32_t z1 = std::min(z0 + 1, g.d - 1);
-        const double az = zf - z0;
-        double v0, w0, v1, w1;
-        Bilinear(g, c, z0, &v0, &w0);
-        Bilinear(g, c, z1, &v1, &w1);
-        *v = v0 * (1.0 - az) + v1 * az;
-        *w = w0 * (1.0 - az) + w1 * az;
-        return;
-    }
+    if (Floor0(zf, g.d - 1) == z0) return InterpolateGridTrilinear(g, xf, yf, zf, v, w);
     Bilinear(g, CornerAt(g, xf, yf), z0, v, w);
 }
 
@@ -253,9 +234,8 @@ uint32_t CrossBilateralFilter(const CPXImgBufBase<T>& source, const CPXImgBufBas
     for (int axis = 0; axis < 3; ++axis)
         for (int pass = 0; pass < 2; ++pass) {
             grid.Swap(scratch);  // scratch now holds the previous contents
-            if (!upperEnvelope) BlurPass(scratch, grid, steps[axis]);
-            else if (axis < 2) UpperPass(scratch, grid, steps[axis]);
-            else UpperPassZ(scratch, grid);
+            const PassKind kind = !upperEnvelope ? PassKind::kPlain : (axis < 2 ? PassKind::kUpper : PassKind::kUpperZ);
+            BlurPass(scratch, grid, steps[axis], kind);
         }
     if (uint32_t e = ReportProgress(3, 4)) return e;
 

@@ -34,6 +34,8 @@
 #define PX_ERR_SELECTOBJECT           37u /* SelectObject failed */
 #define PX_ERR_INVALIDIO              38u /* the data source or destination is not valid */
 #define PX_ERR_DIBSECTION             40u /* a DIB section gave no pixel memory */
+#define PX_ERR_WMFTOEMF               41u /* WMF to EMF conversion failed */
+#define PX_ERR_EMPTYMETAFILE          42u /* the system gave an empty metafile */
 #define PX_ERR_ZEVHEADER              43u /* bad ZEV header */
 #define PX_ERR_NOTZEV                 44u /* the data is not a ZEV file */
 #define PX_ERR_WARPSETUP              45u /* four-point warp set-up failed */

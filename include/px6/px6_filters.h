@@ -263,6 +263,210 @@ PX6_API BOOL PX6_CALL px6_SobelFilter(const void* src, DWORD width, DWORD height
    (stage, 5) after each of the five stages). */
 PX6_API BOOL PX6_CALL px6_CannyEdgeDetector(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
                                             DWORD dstStride, double sigma, double low, double high, DWORD flags);
+/* ---- Medians and hulling ----
+   Windows of k x k samples (an even k, 0 included, taken as k + 1), edges
+   repeated; the median is the sample of rank (k^2 - 1) / 2 from 0. Windows
+   above 16383 fail with PX_ERR_OUTOFMEMORY. Progress only inside an
+   operation that holds the depth at 1. */
+
+/* The majority of each window of a packed 1-bit image (most significant
+   bit first; strides in bytes); the bits after each row's last pixel are
+   left as they were. flags are not read. */
+PX6_API BOOL PX6_CALL px6_MedianFilter1Bit(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                           DWORD dstStride, DWORD k, DWORD flags);
+
+/* The window median of the channels selected by flags bits 0 to 7: 8-bit
+   samples, 16-bit with 0x200, double with 0x400 (run in row bands on the
+   worker pool unless 0x100000); 0x600 runs the 8-bit body over the bytes.
+   Strides in samples. amount is not read. dst may be src for 8-bit and
+   16-bit samples. */
+PX6_API BOOL PX6_CALL px6_MedianFilterImage(const void* src, DWORD width, DWORD height, DWORD channels,
+                                            DWORD srcStride, void* dst, DWORD dstStride, DWORD k, double amount,
+                                            DWORD flags);
+
+/* The window median m of each selected sample s; with threshold > 0 a
+   sample is moved toward m only where |s - m| exceeds the threshold, by
+   amount (0 .. 1): s + round((m - s) * amount), amount 1 giving m. 8-bit,
+   or 16-bit with 0x200; double samples (0x400) are PX_ERR_BADARG. */
+PX6_API BOOL PX6_CALL px6_DustAndScratches(const void* src, DWORD width, DWORD height, DWORD channels,
+                                           DWORD srcStride, void* dst, DWORD dstStride, DWORD k, DWORD threshold,
+                                           double amount, DWORD flags);
+
+/* One iteration of complementary hulling (after Crimmins) on the channels of an
+   8-bit interleaved image selected by channelMask, in place; the image
+   edge sees 0 outside. Progress (c, channels) after each channel. */
+PX6_API BOOL PX6_CALL px6_DespeckleImage(BYTE* image, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                         DWORD channelMask);
+/* ---- FFT grids, frequency filters, translation and deskew angle ---- */
+
+/* A grid is width x height cells of two doubles {re, im} in row-major
+   order; sizes are powers of two of at least 4. px6_FFTAllocGrid gives a
+   zero-filled fixed global block (free it with GlobalFree), or NULL with
+   PX_ERR_BADARG for other sizes or a block past the global limit and
+   PX_ERR_OUTOFMEMORY; its errors are recorded under "px6_FFTTransform". */
+PX6_API void* PX6_CALL px6_FFTAllocGrid(DWORD width, DWORD height);
+
+/* Loads a one-channel image (doubles when (flags & 0x600) == 0x400, the
+   stride in doubles; else 8-bit) into the grid and runs the forward
+   transform, scaled by 1 / (width x height): cell (0, 0) then holds the
+   mean. Sizes are checked before any cell changes. */
+PX6_API BOOL PX6_CALL px6_FFTTransform(const void* src, DWORD width, DWORD height, DWORD stride, void* grid,
+                                       DWORD flags);
+
+/* The inverse transform, in place and unscaled: after a forward transform
+   it gives the samples back. */
+PX6_API BOOL PX6_CALL px6_FFTTransformInverse(DWORD width, DWORD height, void* grid);
+
+/* Kinds of px6_FFTFilter; r is a cell's distance from the zero frequency
+   (frequencies above half a size count from the other end), p the params.
+   Kinds 4 to 10 leave the zero frequency unchanged; 11 to 14 and above 15
+   are PX_ERR_BADARG. */
+#define PX6_FFT_FILTER_NONE                 0u
+#define PX6_FFT_FILTER_IDEAL_LOW_PASS       1u  /* 0 where r^2 > p0^2 */
+#define PX6_FFT_FILTER_IDEAL_HIGH_PASS      2u  /* 0 where r^2 < p0^2 */
+#define PX6_FFT_FILTER_IDEAL_BAND_PASS      3u  /* 0 where r^2 < p0^2 or r^2 > p1^2 */
+#define PX6_FFT_FILTER_INVERSE_POWER        4u  /* (1 / r^2)^p0 */
+#define PX6_FFT_FILTER_BUTTERWORTH_LOW      5u  /* 1 / (1 + (r / p0)^(2 p1)) */
+#define PX6_FFT_FILTER_BUTTERWORTH_HIGH     6u  /* 1 / (1 + (p0 / r)^(2 p1)) */
+#define PX6_FFT_FILTER_GAUSSIAN_LOW         7u  /* exp(-r^2 / (2 p0^2)) */
+#define PX6_FFT_FILTER_GAUSSIAN_HIGH        8u  /* 1 - exp(-r^2 / (2 p0^2)) */
+#define PX6_FFT_FILTER_BUTTERWORTH_EMPHASIS 9u  /* p1 + p2 / (1 + (p0 / r)^(2 p1)) */
+#define PX6_FFT_FILTER_GAUSSIAN_EMPHASIS    10u /* p1 + p2 (1 - exp(-r^2 / (2 p0^2))) */
+#define PX6_FFT_FILTER_HOMOMORPHIC          15u /* p1 + (p2 - p1)(1 - exp(-p3 r^2 / p0^2)) */
+
+PX6_API BOOL PX6_CALL px6_FFTFilter(void* grid, DWORD width, DWORD height, DWORD kind, const double* params);
+
+/* Grid to a one-channel image (doubles when (flags & 0x600) == 0x400, else
+   8-bit, truncated and clamped to 0 .. 255): mode 1 the real parts, 2 the
+   imaginary parts, any other the magnitudes. swap == 1 exchanges the
+   quadrants so that the zero frequency sits in the middle. */
+PX6_API BOOL PX6_CALL px6_FFTToGrayscale(void* dst, const void* grid, DWORD width, DWORD height, DWORD dstStride,
+                                         DWORD mode, INT swap, DWORD flags);
+
+/* The smallest power of two above n and at least 4; 0 for n >= 2^31.
+   Records nothing. */
+PX6_API DWORD PX6_CALL px6_NextPowerOfTwo(DWORD n);
+
+/* The whole-pixel shift by phase correlation of two one-channel 8-bit
+   images: image1(x, y) = image2(x - dx, y - dy), with -W/2 < dx <= W/2 and
+   -H/2 < dy <= H/2 for the common padded power-of-two size W x H. flags
+   bit 0 fades each image with the Hamming window first. NULL images, dx or
+   dy are PX_ERR_BADARG; dx and dy are 0 after a failure. */
+PX6_API BOOL PX6_CALL px6_DetermineImageTranslation(const BYTE* image1, DWORD width1, DWORD height1, DWORD stride1,
+                                                    const BYTE* image2, DWORD width2, DWORD height2, DWORD stride2,
+                                                    INT* dx, INT* dy, DWORD flags);
+
+/* Skew of a 1-bit page (first pixel in the top bit; set bits are the
+   foreground, clear ones with flags bit 0) by Hough voting of lines within
+   maxAngle degrees (at most 90) of horizontal, steps angle cells per
+   degree: *angle receives the skew in degrees (positive when the lines
+   descend to the right), 0.0 when nothing is found or on failure. With
+   sampleLimit below width x height only that many pseudo-random pixel
+   positions vote. PX_ERR_BADARG for a NULL image or angle, sizes of 16384
+   or more and an accumulator past the global block limit;
+   PX_ERR_OUTOFMEMORY for storage and for steps or maxAngle 0. */
+PX6_API BOOL PX6_CALL px6_FindDeskewAngleOneBit(const BYTE* src, DWORD width, DWORD height, DWORD stride,
+                                                double* angle, DWORD steps, DWORD maxAngle, DWORD sampleLimit,
+                                                DWORD flags);
+/* ---- Noise, windows, adaptive sharpening and denoising, local statistics.
+   The 8-bit/16-bit exports run 16-bit bodies with flags 0x200 and 8-bit
+   bodies over the bytes for every other sample type; none reports progress
+   on a direct call. */
+
+/* Kinds of px6_AddNoise. */
+#define PX6_NOISE_GAUSSIAN             0u /* sqrt(-2 variance ln u) cos(theta) + mean */
+#define PX6_NOISE_NEGATIVE_EXPONENTIAL 1u /* -2 sqrt(variance / 2) ln u */
+#define PX6_NOISE_RAYLEIGH             2u /* sqrt(-2 * 2.3299 variance ln u) */
+#define PX6_NOISE_UNIFORM              3u /* mean +- sqrt(3 variance), evenly */
+
+/* Adds random noise of `kind` to the selected channels in place, drawn from
+   the calling thread's generator: mono non-zero draws one value per pixel
+   for all its selected channels, 0 one value per selected sample. Sums are
+   truncated and limited to the sample range. Errors are recorded under
+   "px6_AddGaussianNoise". PX_ERR_BADARG for an unknown kind, NULL data,
+   channels outside 1 .. 8, a zero size or a negative variance. */
+PX6_API BOOL PX6_CALL px6_AddNoise(void* data, DWORD width, DWORD height, DWORD channels, DWORD stride, DWORD kind,
+                                   double variance, double mean, DWORD mono, DWORD flags);
+
+/* Kinds of px6_ApplyWindow. */
+#define PX6_WINDOW_HAMMING          0u
+#define PX6_WINDOW_HANN             1u
+#define PX6_WINDOW_EXACT_BLACKMAN   2u
+#define PX6_WINDOW_NUTTALL          3u
+#define PX6_WINDOW_BLACKMAN_NUTTALL 4u
+#define PX6_WINDOW_BLACKMAN_HARRIS  5u
+
+/* Multiplies every selected sample (bit c mod 32 of flags selects channel c;
+   any channel count from 1) in place by w(x) * w(y), the window of `kind`
+   along the row and the column, truncated; an axis of one sample has the
+   weight 1. PX_ERR_BADARG for an unknown kind, NULL data or a zero size or
+   channel count. */
+PX6_API BOOL PX6_CALL px6_ApplyWindow(void* data, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                      DWORD kind, DWORD flags);
+
+/* Modes of px6_AdaptiveUnsharpMask: the neighbours compared. */
+#define PX6_ADAPTIVE_TWO_DIRECTIONS   0u /* left, right */
+#define PX6_ADAPTIVE_FOUR_DIRECTIONS  1u /* and top, bottom */
+#define PX6_ADAPTIVE_EIGHT_DIRECTIONS 2u /* and the diagonals at half weight */
+#define PX6_ADAPTIVE_SKIP_CHANNEL3    0x4u
+
+/* Sharpens by the local Laplacian: e = the sum of the differences between a
+   sample and its neighbours in the mode's directions; where |e| > threshold
+   the sample becomes src + trunc(e * amount), limited to the sample range,
+   else src. Flags 0x4 leave channel 3 out of the final step. PX_ERR_BADARG
+   for NULL pointers, a zero size or channel count, an unknown mode, or
+   mode 0 with src equal to dst (it uses dst as scratch). */
+PX6_API BOOL PX6_CALL px6_AdaptiveUnsharpMask(const void* src, DWORD width, DWORD height, DWORD channels,
+                                              DWORD srcStride, void* dst, DWORD dstStride, DWORD threshold,
+                                              double amount, DWORD mode, DWORD flags);
+
+/* Double-window modified trimmed mean: each selected sample becomes the mean
+   of the samples of its 5 x 5 window within a * b of the median of its
+   3 x 3 window. The two outer rows and columns are not written (nor is
+   anything for images under 5 rows). PX_ERR_BADARG for NULL pointers,
+   channels outside 1 .. 8, a zero size or a negative a * b. */
+PX6_API BOOL PX6_CALL px6_AdaptiveDWMTMFilter(const void* src, DWORD width, DWORD height, DWORD channels,
+                                              DWORD srcStride, void* dst, DWORD dstStride, double a, double b,
+                                              DWORD flags);
+
+/* The a trous wavelet transform of a one-channel image: planes[0 .. levels
+   - 1] receive the detail planes of scales 0 .. levels - 1 and
+   planes[levels] the residual. 8-bit samples (details stored as 127 +
+   detail, limited), or float with flags 0x600 (every other sample type runs
+   the 8-bit body). PX_ERR_BADARG for NULL pointers (any of the levels + 1
+   planes included), levels outside 1 .. 7 or an image smaller than 2^levels
+   on either side. */
+PX6_API BOOL PX6_CALL px6_MultiscaleDecompose(const void* src, DWORD width, DWORD height, DWORD srcStride,
+                                              DWORD levels, void** planes, DWORD planeStride, DWORD flags);
+
+/* dst = the sum of the count planes (less 127 (count - 1) for 8-bit planes,
+   limited). PX_ERR_BADARG for NULL pointers (any plane included) or count
+   0. Sample types as px6_MultiscaleDecompose. */
+PX6_API BOOL PX6_CALL px6_MultiscaleRecompose(void* const* planes, DWORD width, DWORD height, DWORD planeStride,
+                                              DWORD count, void* dst, DWORD dstStride, DWORD flags);
+
+/* Soft-threshold denoise over seven scales of the a trous transform, the
+   threshold of scale j being noise 0.8002 exp(-2.5 decay (sqrt(j + 1) - 1)).
+   Channels 0 or 1: one plane; 2 to 5: each selected channel, the others
+   copied. PX_ERR_BADARG for NULL pointers, more than 5 channels or a side
+   under 128. Sample types as px6_MultiscaleDecompose. */
+PX6_API BOOL PX6_CALL px6_MultiscaleDenoise(const void* src, DWORD width, DWORD height, DWORD channels,
+                                            DWORD srcStride, void* dst, DWORD dstStride, double noise, double decay,
+                                            DWORD flags);
+
+#define PX6_LOCAL_STATISTICS_DARK 0x100u /* the mean test is mL <= meanFactor * global mean */
+
+/* Multiplies by gain (limited to the sample range) each selected sample whose
+   k x k neighbourhood has mean mL >= meanFactor * globalMeans[c] (<= with
+   0x100) and deviation within lowDeviationFactor .. highDeviationFactor
+   times globalDeviations[c]; other selected samples are copied. An even k is
+   taken as k + 1. PX_ERR_BADARG for NULL pointers, channels outside 1 .. 8
+   or a zero size. */
+PX6_API BOOL PX6_CALL px6_LocalHistogramEnhancement(const void* src, DWORD width, DWORD height, DWORD channels,
+                                                    DWORD srcStride, void* dst, DWORD dstStride, DWORD k,
+                                                    const double* globalMeans, const double* globalDeviations,
+                                                    double meanFactor, double lowDeviationFactor,
+                                                    double highDeviationFactor, double gain, DWORD flags);
 
 PX6_END_DECLS
 

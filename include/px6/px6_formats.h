@@ -487,6 +487,61 @@ PX6_API BOOL PX6_CALL px6_AnimatedGIFRenderNextFrame(HPXGIFRENDER handle, BYTE* 
                                                      DWORD flags);
 PX6_API BOOL PX6_CALL px6_DestroyAnimatedGIFRender(HPXGIFRENDER handle);
 
+/* ---- WMF, placeable WMF and EMF metafiles ---- */
+/* Read flags: PX6_METAFILE_SIZE (the size is the two size arguments),
+   PX6_METAFILE_DIB (return a packed DIB instead of 24-bit R, G, B rows),
+   PX6_METAFILE_PERCENT (multiply the size by the two percentages, each
+   truncated to a whole multiple of 100 %). */
+#define PX6_METAFILE_SIZE 0x1u
+#define PX6_METAFILE_DIB 0x2u
+#define PX6_METAFILE_PERCENT 0x4u
+/* Kinds of px6_WriteRGBToMetafile. */
+#define PX6_METAFILE_WMF 0u
+#define PX6_METAFILE_EMF 1u
+#define PX6_METAFILE_PLACEABLE_WMF 2u
+/* Plays the EMF, WMF or placeable WMF at the ANSI path onto a bitmap filled
+   with the background colour (0x00BBGGRR). Progress (0, 4) to (3, 4). */
+PX6_API HGLOBAL PX6_CALL px6_ReadMetafile(const char* path, DWORD* width, DWORD* height, DWORD widthOrPercent,
+                                          DWORD heightOrPercent, COLORREF background, DWORD flags);
+/* The same for an enhanced metafile handle, which stays the caller's. */
+PX6_API HGLOBAL PX6_CALL px6_ReadMetafileHandle(HENHMETAFILE metafile, DWORD* width, DWORD* height,
+                                                DWORD widthOrPercent, DWORD heightOrPercent, COLORREF background,
+                                                DWORD flags);
+/* Writes R, G, B rows (flags: PX6_FORMAT_BOTTOM_UP 4, 8 for B, G, R) as a
+   metafile of the given kind; returns the destination's size, 0 on failure. */
+PX6_API DWORD PX6_CALL px6_WriteRGBToMetafile(HPXIO dest, const BYTE* pixels, DWORD width, DWORD height,
+                                              DWORD rowBytes, DWORD kind, DWORD flags);
+/* ==== CALS (type 1, Group 4 raster) ==== */
+
+/* Width and height from the 16 header records; resolution (NULL allowed):
+   x = y = the density in lines per inch (0 in the file counts as 300),
+   unit code 2. 85: a record cannot be read or a keyword is missing; 86: a
+   raster type other than 1. flags: unused. */
+PX6_API BOOL PX6_CALL px6_GetCALSDims(HPXIO source, DWORD* width, DWORD* height, ResolutionInfo* resolution,
+                                      DWORD flags);
+/* The 1-bit image: (width + 7) / 8 bytes a row, rows top-down, unpadded,
+   bit 1 white, bit 0 black. Damaged raster data (a code in no table, a run
+   past the width, data ending before the end-of-block code) records 85 and
+   returns the rows decoded until then (the rest white); a raster whose rows
+   are all decoded needs no end-of-block code. flags: unused. */
+PX6_API HGLOBAL PX6_CALL px6_ReadCALS(HPXIO source, DWORD* width, DWORD* height, DWORD flags);
+
+/* ==== Photo CD (image packs and overview files) ==== */
+
+/* The number of thumbnails of an overview file. 63: fewer than 12 bytes;
+   64: not an overview file. reserved: unused. */
+PX6_API DWORD PX6_CALL px6_GetPCDIndexImageCount(HPXIO source, DWORD reserved);
+/* An image pack at resolution 1 (192 x 128) to 6 (6144 x 4096; values
+   outside are clamped), turned upright by its rotation attribute: width *
+   height R, G, B pixels, rows top-down; flags PX6_FORMAT_DIB: a packed
+   24-bit DIB. 63: not an image pack or damaged residual data; 64: an
+   overview file. */
+PX6_API HGLOBAL PX6_CALL px6_ReadPCD(HPXIO source, DWORD* width, DWORD* height, DWORD resolution, DWORD flags);
+/* Thumbnail `index` (192 x 128, turned upright) of an overview file, as
+   px6_ReadPCD gives its pixels. 5: index not below the count; 64: not an
+   overview file. */
+PX6_API HGLOBAL PX6_CALL px6_ReadPCDIndex(HPXIO source, DWORD* width, DWORD* height, DWORD index, DWORD flags);
+
 PX6_END_DECLS
 
 #endif

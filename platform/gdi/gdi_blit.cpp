@@ -18,9 +18,11 @@ extern "C" {
 W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                           DWORD rop) {
     if (w32::ConsumeFailure("BitBlt")) return FALSE;
-    if (rop != SRCCOPY) return FALSE;
+    if (rop != SRCCOPY && rop != PATCOPY) return FALSE;
     State& s = State::Instance();
     Guard g(s.lock);
+    BOOL result = FALSE;
+    if (BitBltThroughStretch(dest, x, y, width, height, source, sourceX, sourceY, rop, &result)) return result;
     DC* dd = s.FindAs<DC>(dest, Kind::DC);
     DC* sd = s.FindAs<DC>(source, Kind::DC);
     if (!dd || !sd) return FALSE;

@@ -5,12 +5,48 @@
 
 using namespace w32gdi;
 
+namespace w32gdi {
+
+void FreeDC(HDC handle, DC* dc) {
+    State& s = State::Instance();
+    auto release = [&](HGDIOBJ h) {
+        Object* o = s.Find(h);
+        if (!o) return;
+        if (o->selectCount > 0) --o->selectCount;
+        if (o->kind == Kind::Bitmap && static_cast<Bitmap*>(o)->selectedInto == handle)
+            static_cast<Bitmap*>(o)->selectedInto = nullptr;
+    };
+    for (HGDIOBJ h : {static_cast<HGDIOBJ>(dc->bitmap), static_cast<HGDIOBJ>(dc->palette),
+                      static_cast<HGDIOBJ>(dc->brush), static_cast<HGDIOBJ>(dc->pen),
+                      static_cast<HGDIOBJ>(dc->font)})
+        release(h);
+    for (const SavedDCState& level : dc->saved)
+        for (HGDIOBJ h : {static_cast<HGDIOBJ>(level.palette), static_cast<HGDIOBJ>(level.brush),
+                          static_cast<HGDIOBJ>(level.pen), static_cast<HGDIOBJ>(level.font)})
+            release(h);
+    s.Remove(handle);
+}
+
+HGDIOBJ SwapSlot(HGDIOBJ& slot, HGDIOBJ next) {
+    State& s = State::Instance();
+    HGDIOBJ previous = slot;
+    if (Object* o = s.Find(previous))
+        if (o->selectCount > 0) --o->selectCount;
+    if (Object* o = s.Find(next)) ++o->selectCount;
+    slot = next;
+    return previous;
+}
+
+}  // namespace w32gdi
+
 namespace {
 
-HDC MakeDC(bool memory) {
+HDC MakeDC(bool memory, std::unique_ptr<GdiRecorder> recorder = nullptr, bool display = false) {
     State& s = State::Instance();
     auto dc = std::make_unique<DC>();
     dc->memory = memory;
+    dc->display = display;
+    dc->recorder = std::move(recorder);
     dc->bitmap = memory ? s.DefaultBitmap() : nullptr;
     dc->palette = static_cast<HPALETTE>(s.Stock(DEFAULT_PALETTE));
     dc->brush = static_cast<HBRUSH>(s.Stock(WHITE_BRUSH));
@@ -21,33 +57,6 @@ HDC MakeDC(bool memory) {
         if (Object* o = s.Find(h)) ++o->selectCount;
     }
     return static_cast<HDC>(s.Add(std::move(dc)));
-}
-
-// Lets go of everything a DC holds and frees it.
-void FreeDC(HDC handle, DC* dc) {
-    State& s = State::Instance();
-    for (HGDIOBJ h : {static_cast<HGDIOBJ>(dc->bitmap), static_cast<HGDIOBJ>(dc->palette),
-                      static_cast<HGDIOBJ>(dc->brush), static_cast<HGDIOBJ>(dc->pen),
-                      static_cast<HGDIOBJ>(dc->font)}) {
-        Object* o = s.Find(h);
-        if (!o) continue;
-        if (o->selectCount > 0) --o->selectCount;
-        if (o->kind == Kind::Bitmap && static_cast<Bitmap*>(o)->selectedInto == handle)
-            static_cast<Bitmap*>(o)->selectedInto = nullptr;
-    }
-    s.Remove(handle);
-}
-
-// Moves a slot from its old object to a new one; returns the old handle.
-template <typename H>
-H Swap(H& slot, HGDIOBJ next) {
-    State& s = State::Instance();
-    H previous = slot;
-    if (Object* o = s.Find(previous))
-        if (o->selectCount > 0) --o->selectCount;
-    if (Object* o = s.Find(next)) ++o->selectCount;
-    slot = static_cast<H>(next);
-    return previous;
 }
 
 }  // namespace
@@ -66,7 +75,7 @@ W32API int WINAPI ReleaseDC(HWND, HDC handle) {
     State& s = State::Instance();
     Guard g(s.lock);
     DC* dc = s.FindAs<DC>(handle, Kind::DC);
-    if (!dc || dc->memory) return 0;
+    if (!dc || dc->memory || dc->display || dc->recorder) return 0;
     FreeDC(handle, dc);
     return 1;
 }
@@ -83,9 +92,24 @@ W32API BOOL WINAPI DeleteDC(HDC handle) {
     State& s = State::Instance();
     Guard g(s.lock);
     DC* dc = s.FindAs<DC>(handle, Kind::DC);
-    if (!dc || !dc->memory) return FALSE;
+    if (!dc || !(dc->memory || dc->display || dc->recorder)) return FALSE;
     FreeDC(handle, dc);
     return TRUE;
+}
+
+W32API HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const DEVMODEA*) {
+    if (w32::ConsumeFailure("CreateDCA")) return nullptr;
+    const char* name = driver ? driver : device;
+    if (!name) return nullptr;
+    const char* display = "DISPLAY";
+    for (int i = 0;; ++i) {
+        const char a = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+        if (a != display[i]) return nullptr;
+        if (!a) break;
+    }
+    State& s = State::Instance();
+    Guard g(s.lock);
+    return MakeDC(false, nullptr, true);
 }
 
 W32API HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
@@ -97,7 +121,7 @@ W32API HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
     if (!dc || !o) return nullptr;
     switch (o->kind) {
     case Kind::Bitmap: {
-        if (!dc->memory) return nullptr;
+        if (!dc->memory || dc->recorder) return nullptr;
         Bitmap* b = static_cast<Bitmap*>(o);
         if (object == dc->bitmap) return object;
         if (!b->stock && b->selectedInto) return nullptr;  // in another DC
@@ -107,15 +131,50 @@ W32API HGDIOBJ WINAPI SelectObject(HDC handle, HGDIOBJ object) {
         return Swap(dc->bitmap, object);
     }
     case Kind::Brush:
-        return Swap(dc->brush, object);
-    case Kind::Pen:
+    case Kind::Pen: {
+        if (dc->recorder && !dc->recorder->SelectObject(DescribeObject(object))) return nullptr;
+        if (o->kind == Kind::Brush) return Swap(dc->brush, object);
         return Swap(dc->pen, object);
+    }
     case Kind::Font:
         return Swap(dc->font, object);
     default:
         return nullptr;  // palettes go through SelectPalette
     }
 }
+
+}  // extern "C"
+
+namespace w32gdi {
+
+HDC CreateRecordingDC(HDC referenceDC, std::unique_ptr<GdiRecorder> recorder) {
+    State& s = State::Instance();
+    Guard g(s.lock);
+    if (!recorder) return nullptr;
+    if (referenceDC && !s.FindAs<DC>(referenceDC, Kind::DC)) return nullptr;
+    return MakeDC(false, std::move(recorder));
+}
+
+GdiRecorder* RecorderOf(HDC handle) {
+    State& s = State::Instance();
+    Guard g(s.lock);
+    DC* dc = s.FindAs<DC>(handle, Kind::DC);
+    return dc ? dc->recorder.get() : nullptr;
+}
+
+std::unique_ptr<GdiRecorder> CloseRecordingDC(HDC handle) {
+    State& s = State::Instance();
+    Guard g(s.lock);
+    DC* dc = s.FindAs<DC>(handle, Kind::DC);
+    if (!dc || !dc->recorder) return nullptr;
+    std::unique_ptr<GdiRecorder> recorder = std::move(dc->recorder);
+    FreeDC(handle, dc);
+    return recorder;
+}
+
+}  // namespace w32gdi
+
+extern "C" {
 
 W32API int WINAPI GetDeviceCaps(HDC handle, int index) {
     State& s = State::Instance();
@@ -125,9 +184,9 @@ W32API int WINAPI GetDeviceCaps(HDC handle, int index) {
     const bool paletteDevice = s.PaletteDevice();
     switch (index) {
     case HORZSIZE:
-        return static_cast<int>((c.width * 254 + c.dpiX * 5) / (c.dpiX * 10));
+        return static_cast<int>(ScreenMillimetres().cx);
     case VERTSIZE:
-        return static_cast<int>((c.height * 254 + c.dpiY * 5) / (c.dpiY * 10));
+        return static_cast<int>(ScreenMillimetres().cy);
     case HORZRES:
         return c.width;
     case VERTRES:

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gdi/gdi_recorder.h"
 #include "gdi/pixel_formats.h"
 #include "gdi/pixel_memory.h"
 
@@ -73,9 +74,35 @@ struct Font : Object {
     Font() : Object(Kind::Font) {}
 };
 
+// The drawing attributes of a DC besides its objects and colours.
+struct DrawAttributes {
+    int mapMode = MM_TEXT;
+    POINT windowOrg{0, 0};
+    SIZE windowExt{1, 1};
+    POINT viewportOrg{0, 0};
+    SIZE viewportExt{1, 1};
+    int bkMode = OPAQUE;
+    int polyFillMode = ALTERNATE;
+    int stretchMode = BLACKONWHITE;
+    POINT position{0, 0};  // current position (MoveToEx, LineTo), logical units
+};
+
+// One SaveDC level: the objects (each counted as selected while saved) and
+// the attributes.
+struct SavedDCState {
+    HPALETTE palette = nullptr;
+    HBRUSH brush = nullptr;
+    HPEN pen = nullptr;
+    HFONT font = nullptr;
+    COLORREF textColor = 0;
+    COLORREF backgroundColor = 0;
+    DrawAttributes attributes;
+};
+
 struct DC : Object {
     DC() : Object(Kind::DC) {}
-    bool memory = false;  // memory DC (CreateCompatibleDC) or screen DC (GetDC)
+    bool memory = false;   // memory DC (CreateCompatibleDC) or screen DC (GetDC, CreateDCA)
+    bool display = false;  // screen DC made by CreateDCA (freed by DeleteDC)
     HBITMAP bitmap = nullptr;
     HPALETTE palette = nullptr;
     HBRUSH brush = nullptr;
@@ -83,6 +110,10 @@ struct DC : Object {
     HFONT font = nullptr;
     COLORREF textColor = 0x000000;
     COLORREF backgroundColor = 0xFFFFFF;
+    DrawAttributes attributes;
+    std::vector<SavedDCState> saved;  // SaveDC levels, oldest first
+    // A recording DC (CreateRecordingDC): no surface, calls go to the recorder.
+    std::unique_ptr<GdiRecorder> recorder;
 };
 
 struct ScreenConfig {
@@ -115,6 +146,8 @@ public:
     // Removes and frees an entry.
     void Remove(HGDIOBJ handle);
     int LiveCount() const;
+    // The live recording DCs.
+    std::vector<DC*> RecordingDCs();
 
     HGDIOBJ Stock(int index) const { return (index >= 0 && index < kStockCount) ? stock_[index] : nullptr; }
     HBITMAP DefaultBitmap() const { return defaultBitmap_; }
@@ -140,14 +173,53 @@ private:
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-// The surface a DC draws on: its selected bitmap (memory DCs) or the screen.
+// The surface a DC draws on: its selected bitmap (memory DCs) or the screen;
+// NULL for a recording DC.
 Bitmap* SurfaceOf(DC* dc);
+
+// Lets go of everything a DC holds (saved levels included) and frees it.
+void FreeDC(HDC handle, DC* dc);
+
+// Moves a DC slot from its old object to a new one (selection counts);
+// returns the old handle.
+HGDIOBJ SwapSlot(HGDIOBJ& slot, HGDIOBJ next);
+template <typename H>
+H Swap(H& slot, HGDIOBJ next) {
+    HGDIOBJ raw = slot;
+    HGDIOBJ previous = SwapSlot(raw, next);
+    slot = static_cast<H>(raw);
+    return static_cast<H>(previous);
+}
+
+// The GetStockObject index of a stock handle, -1 for any other.
+int StockIndexOf(HGDIOBJ handle);
+
+// A pen or brush as a recorder is given it (handle NULL when it is neither).
+RecordedObject DescribeObject(HGDIOBJ handle);
+
+// The screen's size in millimetres (HORZSIZE, VERTSIZE).
+SIZE ScreenMillimetres();
+
+// Logical to device coordinates and back with a DC's mapping (rounded to
+// the nearest integer, halves away from minus infinity; kept within the
+// range of 32-bit coordinates).
+POINT LogicalToDevice(const DrawAttributes& a, double x, double y);
+POINT DeviceToLogical(const DrawAttributes& a, double x, double y);
+// Device units per logical unit along x and y (signed).
+double ScaleX(const DrawAttributes& a);
+double ScaleY(const DrawAttributes& a);
 
 // Device-dependent bitmaps.
 // `zeroed` false: the caller writes every pixel at once.
 std::unique_ptr<Bitmap> MakeDdb(int32_t width, int32_t height, int depth, bool zeroed = true);
 // Depth of the bitmaps that CreateCompatibleBitmap makes for a DC (NULL: monochrome).
 int CompatibleDepth(DC* dc);
+
+// BitBlt onto a recording DC, with PATCOPY, or through a mapping other than
+// the identity: done as StretchBlt (gdi_stretch.cpp), true with *result set;
+// false leaves the plain copy to BitBlt.
+bool BitBltThroughStretch(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                          DWORD rop, BOOL* result);
 
 // Reading and writing rows of any bitmap as B, G, R, X words.
 void ReadPixels(Bitmap* b, int32_t y, int32_t x0, int32_t n, uint32_t* out);

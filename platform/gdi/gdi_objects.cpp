@@ -87,6 +87,37 @@ void State::Remove(HGDIOBJ handle) { table_.erase(reinterpret_cast<uintptr_t>(ha
 
 int State::LiveCount() const { return static_cast<int>(table_.size()) - stockObjects_; }
 
+std::vector<DC*> State::RecordingDCs() {
+    std::vector<DC*> out;
+    for (auto& entry : table_) {
+        Object* o = entry.second.get();
+        if (o->kind == Kind::DC && static_cast<DC*>(o)->recorder) out.push_back(static_cast<DC*>(o));
+    }
+    return out;
+}
+
+int StockIndexOf(HGDIOBJ handle) {
+    State& s = State::Instance();
+    if (!handle) return -1;
+    for (int i = 0; i < kStockCount; ++i)
+        if (s.Stock(i) == handle) return i;
+    return -1;
+}
+
+RecordedObject DescribeObject(HGDIOBJ handle) {
+    RecordedObject r;
+    Object* o = State::Instance().Find(handle);
+    if (!o || (o->kind != Kind::Pen && o->kind != Kind::Brush)) return r;
+    r.handle = handle;
+    r.isPen = o->kind == Kind::Pen;
+    if (r.isPen)
+        r.logPen = static_cast<Pen*>(o)->logPen;
+    else
+        r.logBrush = static_cast<Brush*>(o)->logBrush;
+    r.stockIndex = o->stock ? StockIndexOf(handle) : -1;
+    return r;
+}
+
 Bitmap* State::Screen() {
     if (!screenBitmap_) {
         screenBitmap_ = MakeDdb(screen.width, screen.height, screen.bitsPerPixel);
@@ -101,7 +132,7 @@ void State::ResetScreen() {
 
 Bitmap* SurfaceOf(DC* dc) {
     State& s = State::Instance();
-    if (!dc) return nullptr;
+    if (!dc || dc->recorder) return nullptr;
     if (!dc->memory) return s.Screen();
     return s.FindAs<Bitmap>(dc->bitmap, Kind::Bitmap);
 }
@@ -173,7 +204,10 @@ W32API BOOL WINAPI DeleteObject(HGDIOBJ object) {
     if (o->stock) return TRUE;
     if (o->selectCount > 0) return FALSE;
     if (o->kind == Kind::Bitmap && static_cast<Bitmap*>(o)->selectedInto) return FALSE;
+    const bool told = o->kind == Kind::Pen || o->kind == Kind::Brush;
     s.Remove(object);
+    if (told)
+        for (DC* dc : s.RecordingDCs()) dc->recorder->DeleteObject(object);
     return TRUE;
 }
 

@@ -19,6 +19,7 @@
 #include "win32/fileio.h"
 #include "win32/dib.h"
 #include "win32/gdi.h"
+#include "win32/metafile.h"
 #include "win32/resource.h"
 #include "win32/oleaut.h"
 

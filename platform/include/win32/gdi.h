@@ -42,8 +42,7 @@
  *
  * Device contexts
  *   A DC is an entry of the same table with a selected bitmap (its drawing
- *   surface), palette, brush, pen and font slot, a text and a background
- *   colour (black and white). GetDC(NULL) gives a DC on the virtual screen,
+ *   surface), palette, brush, pen and font slot and the attributes below. GetDC(NULL) gives a DC on the virtual screen,
  *   a framebuffer of 32-bit words of the configured size, depth and palette
  *   capability (Win32CompatSetScreen; default 1920 x 1080, 32 bits, no
  *   palette, 96 dpi); every GetDC call makes a new DC that ReleaseDC frees.
@@ -68,16 +67,89 @@
  *   A DIB section read at its own depth of 1 to 8 bits gives its own table and
  *   indices unchanged.
  *
- * Blits
+ * DC attributes
+ *   Besides its objects, a DC holds a background colour (white), text
+ *   colour (black), background mode (OPAQUE), polygon fill mode
+ *   (ALTERNATE), stretch mode (BLACKONWHITE), mapping mode (MM_TEXT) with
+ *   window and viewport extents and origins, and a current position.
+ *   Colours are kept as given (the top byte too). SaveDC pushes all of it
+ *   with the selected pen, brush, font and palette (which stay counted as
+ *   selected while saved) and returns the new level; RestoreDC(n) returns to
+ *   level n (n < 0: n levels back from the last) and drops it and those
+ *   above. CreateDCA("DISPLAY", ...) makes a screen DC that DeleteDC frees.
+ *
+ * Mapping
+ *   Logical to device: (l - window origin) * viewport extent / window
+ *   extent + viewport origin, held (as gdi32 holds it) as single-precision
+ *   scale and offset, applied in double precision and rounded to the nearest
+ *   integer. MM_TEXT is the identity; MM_LOMETRIC, MM_HIMETRIC, MM_LOENGLISH,
+ *   MM_HIENGLISH and MM_TWIPS set the window extent to the screen's size in
+ *   their units (HORZSIZE and VERTSIZE, rounded) and the viewport extent to
+ *   its size in pixels with y pointing up; MM_ISOTROPIC starts as
+ *   MM_LOMETRIC and, after each new extent, shrinks the viewport extent of
+ *   the axis whose unit is larger so that units are square on the screen;
+ *   MM_ANISOTROPIC keeps the extents. Setting the mode a DC has changes
+ *   nothing; extents of 0 and new extents in the fixed modes are refused
+ *   (the latter reporting success). LPtoDP and DPtoLP convert with it.
+ *
+ * Drawing
+ *   Shapes go through the mapping, are clipped to the surface (coordinates
+ *   beyond 2^27 device units are held there) and are written as spans row by
+ *   row, the pen's and brush's colours reduced to the surface's format; on a
+ *   monochrome surface a colour becomes the nearer of black and white.
+ *   CreatePen makes PS_SOLID and PS_NULL pens (width in logical units, 0 and
+ *   1 are one pixel; a wider pen is a round nib stamped along the line);
+ *   CreateSolidBrush solid brushes; the stock pens and brushes are there.
+ *   The edge rules are gdi32's (scripts/gdi-diff.sh compares them with
+ *   Wine's): Rectangle fills [left, right) x [top, bottom) and outlines the
+ *   last column and row inside it (without a pen it loses its right column
+ *   and bottom row); Ellipse passes through the centres of the box's outer
+ *   pixels; Polygon and PolyPolygon sample each row at its own y and fill
+ *   the pixels in [entry, exit) by ALTERNATE or WINDING, then outline each
+ *   closed path; lines (LineTo, Polyline, outlines) leave out their end
+ *   point, the minor coordinate rounding halves towards minus infinity;
+ *   FillRect fills [left, right) x [top, bottom), a side given backwards
+ *   covering [end + 1, start + 1). The background mode and colour are kept
+ *   for callers; no call here draws with them.
+ *
+ * Blits and DIB transfers
  *   BitBlt copies with SRCCOPY; the source and destination rectangles are
  *   clipped to their surfaces, and destination pixels whose source lies
  *   outside the source surface are left as they were. Colour into monochrome:
  *   pixels equal to the source DC's background colour become white, the rest
  *   black; monochrome into colour: black becomes the destination DC's text
- *   colour and white its background colour.
+ *   colour and white its background colour. PATCOPY paints the DC's brush.
+ *   Under a mapping other than the identity BitBlt works as StretchBlt.
+ *   StretchDIBits (DIB_RGB_COLORS, SRCCOPY; 1, 4, 8, 16, 24 and 32 bits
+ *   BI_RGB, 16 and 32 bits BI_BITFIELDS; RLE and other compressions give 0)
+ *   and StretchBlt (SRCCOPY, PATCOPY) map destination corners through the
+ *   mapping; the source rectangle of a DIB is measured from its lower-left
+ *   corner (top-down DIBs too, as gdi32 does); a negative width or height
+ *   covers [start + size + 1, start + 1) and mirrors; source pixels outside
+ *   the DIB and destination pixels outside the surface are cut off. Growing
+ *   takes the source pixel under each destination pixel's centre; shrinking
+ *   combines the source pixels that fall on one destination pixel by the
+ *   stretch mode: BLACKONWHITE ANDs them, WHITEONBLACK ORs them, COLORONCOLOR
+ *   keeps the last, HALFTONE averages them. StretchDIBits returns the DIB's
+ *   height (0 for a source of no width or height). SetDIBitsToDevice places
+ *   a DIB unscaled at the mapped origin; its bits hold lines [start, start +
+ *   lines) counted from the bottom, in the header's row order; it returns the
+ *   lines given that the DIB holds, less those below a negative source y.
+ *
+ * Recording DCs
+ *   The metafile DCs are recording DCs (platform/gdi/gdi_recorder.h, internal:
+ *   CreateRecordingDC, RecorderOf, CloseRecordingDC). Such a DC has no
+ *   surface; its state calls keep the DC's state (so Get*, LPtoDP and DPtoLP
+ *   answer) and are handed to its recorder, and its drawing calls are only
+ *   handed to the recorder, in logical units as given. BitBlt and StretchBlt
+ *   onto it hand over the source rectangle as a 32-bit DIB (SRCCOPY) or the
+ *   brush (PATCOPY). DeleteObject of a pen or brush is told to every
+ *   recording DC. CloseRecordingDC frees the DC and gives the recorder back.
  *
  * Not supported (yet): DIB_PAL_COLORS, RLE and JPEG/PNG compressed DIBs,
- * file-mapped sections, raster operations other than SRCCOPY, windows.
+ * file-mapped sections, raster operations other than SRCCOPY and PATCOPY,
+ * pen styles other than PS_SOLID and PS_NULL, hatched and pattern brushes,
+ * world transforms, clipping regions, paths, arcs, text, windows.
  *
  * Test hooks (Win32Compat*): configure the screen, make the next call of a
  * named function fail, and count live objects.
@@ -188,6 +260,38 @@ typedef struct tagLOGPEN {
 
 /* raster operations */
 #define SRCCOPY 0x00CC0020u
+#define PATCOPY 0x00F00021u
+
+/* polygon fill modes */
+#define ALTERNATE 1
+#define WINDING 2
+
+/* mapping modes */
+#define MM_TEXT 1
+#define MM_LOMETRIC 2
+#define MM_HIMETRIC 3
+#define MM_LOENGLISH 4
+#define MM_HIENGLISH 5
+#define MM_TWIPS 6
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
+
+/* background modes */
+#define TRANSPARENT 1
+#define OPAQUE 2
+
+/* stretch modes */
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define STRETCH_ANDSCANS BLACKONWHITE
+#define STRETCH_ORSCANS WHITEONBLACK
+#define STRETCH_DELETESCANS COLORONCOLOR
+#define STRETCH_HALFTONE HALFTONE
+
+/* CreateDCA: the device mode is never read (only "DISPLAY" exists) */
+typedef struct _devicemodeA DEVMODEA;
 
 /* ---- objects ---- */
 W32API BOOL WINAPI DeleteObject(HGDIOBJ object);
@@ -234,6 +338,66 @@ W32API int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, cons
                             const BITMAPINFO* info, UINT usage);
 W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                           DWORD rop);
+
+/* ---- pens and brushes ---- */
+/* PS_SOLID or PS_NULL; a width of 0 or 1 draws one pixel wide. */
+W32API HPEN WINAPI CreatePen(int style, int width, COLORREF color);
+W32API HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+
+/* ---- DC attributes ---- */
+/* A DC made by CreateDCA("DISPLAY", ...) draws on the screen; DeleteDC frees it. */
+W32API HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const DEVMODEA* mode);
+W32API COLORREF WINAPI SetBkColor(HDC dc, COLORREF color);
+W32API COLORREF WINAPI GetBkColor(HDC dc);
+W32API COLORREF WINAPI SetTextColor(HDC dc, COLORREF color);
+W32API COLORREF WINAPI GetTextColor(HDC dc);
+W32API int WINAPI SetBkMode(HDC dc, int mode);
+W32API int WINAPI GetBkMode(HDC dc);
+W32API int WINAPI SetPolyFillMode(HDC dc, int mode);
+W32API int WINAPI GetPolyFillMode(HDC dc);
+W32API int WINAPI SetStretchBltMode(HDC dc, int mode);
+W32API int WINAPI GetStretchBltMode(HDC dc);
+/* Returns the level of the saved state (1 for the first), 0 on failure. */
+W32API int WINAPI SaveDC(HDC dc);
+/* A positive level restores that state, a negative one counts back from the
+   last saved state (-1 = the last); the states above it are dropped. */
+W32API BOOL WINAPI RestoreDC(HDC dc, int saved);
+
+/* ---- mapping ---- */
+W32API int WINAPI SetMapMode(HDC dc, int mode);
+W32API int WINAPI GetMapMode(HDC dc);
+W32API BOOL WINAPI SetWindowExtEx(HDC dc, int x, int y, LPSIZE old);
+W32API BOOL WINAPI GetWindowExtEx(HDC dc, LPSIZE size);
+W32API BOOL WINAPI SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old);
+W32API BOOL WINAPI GetWindowOrgEx(HDC dc, LPPOINT point);
+W32API BOOL WINAPI SetViewportExtEx(HDC dc, int x, int y, LPSIZE old);
+W32API BOOL WINAPI GetViewportExtEx(HDC dc, LPSIZE size);
+W32API BOOL WINAPI SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old);
+W32API BOOL WINAPI GetViewportOrgEx(HDC dc, LPPOINT point);
+W32API BOOL WINAPI LPtoDP(HDC dc, LPPOINT points, int count);
+W32API BOOL WINAPI DPtoLP(HDC dc, LPPOINT points, int count);
+
+/* ---- drawing ---- */
+W32API BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
+W32API BOOL WINAPI Ellipse(HDC dc, int left, int top, int right, int bottom);
+W32API BOOL WINAPI Polygon(HDC dc, const POINT* points, int count);
+W32API BOOL WINAPI PolyPolygon(HDC dc, const POINT* points, const INT* counts, int polygons);
+W32API BOOL WINAPI Polyline(HDC dc, const POINT* points, int count);
+W32API BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT old);
+W32API BOOL WINAPI LineTo(HDC dc, int x, int y);
+W32API BOOL WINAPI GetCurrentPositionEx(HDC dc, LPPOINT point);
+/* A USER call in Windows; here with the GDI. Returns non-zero on success. */
+W32API int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+/* DIB_RGB_COLORS with SRCCOPY; returns the lines of the source rectangle,
+   0 on failure. */
+W32API int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                                int sourceWidth, int sourceHeight, const void* bits, const BITMAPINFO* info,
+                                UINT usage, DWORD rop);
+/* Lines [start, start + lines) of the DIB; returns the lines given, 0 on failure. */
+W32API int WINAPI SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sourceX, int sourceY,
+                                    UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+W32API BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                              int sourceWidth, int sourceHeight, DWORD rop);
 
 /* ---- palettes ---- */
 W32API HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
