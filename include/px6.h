@@ -34,5 +34,7 @@
 #include "px6/px6_geometry.h"
 #include "px6/px6_read_image.h"
 #include "px6/px6_edge_aware.h"
+#include "px6/px6_draw.h"
+#include "px6/px6_effects.h"
 
 #endif

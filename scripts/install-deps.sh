@@ -37,6 +37,7 @@ apt-get install -y --no-install-recommends \
   libvips-dev python3-pycryptodome
 apt-get install -y --no-install-recommends libwmf-bin  # wmf2gd renders the WMF test files
 apt-get install -y --no-install-recommends libfftw3-dev
+apt-get install -y --no-install-recommends libcairo2-dev fonts-liberation2  # drawing peers; metric-compatible faces
 apt-get install -y --no-install-recommends \
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev \
   nasm dpkg-dev wine wine32:i386 wine64
