@@ -7,14 +7,15 @@
 
 
 // ---- coloured noise and segmented colourisation ----
-// Both bodies raise the operation depth themselves: the services they call
-// report nothing, and the colourisation reports its own progress.
+// The coloured noise runs one level inside the export, so its generators
+// report nothing; the colourisation raises the depth itself and reports
+// each colour, its services running a level further in.
 #include "render/effects/coloured_noise.h"
 #include "render/effects/segmented_colorize.h"
 
 PX6_EXPORT BOOL PX6_CALL px6_GenerateColoredNoise(BYTE* image, DWORD width, DWORD height, DWORD stride, DWORD colour,
                                                   DWORD amount, DWORD kind) {
-    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         return FillColoredNoise(image, width, height, stride, colour, amount, kind, st);
     });
 }

@@ -129,19 +129,27 @@ bool SegmentedColorizeRGB(const uint8_t* src, uint32_t width, uint32_t height, u
         return px::SetError(st, PX_ERR_OUTOFMEMORY);
     const uint32_t n = paletteSize < 256 ? paletteSize : 256;
 
-    uint32_t code = 0;
-    if (!px::QuantizeToPalette(&code, src, indices.Data(), width, height, srcStride, width, n, palette, 0, 0, 0))
-        return px::SetError(st, code ? code : PX_ERR_UNSUPPORTED);
-
+    // The services run one level further in, so that only the effect's own
+    // progress reaches the caller.
+    auto nested = [](auto&& steps) {
+        OperationScope inner;
+        return steps();
+    };
     uint32_t counts[256] = {};
-    CPXImgHistogramT<unsigned char> histogram;
-    if (!histogram.GetChannelHistogram(indices.Data(), width, height, 1, width, 0, counts))
-        return px::SetError(st, histogram.error);
     uint32_t order[256];
-    std::iota(order, order + n, 0u);
-    std::stable_sort(order, order + n, [&](uint32_t a, uint32_t b) { return counts[a] < counts[b]; });
-
-    if (!FillRect8Bit(dst, width, height, dstStride, 0, 0, width, height, static_cast<uint8_t>(order[0]), st))
+    if (!nested([&] {
+            uint32_t code = 0;
+            if (!px::QuantizeToPalette(&code, src, indices.Data(), width, height, srcStride, width, n, palette, 0, 0,
+                                       0))
+                return px::SetError(st, code ? code : PX_ERR_UNSUPPORTED);
+            CPXImgHistogramT<unsigned char> histogram;
+            if (!histogram.GetChannelHistogram(indices.Data(), width, height, 1, width, 0, counts))
+                return px::SetError(st, histogram.error);
+            std::iota(order, order + n, 0u);
+            std::stable_sort(order, order + n, [&](uint32_t a, uint32_t b) { return counts[a] < counts[b]; });
+            return FillRect8Bit(dst, width, height, dstStride, 0, 0, width, height, static_cast<uint8_t>(order[0]),
+                                st);
+        }))
         return false;
 
     int32_t element[px::kSegmentElementMaxSize * px::kSegmentElementMaxSize];
@@ -152,10 +160,13 @@ bool SegmentedColorizeRGB(const uint8_t* src, uint32_t width, uint32_t height, u
     px::RowProgress progress(n);
     for (uint32_t i = 0; i < n; ++i) {
         const auto k = static_cast<uint8_t>(order[i]);
-        if (!px::Create1BitMaskFromIndex(indices.Data(), width, height, width, m1.Data(), rowBytes, k, 0, st) ||
-            !px::CleanMask(cleanup, elementKind, m1.Data(), m2.Data(), width, height, rowBytes, element, complement,
-                           size, st) ||
-            !SetValueFrom1BitMask(m2.Data(), width, height, rowBytes, dst, dstStride, k, st) ||
+        if (!nested([&] {
+                return px::Create1BitMaskFromIndex(indices.Data(), width, height, width, m1.Data(), rowBytes, k, 0,
+                                                   st) &&
+                       px::CleanMask(cleanup, elementKind, m1.Data(), m2.Data(), width, height, rowBytes, element,
+                                     complement, size, st) &&
+                       SetValueFrom1BitMask(m2.Data(), width, height, rowBytes, dst, dstStride, k, st);
+            }) ||
             !progress.Continue(i, st))
             return false;
     }
