@@ -30,12 +30,22 @@ inline double Fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
 inline double Lerp(double t, double a, double b) { return a + t * (b - a); }
 
 // The dot product of the offsets with one of the twelve cube edges (four of
-// them twice), chosen by the low four bits of the hash.
+// them twice), chosen by the low four bits of the hash: u = x for h < 8,
+// else y; v = y for h < 4, x for h 12 and 14, else z; u negated by bit 0,
+// v by bit 1. Written as a table of the edges' coefficients, since the
+// branches of that choice are taken at random; the sums are the same
+// values (a zero term adds nothing but may turn -0 into +0).
+struct Edge {
+    double x, y, z;
+};
+constexpr Edge kEdges[16] = {
+    {1, 1, 0},  {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1}, {1, 0, -1}, {-1, 0, -1},
+    {0, 1, 1},  {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0},  {0, -1, 1}, {-1, 1, 0}, {0, -1, -1},
+};
+
 inline double Grad(int32_t hash, double x, double y, double z) {
-    const int32_t h = hash & 15;
-    const double u = h < 8 ? x : y;
-    const double v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
-    return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
+    const Edge& e = kEdges[hash & 15];
+    return e.x * x + e.y * y + e.z * z;
 }
 
 // The cell of a coordinate (masked to 0 .. 255) and the offset within it.

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/containers.h"
 #include "core/random.h"
 #include "core/row_loop.h"
+#include "core/scratch_alloc.h"
 #include "core/thread_state.h"
 #include "filters/filter_frame.h"
 #include "px6/px6_errors.h"
@@ -53,13 +55,12 @@ double InterpolatedNoise(double x, double y, CPXValueNoise::Hash hash) {
 
 // One octave along a row: the four smoothed corners of the last cell are
 // kept, since neighbouring pixels mostly share a cell. The same arithmetic
-// as InterpolatedNoise.
+// as InterpolatedNoise, with the cells and cosine weights of the row and of
+// each column worked out once.
 class OctaveRow {
 public:
     explicit OctaveRow(CPXValueNoise::Hash hash) : hash_(hash) {}
-    double At(double x, double y) {
-        const double ix = px::TruncSaturate<int32_t>(x);
-        const double iy = px::TruncSaturate<int32_t>(y);
+    double At(double ix, double fx, double iy, double fy) {
         if (!valid_ || ix != ix_ || iy != iy_) {
             ix_ = ix;
             iy_ = iy;
@@ -69,8 +70,6 @@ public:
             c_ = SmoothNoise(ix, iy + 1, hash_);
             d_ = SmoothNoise(ix + 1, iy + 1, hash_);
         }
-        const double fx = CosineWeight(x - ix);
-        const double fy = CosineWeight(y - iy);
         return Blend(Blend(a_, b_, fx), Blend(c_, d_, fx), fy);
     }
 
@@ -79,6 +78,16 @@ private:
     bool valid_ = false;
     double ix_ = 0, iy_ = 0, a_ = 0, b_ = 0, c_ = 0, d_ = 0;
 };
+
+// The cell (truncated toward zero) and the cosine weight of a coordinate.
+struct CellWeight {
+    double cell, weight;
+};
+
+inline CellWeight CellOf(double v) {
+    const double cell = px::TruncSaturate<int32_t>(v);
+    return {cell, CosineWeight(v - cell)};
+}
 
 inline double Limit(double total) { return total < -1.0 ? -1.0 : (total > 1.0 ? 1.0 : total); }
 
@@ -136,6 +145,14 @@ bool CPXValueNoise::FillImage(uint8_t* image, uint32_t width, uint32_t height, i
         frequency[i] = std::pow(2.0, i);
         amplitude[i] = std::pow(persistence, i);
     }
+    // The cells and weights of every column for each octave, once per call
+    // (computed per pixel when there is no room for them).
+    PXArray<CellWeight> columns;
+    const uint64_t columnCount = uint64_t{width} * (terms > 0 ? terms : 1);
+    const bool tabled = columnCount <= 0xFFFFFFFFu && px::ScratchResize(columns, static_cast<uint32_t>(columnCount));
+    if (tabled)
+        for (int32_t i = 0; i < terms; ++i)
+            for (uint32_t x = 0; x < width; ++x) columns[static_cast<size_t>(i) * width + x] = CellOf(x * scale * frequency[i]);
     OperationStatus st;
     const bool ok = px::ForEachRow(height, st, [&](uint32_t y) {
         uint8_t* row = image + static_cast<ptrdiff_t>(int64_t{stride} * y);
@@ -143,11 +160,14 @@ bool CPXValueNoise::FillImage(uint8_t* image, uint32_t width, uint32_t height, i
         OctaveRow rows[kMaxOctaves] = {OctaveRow(hashes[0]), OctaveRow(hashes[1]), OctaveRow(hashes[2]),
                                        OctaveRow(hashes[3]), OctaveRow(hashes[4]), OctaveRow(hashes[5]),
                                        OctaveRow(hashes[6]), OctaveRow(hashes[7])};
+        CellWeight rowCells[kMaxOctaves];
+        for (int32_t i = 0; i < terms; ++i) rowCells[i] = CellOf(yy * frequency[i]);
         for (uint32_t x = 0; x < width; ++x) {
-            const double xx = x * scale;
             double total = 0.0;
-            for (int32_t i = 0; i < terms; ++i)
-                total += rows[i].At(xx * frequency[i], yy * frequency[i]) * amplitude[i];
+            for (int32_t i = 0; i < terms; ++i) {
+                const CellWeight cx = tabled ? columns[static_cast<size_t>(i) * width + x] : CellOf(x * scale * frequency[i]);
+                total += rows[i].At(cx.cell, cx.weight, rowCells[i].cell, rowCells[i].weight) * amplitude[i];
+            }
             row[x] = NoiseByte(Limit(total));
         }
     });
