@@ -17,11 +17,8 @@ PX6_EXPORT void PX6_CALL px6_ClearZEVOutputTags(void) {
 
 // Records only a refusal.
 PX6_EXPORT BOOL PX6_CALL px6_SetZEVOutputInfo(const char* text1, const char* text2, const BYTE* info) {
-    return px::WithThreadState(FALSE, [&](ThreadState&) -> BOOL {
-        if (!text1 || !text2 || !info) {
-            RecordError(PX_ERR_BADARG, __func__, nullptr);
-            return FALSE;
-        }
+    return px::RunExportRecordingFailures(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (!text1 || !text2 || !info) return px::SetError(st, PX_ERR_BADARG);
         px::SetZevOutputInfo(text1, text2, info);
         return TRUE;
     });
@@ -65,11 +62,8 @@ PX6_EXPORT BOOL PX6_CALL px6_GetZEVPalette(HPXIO source, const char* password, D
 
 // Records only a refusal.
 PX6_EXPORT BOOL PX6_CALL px6_GetZEVInputInfo(char* text1, char* text2, BYTE* info) {
-    return px::WithThreadState(FALSE, [&](ThreadState&) -> BOOL {
-        if (!text1 || !text2 || !info) {
-            RecordError(PX_ERR_BADARG, __func__, nullptr);
-            return FALSE;
-        }
+    return px::RunExportRecordingFailures(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (!text1 || !text2 || !info) return px::SetError(st, PX_ERR_BADARG);
         px::GetZevInputInfo(text1, text2, info);
         return TRUE;
     });
@@ -82,15 +76,10 @@ PX6_EXPORT DWORD PX6_CALL px6_GetZEVInputTagCount(void) {
 
 // Records a refusal of its pointers or a block that cannot be made, nothing else.
 PX6_EXPORT BOOL PX6_CALL px6_GetZEVInputTag(DWORD index, char* tagId, HGLOBAL* data, DWORD* size) {
-    return px::WithThreadState(FALSE, [&](ThreadState&) -> BOOL {
-        if (!tagId || !data || !size) {
-            RecordError(PX_ERR_BADARG, __func__, nullptr);
-            return FALSE;
-        }
-        OperationStatus st;
+    return px::RunExportRecordingFailures(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (!tagId || !data || !size) return px::SetError(st, PX_ERR_BADARG);
         uint32_t n = 0;
         const BOOL ok = px::GetZevInputTag(static_cast<uint32_t>(index), tagId, data, &n, st);
-        if (st.error) RecordError(st.error, __func__, nullptr);
         if (ok) *size = n;
         return ok;
     });

@@ -219,25 +219,19 @@ PX6_EXPORT BOOL PX6_CALL px6_DeletePNGText(const char* text, const char* key, BO
 
 PX6_EXPORT BOOL PX6_CALL px6_GetPNGInputText(DWORD index, HGLOBAL* key, HGLOBAL* text, DWORD* compressed) {
     // Success records nothing: the thread's last error stays as it was.
-    return px::WithThreadState(FALSE, [&](ThreadState& ts) -> BOOL {
-        uint32_t error = 0;
-        const std::vector<PngTextRecord>& list = ts.png.inputTexts;
-        if (!key || !text || !compressed || index >= list.size()) {
-            error = PX_ERR_BADARG;
-        } else {
-            HGLOBAL textBlock = CopyToGlobal(list[index].text);
-            HGLOBAL keyBlock = textBlock ? CopyToGlobal(list[index].key) : nullptr;
-            if (!keyBlock) {
-                if (textBlock) GlobalFree(textBlock);
-                error = PX_ERR_OUTOFMEMORY;
-            } else {
-                *key = keyBlock;
-                *text = textBlock;
-                *compressed = list[index].compressed;
-            }
+    return px::RunExportRecordingFailures(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        const std::vector<PngTextRecord>& list = GetThreadState()->png.inputTexts;
+        if (!key || !text || !compressed || index >= list.size()) return px::SetError(st, PX_ERR_BADARG);
+        HGLOBAL textBlock = CopyToGlobal(list[index].text);
+        HGLOBAL keyBlock = textBlock ? CopyToGlobal(list[index].key) : nullptr;
+        if (!keyBlock) {
+            if (textBlock) GlobalFree(textBlock);
+            return px::SetError(st, PX_ERR_OUTOFMEMORY);
         }
-        if (error) RecordError(error, "px6_GetPNGInputText", nullptr);
-        return error == 0;
+        *key = keyBlock;
+        *text = textBlock;
+        *compressed = list[index].compressed;
+        return TRUE;
     });
 }
 
