@@ -1,5 +1,6 @@
 // Exports of the BMP reader and writer.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "formats/bmp/bmp_codec.h"
 #include "formats/format_frame.h"
 #include "px6/px6_formats.h"

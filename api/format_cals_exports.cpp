@@ -1,5 +1,6 @@
 // Exports of the CALS reader.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/cals/cals_reader.h"
 #include "formats/format_frame.h"

@@ -1,5 +1,6 @@
 // Exports of the Photo CD reader.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/format_frame.h"
 #include "formats/pcd/pcd_reader.h"

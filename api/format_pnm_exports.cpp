@@ -1,5 +1,6 @@
 // Exports of the PNM (PBM, PGM, PPM) reader and writer over netpbm.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/format_frame.h"
 #include "formats/pnm/pnm_codec.h"

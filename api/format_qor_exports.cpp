@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "formats/format_frame.h"
 #include "formats/qor/qor_codec.h"
 #include "px6/px6_formats.h"

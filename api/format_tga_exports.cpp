@@ -1,5 +1,6 @@
 // Exports of the TGA reader and writer.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/format_frame.h"
 #include "formats/tga/tga_codec.h"

@@ -1,6 +1,7 @@
 // Exports of the ZEV format: the thread's identifier, texts and tags, and
 // the readers and writers over data sources and destinations.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "formats/format_frame.h"
 #include "formats/zev/zev_codec.h"
 #include "px6/px6_formats.h"
