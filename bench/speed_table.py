@@ -176,14 +176,14 @@ def jobs_of(name):
     return 1
 
 
-def jobs_in(m, spec):
+def jobs_in(m, rule):
     """A rule's jobs: a number, "gN" (group N is the job count) or "poolN"
     (group N is 1 for the pool of 8 jobs, 0 for the calling thread)."""
-    if isinstance(spec, int):
-        return spec
-    if spec.startswith("pool"):
-        return 8 if m.group(int(spec[4:])) == "1" else 1
-    return int(m.group(int(spec[1:])))
+    if isinstance(rule, int):
+        return rule
+    if rule.startswith("pool"):
+        return 8 if m.group(int(rule[4:])) == "1" else 1
+    return int(m.group(int(rule[1:])))
 
 
 def value(b):
