@@ -90,10 +90,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadZEV(HPXIO source, DWORD* width, DWORD* heigh
                                         RGBQUAD* palette, const char* password, DWORD flags) {
     return px::FormatExport(__func__, static_cast<HGLOBAL>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HGLOBAL {
-        if (!width || !height || (bitsPerPixel != 8 && bitsPerPixel != 24)) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height || (bitsPerPixel != 8 && bitsPerPixel != 24)) return px::FailNull(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
         HGLOBAL block = px::ReadZevImage(io, &w, &h, static_cast<uint32_t>(bitsPerPixel), palette, password,
                                          static_cast<uint32_t>(flags), st);
@@ -117,10 +114,7 @@ PX6_EXPORT HPXZEVREADLINES PX6_CALL px6_InitReadZEVLines(HPXIO source, DWORD* wi
                                                          DWORD bitsPerPixel, RGBQUAD* palette, const char* password) {
     return px::FormatExport(__func__, static_cast<HPXZEVREADLINES>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HPXZEVREADLINES {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
         px::ZevLineReader* r =
             px::InitReadZevLines(io, &w, &h, static_cast<uint32_t>(bitsPerPixel), palette, password, st);

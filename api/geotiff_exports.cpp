@@ -12,8 +12,7 @@ PX6_EXPORT HPXGEOTIFFREADER PX6_CALL px6_GeoTIFFCreateReader(HPXTIFFREADER reade
     return px::RunExportRecordingFailures(__func__, static_cast<HPXGEOTIFFREADER>(nullptr),
                                 [&](OperationStatus& st) -> HPXGEOTIFFREADER {
                                     if (!px::IsLiveTiffReader(reader) || !reader->tif) {
-                                        st.error = PX_ERR_BADARG;
-                                        return nullptr;
+                                        return px::FailNull(st, PX_ERR_BADARG);
                                     }
                                     return CreateGeoTiffReader(reader, st);
                                 });

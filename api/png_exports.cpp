@@ -74,10 +74,7 @@ PX6_EXPORT HPNGREADLINES PX6_CALL px6_InitReadPNGLines(HPXIO source, DWORD* widt
                                                        DWORD flags) {
     return px::RunExport(__func__, HPNGREADLINES{nullptr}, [&](OperationStatus& st) -> HPNGREADLINES {
         if (!px::CheckIOArgument(source, st)) return nullptr;
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
         PngReadLinesHandle* handle = InitReadPngLines(source, &w, &h, palette, flags, st);
         *width = w;
@@ -115,10 +112,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadPNG(HPXIO source, DWORD* width, DWORD* heigh
                                         RGBQUAD* palette, DWORD flags) {
     return px::RunExport(__func__, HGLOBAL{nullptr}, [&](OperationStatus& st) -> HGLOBAL {
         if (!px::CheckIOArgument(source, st)) return nullptr;
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
         HGLOBAL block = ReadPngImage(source, &w, &h, bitsPerPixel, palette, flags, st);
         if (block) {

@@ -31,17 +31,6 @@ constexpr uint32_t kFormatFlagBottomUp = 0x4;  // writer: the caller's rows are 
 constexpr uint32_t kFormatFlagDibRows = 0x8;   // reader: rows padded to 4 bytes (and B, G, R where the format
                                                // says so); writer: the caller's pixels are B, G, R
 
-// The failure results of the format bodies that return a handle or a count:
-// the code in st, then NULL or 0.
-inline std::nullptr_t FailNull(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return nullptr;
-}
-inline uint32_t FailZero(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return 0;
-}
-
 // Bytes of one row handed back: width * bits rounded up to whole bytes,
 // padded to 4 with kFormatFlagDibRows. False when it does not fit a block.
 bool OutputRowBytes(uint64_t width, uint32_t bitsPerPixel, uint32_t flags, uint32_t* out);
@@ -117,10 +106,7 @@ bool DestroyLineHandle(const void* handle, uint32_t kind);
 // PX_ERR_OUTOFMEMORY (the state freed) when it cannot be listed.
 template <typename H>
 H* HandOutLineHandle(std::unique_ptr<H> state, OperationStatus& st) {
-    if (!RegisterLineHandle(state.get())) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!RegisterLineHandle(state.get())) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     return state.release();
 }
 // The same for a reader, which also gives the caller the image's size.
