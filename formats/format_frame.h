@@ -19,6 +19,7 @@
 #include "core/errors.h"
 #include "core/io/cpxio.h"
 #include "core/io/io_registry.h"
+#include "core/operation_status.h"
 #include "core/out_buf_allocator.h"
 #include "core/progress.h"
 #include "formats/checked_reader.h"
