@@ -34,7 +34,7 @@ void BM_ImprovedNoiseSlice_px6(benchmark::State& state) {
     px6_DestroyPerlinNoiseVolume(volume);
     SetRate(state);
 }
-BENCHMARK(BM_ImprovedNoiseSlice_px6)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ImprovedNoiseSlice_px6)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_ReferenceNoiseSlice_px6(benchmark::State& state) {
     HPXNOISEVOLUME volume = px6_InitializePerlinNoiseVolume(0);
@@ -47,7 +47,7 @@ void BM_ReferenceNoiseSlice_px6(benchmark::State& state) {
     px6_DestroyPerlinNoiseVolume(volume);
     SetRate(state);
 }
-BENCHMARK(BM_ReferenceNoiseSlice_px6)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ReferenceNoiseSlice_px6)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 #ifdef PX6_HAVE_VIPS
 void BM_PerlinNoise_vips(benchmark::State& state) {
@@ -71,7 +71,7 @@ void BM_PerlinNoise_vips(benchmark::State& state) {
     }
     SetRate(state);
 }
-BENCHMARK(BM_PerlinNoise_vips)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PerlinNoise_vips)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 #endif
 
 void BM_ValueNoise4Octaves_px6(benchmark::State& state) {
@@ -83,7 +83,7 @@ void BM_ValueNoise4Octaves_px6(benchmark::State& state) {
     }
     SetRate(state);
 }
-BENCHMARK(BM_ValueNoise4Octaves_px6)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ValueNoise4Octaves_px6)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -120,8 +120,10 @@ CPXValueNoise::CPXValueNoise()
 }
 
 double CPXValueNoise::OctaveNoise(double x, double y) const {
+    // octaves - 1 terms (none for octaves <= 1); above 8 octaves act as 8.
+    const int32_t terms = octaves > 1 ? (octaves < kMaxOctaves ? octaves : kMaxOctaves) - 1 : 0;
     double total = 0.0;
-    for (int32_t i = 0; i < octaves - 1; ++i) {
+    for (int32_t i = 0; i < terms; ++i) {
         const double frequency = std::pow(2.0, i);
         const double amplitude = std::pow(persistence, i);
         total += InterpolatedNoise(x * frequency, y * frequency, hashes[i]) * amplitude;
