@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kobject.h"
 
@@ -103,6 +104,15 @@ public:
     bool ended = false;
     std::condition_variable resumed;  // the suspended thread waits here
 };
+
+// Mutex ownership of the calling thread, kept so that the mutexes a thread
+// still owns when it ends are released as abandoned. Both run on the owning
+// thread with WaitLock() held.
+void NoteMutexOwned(KRef mutex);
+void NoteMutexReleased(const KObject* mutex);
+// Releases every mutex of `owned` that thread `id` still owns, marking it
+// abandoned (with WaitLock() held; called as the thread ends).
+void AbandonMutexes(const std::vector<KRef>& owned, DWORD id);
 
 // Binds the calling thread to its thread object: when the thread ends, the
 // object receives exitCode (see SetCurrentThreadExitCode) and is signalled.

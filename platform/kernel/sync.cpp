@@ -20,26 +20,36 @@ public:
     KEvent(bool manualReset, bool signalled) : KObject(KKind::Event), manual(manualReset), state(signalled) {}
     bool Waitable() const override { return true; }
     bool IsSignalled() const override { return state.load(std::memory_order_acquire); }
-    void Acquire() override {
+    bool Acquire() override {
         if (!manual) state.store(false, std::memory_order_relaxed);
+        return false;
     }
     const bool manual;
     std::atomic<bool> state;
 };
 
 // Owned by one thread at a time, recursively. IsSignalled and Acquire run on
-// the waiting thread, so "the caller" is the thread asking.
-class KMutex : public KObject {
+// the waiting thread, so "the caller" is the thread asking. A thread that
+// ends while it owns the mutex leaves it free and abandoned: the next wait
+// that takes it reports WAIT_ABANDONED and owns it as usual.
+class KMutex : public KObject, public std::enable_shared_from_this<KMutex> {
 public:
     KMutex() : KObject(KKind::Mutex) {}
     bool Waitable() const override { return true; }
     bool IsSignalled() const override { return count == 0 || owner == GetCurrentThreadId(); }
-    void Acquire() override {
-        owner = GetCurrentThreadId();
+    bool Acquire() override {
+        const bool wasAbandoned = abandoned;
+        abandoned = false;
+        if (count == 0) {
+            owner = GetCurrentThreadId();
+            NoteMutexOwned(shared_from_this());
+        }
         ++count;
+        return wasAbandoned;
     }
     DWORD owner = 0;
     DWORD count = 0;
+    bool abandoned = false;
 };
 
 constexpr DWORD kErrorNotOwner = 288;
@@ -93,6 +103,18 @@ struct CsLock {
 CsLock* CsImpl(LPCRITICAL_SECTION cs) { return static_cast<CsLock*>(cs->impl); }
 
 }  // namespace
+
+void AbandonMutexes(const std::vector<KRef>& owned, DWORD id) {
+    for (const KRef& object : owned) {
+        auto* m = static_cast<KMutex*>(object.get());
+        if (m->count == 0 || m->owner != id) continue;
+        m->count = 0;
+        m->owner = 0;
+        m->abandoned = true;
+        NotifyObject(m);
+    }
+}
+
 }  // namespace w32
 
 using namespace w32;
@@ -159,8 +181,16 @@ W32API BOOL WINAPI ResetEvent(HANDLE event) {
 
 W32API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR) {
     auto m = std::make_shared<KMutex>();
-    if (initialOwner) m->Acquire();  // not yet visible to any other thread
-    return AddObject(std::move(m));
+    if (initialOwner) {
+        WaitGuard guard;  // ownership is noted under the lock, as for a wait
+        m->Acquire();
+    }
+    HANDLE handle = AddObject(m);
+    if (!handle && initialOwner) {
+        WaitGuard guard;
+        NoteMutexReleased(m.get());
+    }
+    return handle;
 }
 
 W32API BOOL WINAPI ReleaseMutex(HANDLE mutex) {
@@ -176,6 +206,7 @@ W32API BOOL WINAPI ReleaseMutex(HANDLE mutex) {
     }
     if (--m->count == 0) {
         m->owner = 0;
+        NoteMutexReleased(m.get());
         NotifyObject(m.get());
     }
     return TRUE;
@@ -213,16 +244,18 @@ W32API DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, B
             DWORD i = 0;
             while (i < count && objects[i]->IsSignalled()) ++i;
             if (i == count) {
-                for (DWORD j = 0; j < count; ++j) objects[j]->Acquire();
+                // All at once; an abandoned mutex among them gives
+                // WAIT_ABANDONED + the lowest such index.
                 result = WAIT_OBJECT_0;
+                for (DWORD j = 0; j < count; ++j)
+                    if (objects[j]->Acquire() && result == WAIT_OBJECT_0) result = WAIT_ABANDONED + j;
                 break;
             }
         } else {
             DWORD i = 0;
             while (i < count && !objects[i]->IsSignalled()) ++i;
             if (i < count) {
-                objects[i]->Acquire();
-                result = WAIT_OBJECT_0 + i;
+                result = (objects[i]->Acquire() ? WAIT_ABANDONED : WAIT_OBJECT_0) + i;
                 break;
             }
         }

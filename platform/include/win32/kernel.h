@@ -64,6 +64,7 @@ W32API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs);
 #define INFINITE 0xFFFFFFFFu
 #define WAIT_OBJECT_0 0x00000000u
 #define WAIT_ABANDONED 0x00000080u
+#define WAIT_ABANDONED_0 WAIT_ABANDONED
 #define WAIT_TIMEOUT 0x00000102u
 #define WAIT_FAILED 0xFFFFFFFFu
 #define MAXIMUM_WAIT_OBJECTS 64
@@ -77,6 +78,16 @@ W32API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualR
 #define CreateEvent CreateEventA
 W32API BOOL WINAPI SetEvent(HANDLE event);
 W32API BOOL WINAPI ResetEvent(HANDLE event);
+/* Mutexes are owned by one thread at a time and recursively: each wait that
+   takes the mutex counts once, each ReleaseMutex by the owner uncounts once,
+   and only the owner may release it (others fail with error 288). When a
+   thread ends while it owns mutexes, each is released as abandoned: it is
+   free again, and the next wait that takes it returns WAIT_ABANDONED
+   (WAIT_ABANDONED + i from WaitForMultipleObjects, i the mutex's index; with
+   waitAll the lowest index of an abandoned one) and makes the waiter its
+   owner with a count of 1, like WAIT_OBJECT_0. Only that one wait reports
+   the abandonment. The main thread's mutexes are not released at process
+   exit. */
 W32API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 #define CreateMutex CreateMutexA
 W32API BOOL WINAPI ReleaseMutex(HANDLE mutex);
