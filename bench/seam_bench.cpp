@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "geometry/seam_carve.h"
 #include "px6.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -74,6 +75,29 @@ BENCHMARK(BM_SeamCarve)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The cumulative energy alone (one seam's M of the whole image), on the
+// calling thread and on the two row-synchronised threads: what the two
+// threads gain before the per-seam work that stays on the calling thread.
+void BM_CumulativeEnergy(benchmark::State& state) {
+    CPXImgBuf<unsigned short> energy(kWidth, kHeight, 1);
+    CPXImgBuf<int> priority, cumulative(kWidth, kHeight, 1);
+    const std::vector<BYTE>& src = Image();
+    for (DWORD y = 0; y < kHeight; ++y)
+        for (DWORD x = 0; x < kWidth; ++x) energy.Row(y)[x] = src[(size_t{y} * kWidth + x) * kBpp];
+    SeamCarveContext context(state.range(0) == 1);
+    for (auto _ : state) {
+        const uint32_t code = state.range(0) == 1 ? ComputeSeamEnergy(energy, priority, cumulative)
+                                                  : context.ComputeSeamEnergyTwoThreads(energy, priority, cumulative);
+        if (code) {
+            state.SkipWithError("the computation failed");
+            return;
+        }
+        benchmark::DoNotOptimize(cumulative.Data());
+    }
+    SetRate(state);
+}
+BENCHMARK(BM_CumulativeEnergy)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // /usr/bin/convert IN -liquid-rescale WxH! OUT, the image as a binary PPM.
 void BM_ImageMagickLiquidRescale(benchmark::State& state) {

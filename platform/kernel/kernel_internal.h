@@ -105,11 +105,10 @@ public:
     std::condition_variable resumed;  // the suspended thread waits here
 };
 
-// Mutex ownership of the calling thread, kept so that the mutexes a thread
-// still owns when it ends are released as abandoned. Both run on the owning
-// thread with WaitLock() held.
-void NoteMutexOwned(KRef mutex);
-void NoteMutexReleased(const KObject* mutex);
+// The mutexes the calling thread owns (each once, however often entered),
+// kept so that those it still owns when it ends are released as abandoned.
+// Only the owning thread changes its list, with WaitLock() held.
+std::vector<KRef>& OwnedMutexes();
 // Releases every mutex of `owned` that thread `id` still owns, marking it
 // abandoned (with WaitLock() held; called as the thread ends).
 void AbandonMutexes(const std::vector<KRef>& owned, DWORD id);

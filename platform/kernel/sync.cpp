@@ -42,14 +42,39 @@ public:
         abandoned = false;
         if (count == 0) {
             owner = GetCurrentThreadId();
-            NoteMutexOwned(shared_from_this());
+            NoteOwned();
         }
         ++count;
         return wasAbandoned;
     }
+    // The owner's list of owned mutexes holds this one at ownedIndex while
+    // it is owned, so that releasing takes it out in constant time.
+    void NoteOwned() {
+        std::vector<KRef>& owned = OwnedMutexes();
+        try {
+            owned.push_back(shared_from_this());
+            ownedIndex = owned.size() - 1;
+        } catch (...) {
+            ownedIndex = kNotListed;  // out of memory: not released should the owner end with it
+        }
+    }
+    void NoteReleased() {
+        if (ownedIndex == kNotListed) return;
+        std::vector<KRef>& owned = OwnedMutexes();
+        if (ownedIndex < owned.size() && owned[ownedIndex].get() == this) {
+            if (ownedIndex + 1 < owned.size()) {
+                owned[ownedIndex] = std::move(owned.back());
+                static_cast<KMutex*>(owned[ownedIndex].get())->ownedIndex = ownedIndex;
+            }
+            owned.pop_back();
+        }
+        ownedIndex = kNotListed;
+    }
+    static constexpr size_t kNotListed = ~size_t{0};
     DWORD owner = 0;
     DWORD count = 0;
     bool abandoned = false;
+    size_t ownedIndex = kNotListed;
 };
 
 constexpr DWORD kErrorNotOwner = 288;
@@ -111,6 +136,7 @@ void AbandonMutexes(const std::vector<KRef>& owned, DWORD id) {
         m->count = 0;
         m->owner = 0;
         m->abandoned = true;
+        m->ownedIndex = KMutex::kNotListed;
         NotifyObject(m);
     }
 }
@@ -188,7 +214,7 @@ W32API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCS
     HANDLE handle = AddObject(m);
     if (!handle && initialOwner) {
         WaitGuard guard;
-        NoteMutexReleased(m.get());
+        m->NoteReleased();
     }
     return handle;
 }
@@ -206,7 +232,7 @@ W32API BOOL WINAPI ReleaseMutex(HANDLE mutex) {
     }
     if (--m->count == 0) {
         m->owner = 0;
-        NoteMutexReleased(m.get());
+        m->NoteReleased();
         NotifyObject(m.get());
     }
     return TRUE;

@@ -119,25 +119,7 @@ bool IndexLive(DWORD index, uint32_t& generation) {
 
 }  // namespace
 
-void NoteMutexOwned(KRef mutex) {
-    try {
-        CurrentRecord()->ownedMutexes.push_back(std::move(mutex));
-    } catch (...) {
-        // Out of memory: the mutex is then not released should the thread end owning it.
-    }
-}
-
-void NoteMutexReleased(const KObject* mutex) {
-    if (!tRecord) return;
-    std::vector<KRef>& v = tRecord->ownedMutexes;
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        if (it->get() == mutex) {
-            *it = std::move(v.back());
-            v.pop_back();
-            return;
-        }
-    }
-}
+std::vector<KRef>& OwnedMutexes() { return CurrentRecord()->ownedMutexes; }
 
 void BindCurrentThread(std::shared_ptr<KThread> thread) { CurrentRecord()->thread = std::move(thread); }
 
