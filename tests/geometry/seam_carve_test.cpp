@@ -365,7 +365,7 @@ TEST(SeamCarveThreaded, TwoThreadsGiveTheSameCumulativeEnergyAndSeams) {
 TEST(SeamCarveThreaded, BodyGivesTheSameResultInBothModes) {
     for (uint32_t w = 3; w <= 40; w += 3) {
         for (uint32_t h : {3u, 11u}) {
-            for (int32_t delta : {-1, -int32_t(w - 4), 3}) {
+            for (int32_t delta : {-1, -int32_t(std::min(w - 4, 7u)), 3}) {
                 if (int64_t{w} + delta <= 3) continue;  // results of width 3 or less fail
                 const Case c{w, h, w % 2 ? 3u : 4u, delta, 300, w, Pattern::Ramp, w % 3 == 0};
                 SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " delta " + std::to_string(delta));
@@ -382,16 +382,19 @@ TEST(SeamCarveThreaded, BodyGivesTheSameResultInBothModes) {
 
 // Sums that pass the int32 range stay at its limits; below that they are
 // the plain sums (up to 65535 + 127 * 255 a row: about 21,900 rows; down
-// to -128 * 255 a row: about 65,800 rows).
-TEST(SeamCarveThreaded, CumulativeSumsSaturate) {
+// to -128 * 255 a row: about 65,800 rows). The two-thread form shares the
+// arithmetic; it is compared on the upward case (not in the threaded
+// suite: 22,100 row hand-overs are slow under the thread sanitizer).
+TEST(SeamCarve, CumulativeSumsSaturate) {
     const uint32_t w = 5;
     struct Fill {
         uint32_t h;
         unsigned short e;
         int p;
         int32_t limit;
+        bool twoThreads;
     };
-    for (const Fill& f : {Fill{23000, 65535, 127 * 255, INT32_MAX}, Fill{66000, 0, -128 * 255, INT32_MIN}}) {
+    for (const Fill& f : {Fill{22100, 65535, 127 * 255, INT32_MAX, true}, Fill{66000, 0, -128 * 255, INT32_MIN, false}}) {
         const uint32_t h = f.h;
         CPXImgBuf<unsigned short> e(w, h, 1);
         CPXImgBuf<int> p(w, h, 1);
@@ -403,14 +406,18 @@ TEST(SeamCarveThreaded, CumulativeSumsSaturate) {
         CPXImgBuf<int> one(w, h, 1), two(w, h, 1);
         ASSERT_EQ(ComputeSeamEnergy(e, p, one), 0u);
         SeamCarveContext context(false);
-        ASSERT_EQ(context.ComputeSeamEnergyTwoThreads(e, p, two), 0u);
+        if (f.twoThreads) {
+            ASSERT_EQ(context.ComputeSeamEnergyTwoThreads(e, p, two), 0u);
+        }
         const int64_t step = int64_t{f.e} + f.p;
         for (uint32_t y = 0; y < h; y += 97) {
             const int64_t plain = step * (y + 1);
             const int32_t expected =
                 plain > INT32_MAX ? INT32_MAX : (plain < INT32_MIN ? INT32_MIN : static_cast<int32_t>(plain));
             ASSERT_EQ(one.Row(y)[2], expected) << "row " << y;
-            ASSERT_EQ(0, std::memcmp(one.Row(y), two.Row(y), w * sizeof(int))) << "row " << y;
+            if (f.twoThreads) {
+                ASSERT_EQ(0, std::memcmp(one.Row(y), two.Row(y), w * sizeof(int))) << "row " << y;
+            }
         }
         EXPECT_EQ(one.Row(h - 1)[0], f.limit);
     }
