@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/fail_hooks.h"
 #include "kernel_internal.h"
 
 namespace w32 {
@@ -180,6 +181,10 @@ W32API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
 }
 
 W32API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR) {
+    if (ConsumeFailure("CreateEventA")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     return AddObject(std::make_shared<KEvent>(manualReset != FALSE, initialState != FALSE));
 }
 
@@ -206,6 +211,10 @@ W32API BOOL WINAPI ResetEvent(HANDLE event) {
 }
 
 W32API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR) {
+    if (ConsumeFailure("CreateMutexA")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     auto m = std::make_shared<KMutex>();
     if (initialOwner) {
         WaitGuard guard;  // ownership is noted under the lock, as for a wait

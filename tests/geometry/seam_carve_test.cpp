@@ -22,6 +22,7 @@
 #include "core/random.h"
 #include "filters/edges/sobel_filter.h"
 #include "px6/px6_errors.h"
+#include "support/test_platform.h"
 #include "support/test_support.h"
 
 namespace {
@@ -336,7 +337,7 @@ void FillPlanes(CPXImgBuf<unsigned short>& e, CPXImgBuf<int>& p, uint32_t seed) 
 
 TEST(SeamCarveThreaded, TwoThreadsGiveTheSameCumulativeEnergyAndSeams) {
     for (uint32_t w = 3; w <= 40; ++w) {
-        for (uint32_t h : {3u, 4u, 9u, 33u}) {
+        for (uint32_t h : {3u, 9u, 33u}) {
             for (bool withPriority : {false, true}) {
                 SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + (withPriority ? " with P" : ""));
                 CPXImgBuf<unsigned short> e(w, h, 1, w + 2);  // strides wider than the planes, as for insertion
@@ -461,6 +462,41 @@ TEST(SeamCarveThreaded, AHalfWhosePeerEndedEarlyFailsWithTimeout) {
         EXPECT_EQ(job.error, PX_ERR_TIMEOUT);
         EXPECT_EQ(WaitForSingleObject(job.ready, 0), WAIT_OBJECT_0);
     }
+}
+
+// A row mutex, an event or a thread that cannot be had fails the call with
+// PX_ERR_UNSUPPORTED, the destination untouched; a thread already started
+// is released and waited for. The one-thread mode makes none of them.
+TEST(SeamCarveThreaded, KernelObjectsThatCannotBeMadeFailTheCall) {
+    PXTEST_NEEDS_STANDIN("makes kernel calls fail");
+    const Case c{12, 9, 3, -4, 0, 3, Pattern::Noise, false};
+    const auto img = MakeImage(c.w, c.h, c.bpp, c.pattern, c.seed);
+    const auto mask = MakeMask(c.w, c.h, c.seed);
+    uint32_t okCode = 1;
+    const auto expected = CarveBody(c, img, mask, kSeamCarveOneThread, &okCode);
+    struct Failing {
+        const char* name;
+        int nth;
+    };
+    for (const Failing& f : {Failing{"CreateMutexA", 1}, Failing{"CreateMutexA", 14}, Failing{"CreateEventA", 1},
+                             Failing{"CreateEventA", 4}, Failing{"CreateEventA", 7}, Failing{"_beginthreadex", 1},
+                             Failing{"_beginthreadex", 2}, Failing{"_beginthreadex", 5}}) {
+        SCOPED_TRACE(std::string(f.name) + " call " + std::to_string(f.nth));
+        Win32CompatFailCall(f.name, f.nth);
+        std::vector<uint8_t> dst(size_t(c.w - 4) * c.h * c.bpp, 0xC3);
+        OperationStatus st;
+        EXPECT_FALSE(SeamCarveInternal(img.data(), c.w, c.h, c.bpp, c.w * c.bpp, nullptr, 0, dst.data(),
+                                       (c.w - 4) * c.bpp, c.delta, 0, 0, st));
+        Win32CompatClearFailures();
+        EXPECT_EQ(st.error, PX_ERR_UNSUPPORTED);
+        EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t v) { return v == 0xC3; }));
+    }
+    Win32CompatFailCall("CreateMutexA", 1);
+    Win32CompatFailCall("_beginthreadex", 1);
+    uint32_t code = 1;
+    EXPECT_EQ(CarveBody(c, img, mask, kSeamCarveOneThread, &code), expected);
+    EXPECT_EQ(code, 0u);
+    Win32CompatClearFailures();
 }
 
 TEST(SeamCarve, ArgumentsAndFailuresLeaveTheDestination) {

@@ -73,6 +73,9 @@ typedef struct _SECURITY_ATTRIBUTES {
     BOOL bInheritHandle;
 } SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
+/* CreateEventA, CreateMutexA and _beginthreadex honour the failure hooks of
+   gdi.h (Win32CompatFailCall with their names): the chosen call returns
+   NULL (0) as when the system has no more to give. */
 W32API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
 #define CreateEvent CreateEventA
 W32API BOOL WINAPI SetEvent(HANDLE event);
