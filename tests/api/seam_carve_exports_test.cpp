@@ -81,7 +81,7 @@ TEST(SeamCarveExports, InsertionReportsEachSeamAndCanBeCancelled) {
         ASSERT_TRUE(px6_SeamCarve(src.data(), w, h, 4, w * 4, nullptr, 0, narrow.data(), (w - 3) * 4, -3, 0, 0));
         EXPECT_TRUE(progress.log.calls.empty());
     }
-    for (DWORD flags : {0u, DWORD{PX6_SEAM_ONE_THREAD}}) {
+    for (DWORD flags : {DWORD{0}, DWORD{PX6_SEAM_ONE_THREAD}}) {
         // Rows of the initial energy may report first (small images do not
         // use the pool): cancel at the second seam report.
         pxtest::ScopedProgressLog progress(h + 1);
