@@ -22,6 +22,7 @@
 #include "core/thread_state.h"
 #include "geometry/resize/resize_image.h"
 #include "px6/px6_errors.h"
+#include "render/colour_span.h"
 
 namespace px {
 
@@ -94,7 +95,7 @@ struct FillPaint {
                 }
                 break;
             case 2:
-                for (size_t i = 0; i < n; ++i, p += 2) std::memcpy(p, c, 2);
+                FillPixelSpan(p, n, c, 2);
                 break;
             case 3:
                 if (blend) {
@@ -105,11 +106,7 @@ struct FillPaint {
                         p[2] = static_cast<uint8_t>(inverse[p[2]] + f2);
                     }
                 } else {
-                    for (size_t i = 0; i < n; ++i, p += 3) {
-                        p[0] = c[0];
-                        p[1] = c[1];
-                        p[2] = c[2];
-                    }
+                    FillPixelSpan(p, n, c, 3);
                 }
                 break;
             default:
@@ -128,9 +125,7 @@ struct FillPaint {
                         p[2] = c[2];
                     }
                 } else {
-                    uint32_t word;
-                    std::memcpy(&word, c, 4);
-                    for (size_t i = 0; i < n; ++i, p += 4) std::memcpy(p, &word, 4);
+                    FillPixelSpan(p, n, c, 4);
                 }
                 break;
         }

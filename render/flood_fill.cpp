@@ -5,12 +5,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "colour/lut.h"
 #include "core/checked_size.h"
 #include "core/row_loop.h"
 #include "core/scratch_alloc.h"
 #include "px6/px6_errors.h"
+#include "render/colour_span.h"
 #include "render/span_flood.h"
 
 namespace px {
@@ -19,14 +22,28 @@ namespace {
 
 // ---- pixel rules; each takes a pointer to the pixel's first byte ----
 
+// The exact byte rules also test eight pixels at once (Words): true when
+// all eight bytes of w pass.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
 struct ByteEqual {
     uint8_t v;
     bool operator()(const uint8_t* p) const { return *p == v; }
+    bool Words(uint64_t w) const { return w == v * kOnes; }
 };
 struct ByteUnequal {
     uint8_t v;
     bool operator()(const uint8_t* p) const { return *p != v; }
+    bool Words(uint64_t w) const {
+        const uint64_t t = w ^ (v * kOnes);
+        return ((t - kOnes) & ~t & (kOnes << 7)) == 0;  // no byte of t is zero
+    }
 };
+
+template <typename Rule, typename = void>
+struct HasWords : std::false_type {};
+template <typename Rule>
+struct HasWords<Rule, std::void_t<decltype(std::declval<const Rule&>().Words(uint64_t{0}))>> : std::true_type {};
 // |p - v| < tolerance (the like-the-seed rule is strict).
 struct ByteWithin {
     int32_t v, tolerance;
@@ -102,6 +119,19 @@ public:
             if (mask && mask[x]) return false;
             return rule(pixels + static_cast<size_t>(x) * Bpp);
         }
+        uint32_t FirstOutside(uint32_t from, uint32_t end) const {
+            if constexpr (Bpp == 1 && HasWords<Rule>::value) {
+                if (!mask) {
+                    for (; end - from >= 8; from += 8) {
+                        uint64_t w;
+                        std::memcpy(&w, pixels + from, 8);
+                        if (!rule.Words(w)) break;
+                    }
+                }
+            }
+            while (from < end && (*this)(from)) ++from;
+            return from;
+        }
     };
     Row At(uint32_t y) const {
         return {RowAt(image_, stride_, y), m_.mask ? RowAt(m_.mask, m_.maskStride, y) : nullptr, rule_};
@@ -111,11 +141,11 @@ public:
         if (m_.mask) std::memset(RowAt(m_.mask, m_.maskStride, y) + first, m_.markValue, n);
         if (!m_.paint) return;
         uint8_t* p = RowAt(image_, stride_, y) + static_cast<size_t>(first) * Bpp;
-        if (Bpp == 1) {
-            std::memset(p, m_.colour[0], n);
+        if (Bpp != 4) {
+            FillPixelSpan(p, n, m_.colour, Bpp);
             return;
         }
-        for (size_t i = 0; i < n; ++i, p += Bpp) {
+        for (size_t i = 0; i < n; ++i, p += Bpp) {  // the fourth byte is left alone
             p[0] = m_.colour[0];
             p[1] = m_.colour[1];
             p[2] = m_.colour[2];
@@ -246,10 +276,14 @@ namespace {
 // The fills: mode 0 paints in place (a painted pixel equals the colour and
 // so no longer belongs to the region); mode 1 marks a scratch mask as it
 // paints, since painted pixels may still look like the seed.
+// paintedJoins: a painted pixel would still pass the seed rule (mode 1).
 template <typename GrowFn>
-bool RunFill(uint32_t width, uint32_t height, uint32_t mode, Marking marking, GrowFn&& grow, OperationStatus& st) {
+bool RunFill(uint32_t width, uint32_t height, uint32_t mode, bool paintedJoins, Marking marking, GrowFn&& grow,
+             OperationStatus& st) {
     marking.paint = true;
-    if (mode == 0) {
+    // Where painted pixels fail the rule, the painting itself records the
+    // visit, as in mode 0, and no scratch mask is needed.
+    if (mode == 0 || !paintedJoins) {
         grow(marking);
         return true;
     }
@@ -272,7 +306,10 @@ bool FloodFill8(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride
     const uint32_t value = like ? RowAt(image, stride, y)[x] : (colour & 0xFF);
     Marking marking;
     marking.colour[0] = static_cast<uint8_t>(colour);
-    return RunFill(width, height, mode, marking, [&](const Marking& m) {
+    const int32_t d = static_cast<int32_t>(colour & 0xFF) - static_cast<int32_t>(value);
+    const uint32_t distance = static_cast<uint32_t>(d < 0 ? -d : d);
+    const bool paintedJoins = tolerance == 0 ? distance == 0 : distance < tolerance;
+    return RunFill(width, height, mode, paintedJoins, marking, [&](const Marking& m) {
         GrowBytes(image, width, height, stride, x, y, like, value, tolerance, m);
     }, st);
 }
@@ -290,7 +327,8 @@ bool FloodFillRGB(uint8_t* image, uint32_t width, uint32_t height, uint32_t byte
     const uint32_t value = like ? Key3(RowAt(image, stride, y) + static_cast<size_t>(x) * bytesPerPixel) : painted;
     Marking marking;
     SplitColour(painted, marking.colour);
-    return RunFill(width, height, mode, marking, [&](const Marking& m) {
+    const bool paintedJoins = tolerance == 0 ? painted == value : ColourNear(marking.colour, value, tolerance);
+    return RunFill(width, height, mode, paintedJoins, marking, [&](const Marking& m) {
         GrowColours(image, width, height, bytesPerPixel, stride, x, y, like, value, tolerance, m);
     }, st);
 }

@@ -9,14 +9,35 @@
 //   struct Region {
 //       struct Row { bool operator()(uint32_t x) const; };
 //       Row At(uint32_t y) const;
+//   (a Row may also offer uint32_t FirstOutside(uint32_t from, uint32_t end):
+//    the first x in [from, end) that may not join, or end)
 //       void Mark(uint32_t y, uint32_t first, uint32_t last);  // inclusive
 //   };
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace px {
+
+template <typename Row, typename = void>
+struct HasFirstOutside : std::false_type {};
+template <typename Row>
+struct HasFirstOutside<Row, std::void_t<decltype(std::declval<const Row&>().FirstOutside(0u, 0u))>>
+    : std::true_type {};
+
+// The first x in [from, end) that may not join the region, or end.
+template <typename Row>
+inline uint32_t FirstOutside(const Row& row, uint32_t from, uint32_t end) {
+    if constexpr (HasFirstOutside<Row>::value) {
+        return row.FirstOutside(from, end);
+    } else {
+        while (from < end && row(from)) ++from;
+        return from;
+    }
+}
 
 template <typename Region>
 void SpanFlood(uint32_t width, uint32_t height, uint32_t seedX, uint32_t seedY, Region& region) {
@@ -39,7 +60,7 @@ void SpanFlood(uint32_t width, uint32_t height, uint32_t seedX, uint32_t seedY, 
 
     uint32_t l = seedX, r = seedX;
     while (l > 0 && seedRow(l - 1)) --l;
-    while (r + 1 < width && seedRow(r + 1)) ++r;
+    r = FirstOutside(seedRow, r + 1, width) - 1;
     region.Mark(seedY, l, r);
     push(seedY, l, r, -1);
     push(seedY, l, r, 1);
@@ -59,8 +80,7 @@ void SpanFlood(uint32_t width, uint32_t height, uint32_t seedX, uint32_t seedY, 
             // further left: any later one has an outside pixel before it.
             if (x == p.first)
                 while (first > 0 && row(first - 1)) --first;
-            uint32_t last = x;
-            while (last + 1 < width && row(last + 1)) ++last;
+            const uint32_t last = FirstOutside(row, x + 1, width) - 1;
             region.Mark(p.y, first, last);
             push(p.y, first, last, p.dir);
             // Where the run overhangs the range it came from, the row it

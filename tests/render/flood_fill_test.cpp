@@ -268,6 +268,30 @@ TEST(FloodFill, SeedFillWithMarkFlagStillPaints) {
     EXPECT_EQ(rgbMarked, rgb);
 }
 
+// A fill colour that itself passes the seed rule cannot mark its own visits:
+// the region must still be exactly the mask's, and the fill must end.
+TEST(FloodFill, FillColourLikeTheSeed) {
+    const uint32_t w = 19, h = 13;
+    for (uint32_t bpp : {1u, 3u, 4u}) {
+        const auto image = Blobs(w, h, bpp, 11);
+        const uint8_t* s = &image[(6 * w + 9) * bpp];
+        const uint32_t seedColour = bpp == 1 ? s[0] : (s[0] | (s[1] << 8) | (s[2] << 16));
+        const uint32_t tol = bpp == 1 ? 6 : 40;
+        const uint32_t paint = seedColour + 1;  // one step away in the first byte (which is below 255)
+        const auto mask = Mask(image, w, h, bpp, 9, 6, 0, 1, tol);
+        auto img = image;
+        OperationStatus st;
+        if (bpp == 1)
+            ASSERT_TRUE(px::FloodFill8(img.data(), w, h, w, 9, 6, paint, 1, tol, 0, st));
+        else
+            ASSERT_TRUE(px::FloodFillRGB(img.data(), w, h, bpp, w * bpp, 9, 6, paint, 1, tol, 0, st));
+        for (size_t p = 0; p < mask.size(); ++p)
+            for (uint32_t k = 0; k < std::min(bpp, 3u); ++k)
+                ASSERT_EQ(img[p * bpp + k], mask[p] ? static_cast<uint8_t>(paint >> (8 * k)) : image[p * bpp + k])
+                    << bpp << " pixel " << p;
+    }
+}
+
 TEST(FloodFill, ErrorsTouchNothing) {
     std::vector<uint8_t> img(8 * 8 * 3, 42), mask(64, 42);
     const auto before = img;
@@ -294,9 +318,10 @@ TEST(FloodFill, ErrorsTouchNothing) {
     EXPECT_EQ(ErrorOf(px::ColorMatchMask8, img.data(), 8u, 8u, 8u, mask.data(), 7u, 0u, 0u, 0u, 1u, 0u, 0u),
               PX_ERR_BADARG);
     EXPECT_EQ(mask, std::vector<uint8_t>(64, 42)) << "a refused mask is not cleared";
-    // The seed fill's scratch mask failing is out of memory, not 5.
+    // The seed fill's scratch mask (needed when painted pixels still look
+    // like the seed) failing is out of memory, not 5.
     px::gScratchAllocFailCountdown = 1;
-    EXPECT_EQ(ErrorOf(px::FloodFill8, img.data(), 8u, 8u, 8u, 0u, 0u, 1u, 1u, 0u, 0u), PX_ERR_OUTOFMEMORY);
+    EXPECT_EQ(ErrorOf(px::FloodFill8, img.data(), 8u, 8u, 8u, 0u, 0u, 43u, 1u, 5u, 0u), PX_ERR_OUTOFMEMORY);
     px::gScratchAllocFailCountdown = 0;
     EXPECT_EQ(img, before);
 }
