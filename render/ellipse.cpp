@@ -354,12 +354,12 @@ bool DrawEllipseAntialiased(uint8_t* image, uint32_t width, uint32_t height, uin
         !CheckedMul<size_t>(smallWidth, smallHeight, &smallBytes))
         return SetError(st, PX_ERR_OUTOFMEMORY);
     std::unique_ptr<uint8_t[]> mask = ScratchZeroedBytes(maskBytes);
-    std::unique_ptr<uint8_t[]> small = ScratchZeroedBytes(smallBytes);
-    if (!mask || !small) return SetError(st, PX_ERR_OUTOFMEMORY);
+    std::unique_ptr<uint8_t[]> reduced = ScratchZeroedBytes(smallBytes);
+    if (!mask || !reduced) return SetError(st, PX_ERR_OUTOFMEMORY);
     if (!FillEllipse(mask.get(), maskWidth, maskHeight, 1, maskWidth, 255, bigX + 4, bigY + 4, bigX, bigY, a, nullptr,
                      0, (flags & kEllipseBlend) ? kEllipseBlend : 0, st))
         return false;
-    if (!ResizeImageTyped<uint8_t>(mask.get(), maskWidth, maskHeight, small.get(), 1, smallWidth, smallHeight,
+    if (!ResizeImageTyped<uint8_t>(mask.get(), maskWidth, maskHeight, reduced.get(), 1, smallWidth, smallHeight,
                                    maskWidth, smallWidth, 0, 0, st))
         return false;
     uint32_t c = colour;
@@ -371,7 +371,7 @@ bool DrawEllipseAntialiased(uint8_t* image, uint32_t width, uint32_t height, uin
         return static_cast<int32_t>(v);
     };
     CPXImgOverlay overlay;
-    const BOOL ok = overlay.AlphaBlendColor(image, width, height, bytesPerPixel, stride, small.get(), smallWidth,
+    const BOOL ok = overlay.AlphaBlendColor(image, width, height, bytesPerPixel, stride, reduced.get(), smallWidth,
                                             smallHeight, smallWidth, c, place(cx - rx - 1.0), place(cy - ry - 1.0), 0);
     SetError(st, overlay.error);
     return ok != FALSE;

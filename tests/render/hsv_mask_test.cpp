@@ -125,8 +125,8 @@ TEST(HsvMask, WholeImageModesWriteEveryByte) {
     std::vector<double> nan = {std::nan(""), 0.2, 0.1, 0, 0.2, 0.1};
     EXPECT_EQ(MaskOf(nan, 2, 1, 0, 0, 0, 0.2, 0.1, 3, 180, 1, 255), (std::vector<uint8_t>{0, 255}));
     // Tolerances beyond the full range keep the grades within a byte.
-    std::vector<double> far = {0, 3.0, 0};
-    EXPECT_EQ(MaskOf(far, 1, 1, 0, 0, 0, 0, 0, 4, 180, 10, 255), (std::vector<uint8_t>{0}));
+    std::vector<double> beyond = {0, 3.0, 0};
+    EXPECT_EQ(MaskOf(beyond, 1, 1, 0, 0, 0, 0, 0, 4, 180, 10, 255), (std::vector<uint8_t>{0}));
 }
 
 TEST(HsvMask, Errors) {
