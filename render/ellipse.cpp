@@ -350,9 +350,14 @@ bool DrawEllipseAntialiased(uint8_t* image, uint32_t width, uint32_t height, uin
     const uint32_t maskWidth = 2 * static_cast<uint32_t>(bigX) + 8, maskHeight = 2 * static_cast<uint32_t>(bigY) + 8;
     const auto smallWidth = static_cast<uint32_t>(2.0 * rx + 2.0), smallHeight = static_cast<uint32_t>(2.0 * ry + 2.0);
     size_t maskBytes = 0, smallBytes = 0;
-    if (!CheckedMul<size_t>(maskWidth, maskHeight, &maskBytes) ||
-        !CheckedMul<size_t>(smallWidth, smallHeight, &smallBytes))
+    // The masks are byte buffers of at most 32-bit sizes, like every owning
+    // pixel buffer; a larger one is an allocation failure.
+    uint32_t maskBytes32 = 0, smallBytes32 = 0;
+    if (!CheckedProduct32(maskWidth, maskHeight, 1, &maskBytes32) ||
+        !CheckedProduct32(smallWidth, smallHeight, 1, &smallBytes32))
         return SetError(st, PX_ERR_OUTOFMEMORY);
+    maskBytes = maskBytes32;
+    smallBytes = smallBytes32;
     std::unique_ptr<uint8_t[]> mask = ScratchZeroedBytes(maskBytes);
     std::unique_ptr<uint8_t[]> reduced = ScratchZeroedBytes(smallBytes);
     if (!mask || !reduced) return SetError(st, PX_ERR_OUTOFMEMORY);

@@ -271,6 +271,12 @@ TEST(EllipseErrors, ScratchFailureIsOutOfMemory) {
     EXPECT_EQ(ErrorOf(px::DrawEllipseAntialiased, buf.data(), 32u, 32u, 1u, 32u, 1u, 8.0, 8.0, 4.0, 3.0, 1.0, 0u),
               PX_ERR_OUTOFMEMORY);
     px::gScratchAllocFailCountdown = 0;
+    // A four-times mask beyond 32-bit sizes is an allocation failure, found
+    // before anything is allocated.
+    EXPECT_EQ(ErrorOf(px::DrawEllipseAntialiased, buf.data(), 32u, 32u, 1u, 32u, 1u, 8.0, 8.0, 100000.0, 100000.0,
+                      1.0, 0u),
+              PX_ERR_OUTOFMEMORY);
+    EXPECT_EQ(std::count(buf.begin(), buf.end(), 0), static_cast<long>(buf.size()));
 }
 
 // The anti-aliased fill of rx = ry = 10 at (50, 50): a 22 x 22 mask, the
