@@ -29,77 +29,64 @@ void PolygonScanConverter::RemoveEdge(uint32_t e) {
     }
 }
 
-uint32_t PolygonScanConverter::ScanConvertPolygon(uint32_t count, const PolygonVertex* vertices,
-                                                  std::vector<ScanlineSpan>& spans, int32_t rowLimit) {
-    if (count == 0 || !vertices) return PX_ERR_BADARG;
+bool PolygonScanConverter::Prepare(uint32_t count, const PolygonVertex* vertices, int32_t rowLimit,
+                                   int32_t* firstRow, int32_t* lastRow) {
     vertices_.assign(vertices, vertices + count);
     active_.clear();
     active_.reserve(count);
-    std::vector<uint32_t> order(count);
-    for (uint32_t i = 0; i < count; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), VertexYLess{vertices_.data()});
-
-    const double firstY = std::ceil(vertices_[order.front()].y - 0.5);
-    const double lastY = std::floor(vertices_[order.back()].y - 0.5);
+    order_.resize(count);
+    for (uint32_t i = 0; i < count; ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(), VertexYLess{vertices_.data()});
+    next_ = 0;
+    const double firstY = std::ceil(vertices_[order_.front()].y - 0.5);
+    const double lastY = std::floor(vertices_[order_.back()].y - 0.5);
     // Rows are i32; a polygon reaching beyond them (or not a number) is
     // scanned over the rows that exist.
-    if (!(firstY <= lastY)) return 0;
     const double kMinRow = -2147483648.0, kMaxRow = 2147483647.0;
-    if (lastY < kMinRow || firstY > kMaxRow) return 0;
-    const int32_t firstRow = static_cast<int32_t>(std::max(firstY, kMinRow));
-    const int32_t lastRow = static_cast<int32_t>(std::min(std::min(lastY, kMaxRow), static_cast<double>(rowLimit)));
-    if (firstRow > lastRow) return 0;
-    const int64_t rowCount = static_cast<int64_t>(lastRow) - firstRow;
-    if (rowCount < 1 << 20) spans.reserve(spans.size() + static_cast<size_t>(rowCount));
+    if (!(firstY <= lastY) || lastY < kMinRow || firstY > kMaxRow) return false;
+    *firstRow = static_cast<int32_t>(std::max(firstY, kMinRow));
+    *lastRow = static_cast<int32_t>(std::min(std::min(lastY, kMaxRow), static_cast<double>(rowLimit)));
+    return *firstRow <= *lastRow;
+}
 
-    uint32_t k = 0;
-    for (int64_t r64 = firstRow; r64 <= lastRow; ++r64) {
-        const auto r = static_cast<int32_t>(r64);
-        const double centre = static_cast<double>(r) + 0.5;
-        const double below = static_cast<double>(r) - 0.5;
-        // Vertices reached by this row's centre line (one on the line counts
-        // as above it): their edges start or end here.
-        while (k < count && vertices_[order[k]].y <= centre) {
-            const uint32_t i = order[k++];
-            const uint32_t prev = i == 0 ? count - 1 : i - 1;
-            const uint32_t next = i + 1 == count ? 0 : i + 1;
-            const double yPrev = vertices_[prev].y, yNext = vertices_[next].y;
-            if (yPrev <= below)
-                RemoveEdge(prev);
-            else if (yPrev > centre)
-                InsertEdge(prev, r);
-            if (yNext <= below)
-                RemoveEdge(i);
-            else if (yNext > centre)
-                InsertEdge(i, r);
-        }
-        // Insertion sort: the list is nearly in order from the last row.
-        for (size_t a = 1; a < active_.size(); ++a) {
-            const ActiveEdge item = active_[a];
-            size_t b = a;
-            while (b > 0 && item.x < active_[b - 1].x) {
-                active_[b] = active_[b - 1];
-                --b;
-            }
-            active_[b] = item;
-        }
-        for (size_t a = 0; a + 1 < active_.size(); a += 2) {
-            ActiveEdge& left = active_[a];
-            ActiveEdge& right = active_[a + 1];
-            // Truncation toward zero of crossings that fit an i32; farther
-            // ones are held at the i32 range.
-            const auto toColumn = [](double v) -> int32_t {
-                if (!(v > -2147483648.0)) return INT32_MIN;
-                if (!(v < 2147483647.0)) return INT32_MAX;
-                return static_cast<int32_t>(v);
-            };
-            const int32_t xFirst = toColumn(left.x), xLast = toColumn(right.x);
-            if (xFirst <= xLast) spans.push_back(ScanlineSpan{r, xFirst, xLast, left.x, right.x});
-            left.x += left.dx;
-            right.x += right.dx;
-        }
+void PolygonScanConverter::BeginRow(int32_t r) {
+    const auto count = static_cast<uint32_t>(vertices_.size());
+    const double centre = static_cast<double>(r) + 0.5;
+    const double below = static_cast<double>(r) - 0.5;
+    // Vertices reached by this row's centre line (one on the line counts as
+    // above it): their edges start or end here.
+    while (next_ < count && vertices_[order_[next_]].y <= centre) {
+        const uint32_t i = order_[next_++];
+        const uint32_t prev = i == 0 ? count - 1 : i - 1;
+        const uint32_t next = i + 1 == count ? 0 : i + 1;
+        const double yPrev = vertices_[prev].y, yNext = vertices_[next].y;
+        if (yPrev <= below)
+            RemoveEdge(prev);
+        else if (yPrev > centre)
+            InsertEdge(prev, r);
+        if (yNext <= below)
+            RemoveEdge(i);
+        else if (yNext > centre)
+            InsertEdge(i, r);
     }
-    return 0;
+    // Insertion sort: the list is nearly in order from the last row.
+    // An edge already in order is passed over on its x alone (the records
+    // were just written field by field).
+    for (size_t a = 1; a < active_.size(); ++a) {
+        if (!(active_[a].x < active_[a - 1].x)) continue;
+        const ActiveEdge item = active_[a];
+        size_t b = a;
+        while (b > 0 && item.x < active_[b - 1].x) {
+            active_[b] = active_[b - 1];
+            --b;
+        }
+        active_[b] = item;
+    }
+}
+
+uint32_t PolygonScanConverter::ScanConvertPolygon(uint32_t count, const PolygonVertex* vertices,
+                                                  std::vector<ScanlineSpan>& spans, int32_t rowLimit) {
+    return ScanConvertPolygonTo(count, vertices, rowLimit, [&](const ScanlineSpan& span) { spans.push_back(span); });
 }
 
 uint32_t PolygonScanConverter::ScanConvertIntPolygon(const IntPolygon& polygon, std::vector<ScanlineSpan>& spans) {

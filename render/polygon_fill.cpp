@@ -110,56 +110,63 @@ bool FillPolygonImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t 
         return FillPolygonAntialiased(image, width, height, bytesPerPixel, stride, vertices, count, colour, opacity,
                                       flags, bounds, st);
 
-    std::vector<ScanlineSpan> spans;
-    if (!px::SetError(st, ScanConvert(vertices, count, height, spans))) return false;
-
     uint8_t c[4] = {static_cast<uint8_t>(colour), static_cast<uint8_t>(colour >> 8),
                     static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 24)};
-    const px::Palette256 entries(palette, paletteCount);
-    if (palette && bytesPerPixel == 1) {
-        const RGBQUAD& e = entries[static_cast<uint8_t>(colour)];
+    // The palette serves 1-byte images only: its colour for the index, and
+    // the matcher of the blend.
+    const bool usePalette = palette && bytesPerPixel == 1;
+    std::unique_ptr<px::Palette256> entries;
+    std::unique_ptr<CPXImgColorMatch> matcher;
+    if (usePalette) {
+        entries = std::make_unique<px::Palette256>(palette, paletteCount);
+        const RGBQUAD& e = (*entries)[static_cast<uint8_t>(colour)];
         c[0] = e.rgbRed, c[1] = e.rgbGreen, c[2] = e.rgbBlue;
     }
     if (flags & 2) std::swap(c[0], c[2]);
     const bool blend = (flags & 1) != 0;
     uint8_t forward[256], inverse[256];
-    CPXImgColorMatch matcher;
     if (blend) {
         px::BuildOpacitySampleTables<uint8_t>(opacity, forward, inverse, 256);
-        matcher.SetPalette(palette, paletteCount);
+        if (usePalette) {
+            matcher = std::make_unique<CPXImgColorMatch>();
+            matcher->SetPalette(palette, paletteCount);
+        }
     }
     const uint8_t low = static_cast<uint8_t>(colour);
     const uint8_t* solid = bytesPerPixel == 1 ? &low : c;
+    px::PixelRunPattern run;
+    px::MakePixelRunPattern(solid, bytesPerPixel, &run);
 
     uint32_t patternRow = 0;
     int64_t previousRow = -1;
-    for (const ScanlineSpan& span : spans) {
+    PolygonScanConverter converter;
+    const auto drawSpan = [&](const ScanlineSpan& span) {
         if (pattern) {
             const int64_t row = std::clamp<int64_t>(span.row, 0, static_cast<int64_t>(height) - 1);
             if (previousRow >= 0 && row != previousRow) patternRow = (patternRow + 1) % patternHeight;
             previousRow = row;
         }
         px::ClippedSpan s;
-        if (!px::ClipSpan(span, width, height, &s)) continue;
+        if (!px::ClipSpan(span, width, height, &s)) return;
         uint8_t* p = image + static_cast<size_t>(s.row) * stride + static_cast<size_t>(s.first) * bytesPerPixel;
         const size_t n = static_cast<size_t>(s.last) - s.first + 1;
         if (pattern) {
             DrawPatternSpan(p, s.first, s.last, bytesPerPixel,
                             pattern + static_cast<size_t>(patternRow) * patternStride, patternWidth, bounds.left);
         } else if (!blend) {
-            px::FillPixelRun(p, n, solid, bytesPerPixel);
-        } else if (bytesPerPixel == 1 && palette) {
+            px::FillPixelRun(p, n, run);
+        } else if (usePalette) {
             for (size_t i = 0; i < n; ++i) {
-                const RGBQUAD& e = entries[p[i]];
-                p[i] = static_cast<uint8_t>(matcher.FindClosestColor(
+                const RGBQUAD& e = (*entries)[p[i]];
+                p[i] = static_cast<uint8_t>(matcher->FindClosestColor(
                     inverse[e.rgbRed] + forward[c[0]], inverse[e.rgbGreen] + forward[c[1]],
                     inverse[e.rgbBlue] + forward[c[2]]));
             }
         } else {
             px::BlendByteRun(p, n * bytesPerPixel, solid, bytesPerPixel, forward, inverse);
         }
-    }
-    return true;
+    };
+    return px::SetError(st, converter.ScanConvertPolygonTo(count, vertices, RowLimit(height), drawSpan));
 }
 
 bool FillPolygonAntialiased(uint8_t* image, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t stride,
@@ -215,8 +222,6 @@ bool FillPolygonImage16(uint16_t* image, uint32_t width, uint32_t height, uint32
     if (count < 3 || !image || !colour || !vertices || (channels != 1 && channels != 3 && channels != 4))
         return px::SetError(st, PX_ERR_BADARG);
     const double a = px::ClampUnitOpacity(opacity), rest = 1.0 - a;
-    std::vector<ScanlineSpan> spans;
-    if (!px::SetError(st, ScanConvert(vertices, count, height, spans))) return false;
     uint16_t c[4] = {colour[0], colour[1], colour[2], colour[3]};
     if (flags & 2) std::swap(c[0], c[2]);
     // One channel stores colour[0] as given; its blend uses c0 after the
@@ -226,20 +231,23 @@ bool FillPolygonImage16(uint16_t* image, uint32_t width, uint32_t height, uint32
         std::memcpy(pixelBytes, &colour[0], 2);
     else
         std::memcpy(pixelBytes, c, 2 * channels);
+    px::PixelRunPattern run;
+    px::MakePixelRunPattern(pixelBytes, 2 * channels, &run);
     const double cd[4] = {static_cast<double>(c[0]), static_cast<double>(c[1]), static_cast<double>(c[2]),
                           static_cast<double>(c[3])};
-    for (const ScanlineSpan& span : spans) {
+    PolygonScanConverter converter;
+    const auto drawSpan = [&](const ScanlineSpan& span) {
         px::ClippedSpan s;
-        if (!px::ClipSpan(span, width, height, &s)) continue;
+        if (!px::ClipSpan(span, width, height, &s)) return;
         uint16_t* p = image + static_cast<size_t>(s.row) * stride + static_cast<size_t>(s.first) * channels;
         const size_t n = static_cast<size_t>(s.last) - s.first + 1;
         if (!(flags & 1)) {
-            px::FillPixelRun(reinterpret_cast<uint8_t*>(p), n, pixelBytes, 2 * channels);
-            continue;
+            px::FillPixelRun(reinterpret_cast<uint8_t*>(p), n, run);
+            return;
         }
         for (size_t i = 0; i < n; ++i, p += channels)
             for (uint32_t k = 0; k < channels; ++k)
                 p[k] = static_cast<uint16_t>(static_cast<double>(p[k]) * rest + cd[k] * a);
-    }
-    return true;
+    };
+    return px::SetError(st, converter.ScanConvertPolygonTo(count, vertices, RowLimit(height), drawSpan));
 }

@@ -1,28 +1,43 @@
-// Span kernels: pixel runs filled by doubling copies, byte runs blended
-// through tables.
+// Span kernels: pixel runs filled from a repeated pixel block, byte runs
+// blended through tables.
 #include "render/span_fill.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace px {
 
-void FillPixelRun(uint8_t* p, size_t count, const uint8_t* pixel, uint32_t bytesPerPixel) {
-    if (count == 0) return;
-    if (bytesPerPixel == 1) {
-        std::memset(p, pixel[0], count);
-        return;
-    }
-    const size_t total = count * bytesPerPixel;
-    // A few pixels written one by one, then the filled part copied onto the
-    // rest, doubling each time.
-    const size_t seed = std::min<size_t>(count, 16) * bytesPerPixel;
-    for (size_t i = 0; i < seed; i += bytesPerPixel) std::memcpy(p + i, pixel, bytesPerPixel);
-    size_t filled = seed;
-    while (filled < total) {
-        const size_t n = std::min(filled, total - filled);
-        std::memcpy(p + filled, p, n);
-        filled += n;
+void MakePixelRunPattern(const uint8_t* pixel, uint32_t bytesPerPixel, PixelRunPattern* pattern) {
+    pattern->bytesPerPixel = bytesPerPixel;
+    std::memset(pattern->bytes, 0, sizeof(pattern->bytes));
+    for (uint32_t i = 0; i + bytesPerPixel <= sizeof(pattern->bytes); i += bytesPerPixel)
+        std::memcpy(pattern->bytes + i, pixel, bytesPerPixel);
+}
+
+namespace {
+
+// Blocks of whole 16-byte lanes (48 bytes for 3- and 6-byte pixels, else
+// 64), then single pixels; both copies have a fixed size, so they compile
+// to plain stores.
+template <uint32_t Bpp>
+void FillRun(uint8_t* __restrict p, size_t count, const uint8_t* __restrict bytes) {
+    constexpr uint32_t kPixels = (Bpp == 3 || Bpp == 6 ? 48 : 64) / Bpp, kBlock = kPixels * Bpp;
+    for (; count >= kPixels; count -= kPixels, p += kBlock) std::memcpy(p, bytes, kBlock);
+    for (; count; --count, p += Bpp) std::memcpy(p, bytes, Bpp);
+}
+
+}  // namespace
+
+void FillPixelRun(uint8_t* p, size_t count, const PixelRunPattern& pattern) {
+    switch (pattern.bytesPerPixel) {
+        case 1: std::memset(p, pattern.bytes[0], count); return;
+        case 2: FillRun<2>(p, count, pattern.bytes); return;
+        case 3: FillRun<3>(p, count, pattern.bytes); return;
+        case 4: FillRun<4>(p, count, pattern.bytes); return;
+        case 6: FillRun<6>(p, count, pattern.bytes); return;
+        case 8: FillRun<8>(p, count, pattern.bytes); return;
+        default:
+            for (size_t i = 0; i < count; ++i, p += pattern.bytesPerPixel)
+                std::memcpy(p, pattern.bytes, pattern.bytesPerPixel);
     }
 }
 

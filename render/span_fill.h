@@ -30,8 +30,18 @@ inline bool ClipSpan(const ScanlineSpan& span, uint32_t width, uint32_t height, 
     return true;
 }
 
-// count pixels of bytesPerPixel bytes from p, each a copy of pixel.
-void FillPixelRun(uint8_t* p, size_t count, const uint8_t* pixel, uint32_t bytesPerPixel);
+// One pixel value repeated over a block of 64 bytes or a little less (a
+// whole number of pixels), made once per fill and copied onto each span in
+// blocks of a fixed size.
+struct PixelRunPattern {
+    uint8_t bytes[64];
+    uint32_t bytesPerPixel;
+};
+// bytesPerPixel 1 to 8.
+void MakePixelRunPattern(const uint8_t* pixel, uint32_t bytesPerPixel, PixelRunPattern* pattern);
+
+// count pixels from p, each a copy of the pattern's pixel.
+void FillPixelRun(uint8_t* p, size_t count, const PixelRunPattern& pattern);
 
 // n bytes from p, where byte i pairs with value[i % period] (period 1, 3 or
 // 4): s = inverse[s] + forward[value].
