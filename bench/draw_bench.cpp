@@ -31,6 +31,7 @@ namespace {
 constexpr DWORD kSide = pxbench::kSide;
 constexpr DWORD kStride = kSide * 3;
 constexpr uint32_t kColour = 0x00A05030;
+constexpr double kPi = 3.14159265358979323846;
 
 std::vector<BYTE>& Canvas() {
     static std::vector<BYTE> canvas(size_t{kStride} * kSide, 0);
@@ -41,7 +42,7 @@ std::vector<BYTE>& Canvas() {
 std::vector<double> Star() {
     std::vector<double> v;
     for (int i = 0; i < 1000; ++i) {
-        const double t = 2 * M_PI * i / 1000, r = (i % 2) ? 900 : 2000;
+        const double t = 2 * kPi * i / 1000, r = (i % 2) ? 900 : 2000;
         v.push_back(2048 + r * std::cos(t));
         v.push_back(2048 + r * std::sin(t));
     }

@@ -106,10 +106,14 @@ uint32_t PolygonScanConverter::ScanConvertPolygonTo(uint32_t count, const Polygo
     return 0;
 }
 
-// Orders vertex indices by ascending y.
+// Orders vertex indices by ascending y; a y that is not a number sorts
+// after every number, so that the order stays a strict weak one.
 struct VertexYLess {
     const PolygonVertex* vertices;
-    bool operator()(uint32_t a, uint32_t b) const { return vertices[a].y < vertices[b].y; }
+    bool operator()(uint32_t a, uint32_t b) const {
+        const double ya = vertices[a].y, yb = vertices[b].y;
+        return ya < yb || (yb != yb && ya == ya);
+    }
 };
 
 namespace px {

@@ -20,6 +20,7 @@
 namespace {
 
 using Polygon = std::vector<PolygonVertex>;
+constexpr double kPi = 3.14159265358979323846;
 
 std::vector<ScanlineSpan> Convert(const Polygon& p, uint32_t* code = nullptr) {
     std::vector<ScanlineSpan> spans;
@@ -82,6 +83,17 @@ TEST(ScanConvert, CrossingsAreExactAndTheCallersArrayIsKept) {
     EXPECT_EQ(spans.size(), 3u);
 }
 
+// Coordinates that are not numbers are not screened, but the vertex sort
+// stays well defined: no spans, no fault.
+TEST(ScanConvert, NotANumberGivesNoSpans) {
+    const double nan = std::nan("");
+    Polygon p{{0, 0}, {8, nan}, {8, 8}, {0, 8}};
+    for (int i = 0; i < 40; ++i) p.push_back({static_cast<double>(i), i % 3 ? nan : static_cast<double>(i)});
+    uint32_t code = 99;
+    EXPECT_TRUE(Convert(p, &code).empty());
+    EXPECT_EQ(code, 0u);
+}
+
 TEST(ScanConvert, IntegerPolygonGivesTheSameSpans) {
     const int32_t points[] = {1, 1, 9, 2, 5, 8, 3, 4};
     std::vector<ScanlineSpan> fromInts;
@@ -109,7 +121,7 @@ TEST(ScanConvert, MatchesExactReference) {
                     break;
                 case 1:  // a star-like polygon round a centre
                 {
-                    const double t = 2 * M_PI * k / n, r = 3 + (rng() % 1000) / 100.0;
+                    const double t = 2 * kPi * k / n, r = 3 + (rng() % 1000) / 100.0;
                     x = 10 + r * std::cos(t);
                     y = 10 + r * std::sin(t);
                     break;

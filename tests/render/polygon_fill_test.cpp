@@ -22,6 +22,7 @@
 namespace {
 
 using Polygon = std::vector<PolygonVertex>;
+constexpr double kPi = 3.14159265358979323846;
 
 // A 1-, 3- or 4-byte image with padded rows.
 struct Image {
@@ -104,7 +105,7 @@ TEST(PolygonFill, EmptyEvenOddAndClippedShapes) {
         // Five-pointed star: the centre pentagon stays empty by the even-odd rule.
         Polygon star;
         for (int k = 0; k < 5; ++k) {
-            const double t = -M_PI / 2 + k * 4 * M_PI / 5;
+            const double t = -kPi / 2 + k * 4 * kPi / 5;
             star.push_back({20 + 18 * std::cos(t), 20 + 18 * std::sin(t)});
         }
         Image img(41, 41, 1);
