@@ -369,6 +369,30 @@ TEST(PolygonFillAntialiased, SymmetricPolygonGivesSymmetricCoverage) {
     }
 }
 
+// Masks that do not fit 32-bit sizes are refused as out of memory before
+// anything is allocated or drawn (the image here is far smaller than its
+// stated size and is never touched).
+TEST(PolygonFillAntialiased, MaskTooLargeIsOutOfMemory) {
+    struct Case {
+        const char* name;
+        uint32_t width, height, flags;
+        Polygon polygon;
+    };
+    const Case cases[] = {
+        {"mask width past 32 bits at x16", 0x7FFFFFFF, 2, 4 | 8, {{0, 0}, {1e9, 0}, {1e9, 1.5}}},
+        {"mask bytes past 32 bits at x4", 200000, 200000, 4, {{0, 0}, {150000, 0}, {150000, 150000}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> img(16, 3);
+        EXPECT_EQ(pxtest::ErrorOf(FillPolygonImage, img.data(), c.width, c.height, 1u, c.width, c.polygon.data(), 3u,
+                                  static_cast<const uint8_t*>(nullptr), 0u, 0u, 0u, 255u, 1.0,
+                                  static_cast<const RGBQUAD*>(nullptr), 0u, c.flags),
+                  PX_ERR_OUTOFMEMORY)
+            << c.name;
+        EXPECT_EQ(img, std::vector<uint8_t>(16, 3)) << c.name;
+    }
+}
+
 TEST(PolygonFillAntialiased, ColourOpacityAndPlacement) {
     // RGB with R/B exchanged, at half opacity; the fourth byte of RGBA kept.
     for (uint32_t bpp : {3u, 4u}) {
