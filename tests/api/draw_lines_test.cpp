@@ -34,10 +34,10 @@ TEST(DrawLinesExports, ImageLinesPlainAndAntialiased) {
     EXPECT_EQ(img[3 * stride + 4 * 3], 200);
     EXPECT_EQ(img[4 * stride + 4 * 3], 0);
     for (DWORD bpp : {1u, 2u}) {
-        std::vector<BYTE> small(64, 9);
-        EXPECT_FALSE(px6_DrawLineOnImage(small.data(), 4, 4, bpp, 16, 0xFF, &a, &b, 2));
+        std::vector<BYTE> tiny(64, 9);
+        EXPECT_FALSE(px6_DrawLineOnImage(tiny.data(), 4, 4, bpp, 16, 0xFF, &a, &b, 2));
         EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
-        EXPECT_EQ(small, std::vector<BYTE>(64, 9));
+        EXPECT_EQ(tiny, std::vector<BYTE>(64, 9));
     }
     EXPECT_FALSE(px6_DrawLineOnImage(img.data(), w, h, 5, stride, 0xFF, &a, &b, 0));
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);

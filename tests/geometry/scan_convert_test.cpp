@@ -152,13 +152,13 @@ TEST(ScanConvert, MatchesExactReference) {
     struct Ref {
         int row;
         double left, right;
-        int first, last, near;
+        int first, last, nearInteger;
     };
     std::map<size_t, std::vector<Ref>> refs;
     std::ifstream out(dir.File("out"));
     size_t id;
     Ref r;
-    while (out >> id >> r.row >> r.left >> r.right >> r.first >> r.last >> r.near) refs[id].push_back(r);
+    while (out >> id >> r.row >> r.left >> r.right >> r.first >> r.last >> r.nearInteger) refs[id].push_back(r);
     size_t compared = 0;
     for (size_t i = 0; i < polygons.size(); ++i) {
         const auto spans = Convert(polygons[i]);
@@ -166,7 +166,7 @@ TEST(ScanConvert, MatchesExactReference) {
         // Near-integer crossings may drop or keep a one-column span; only
         // polygons without them must agree span for span.
         bool anyNear = false;
-        for (const Ref& x : ref) anyNear |= x.near != 0;
+        for (const Ref& x : ref) anyNear |= x.nearInteger != 0;
         if (anyNear) continue;
         ASSERT_EQ(spans.size(), ref.size()) << "polygon " << i;
         for (size_t k = 0; k < ref.size(); ++k) {

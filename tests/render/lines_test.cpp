@@ -306,20 +306,20 @@ TEST(LinesAntialiased, LineAboveTheTopTouchesOnlyRowsInside) {
 }
 
 // The cut line gives the pixels of the line drawn on a larger canvas: on
-// one with the same origin (cut only by the small image's right and bottom
+// one with the same origin (cut only by the cut image's right and bottom
 // edges) exactly; on one holding the line whole, where the crossings are
 // worked out at other magnitudes, within one level.
 TEST(LinesAntialiased, CutLineEqualsLargerCanvasCropped) {
     constexpr int32_t kOff = 300;
     constexpr uint32_t kBig = 2 * kOff + 40, kSmall = 40;
-    std::vector<uint8_t> big(static_cast<size_t>(kBig) * kBig * 3), small(kSmall * kSmall * 3);
+    std::vector<uint8_t> big(static_cast<size_t>(kBig) * kBig * 3), cutImage(kSmall * kSmall * 3);
     const uint32_t colour = 0x00FF80C0u;
     std::mt19937 rng(3);
     for (int i = 0; i < 60; ++i) {
         const auto coord = [&] { return static_cast<int32_t>(rng() % (2 * kOff + 40)) - kOff; };
         const int32_t x1 = coord(), y1 = coord(), x2 = coord(), y2 = coord();
-        std::fill(small.begin(), small.end(), 30);
-        ASSERT_EQ(pxtest::ErrorOf(DrawLineImage, small.data(), kSmall, kSmall, 3u, kSmall * 3, colour, x1, y1, x2, y2,
+        std::fill(cutImage.begin(), cutImage.end(), 30);
+        ASSERT_EQ(pxtest::ErrorOf(DrawLineImage, cutImage.data(), kSmall, kSmall, 3u, kSmall * 3, colour, x1, y1, x2, y2,
                                   2u),
                   0u);
         for (const int32_t shift : {0, kOff}) {
@@ -329,7 +329,7 @@ TEST(LinesAntialiased, CutLineEqualsLargerCanvasCropped) {
                       0u);
             for (uint32_t y = 0; y < kSmall; ++y)
                 for (uint32_t k = 0; k < kSmall * 3; ++k) {
-                    const int a = small[y * kSmall * 3 + k], b = big[(y + shift) * kBig * 3 + shift * 3 + k];
+                    const int a = cutImage[y * kSmall * 3 + k], b = big[(y + shift) * kBig * 3 + shift * 3 + k];
                     ASSERT_LE(std::abs(a - b), shift ? 1 : 0) << "line " << i << " row " << y << " byte " << k;
                 }
         }
