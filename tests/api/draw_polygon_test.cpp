@@ -31,7 +31,7 @@ TEST(DrawPolygonExports, ScanlineArrays) {
     const double flat[] = {0, 3.6, 5, 4.4, 2, 4};
     ASSERT_TRUE(px6_GetPolygonScanlineArray(flat, 3, &rows, &lefts, &rights, &count, 0));
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(GlobalSize(rows), 0u);
+    ASSERT_TRUE(rows && lefts && rights);
     EXPECT_EQ(GlobalFree(rows), nullptr);
     EXPECT_EQ(GlobalFree(lefts), nullptr);
     EXPECT_EQ(GlobalFree(rights), nullptr);

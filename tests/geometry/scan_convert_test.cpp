@@ -222,8 +222,9 @@ TEST(ScanlineArrays, NoSpansGiveZeroByteBlocks) {
     Arrays a;
     ASSERT_EQ(a.Call(flat, 3), 0u);
     EXPECT_EQ(a.count, 0u);
-    ASSERT_NE(a.rows, nullptr);
-    EXPECT_EQ(GlobalSize(a.rows), 0u);
+    // Blocks of zero bytes (Windows may round their size up): handed out
+    // and freeable.
+    ASSERT_TRUE(a.rows && a.lefts && a.rights);
     a.Free();
 }
 
