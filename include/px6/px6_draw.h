@@ -12,6 +12,67 @@ PX6_BEGIN_DECLS
 
 /* ---- scan conversion, lines, polygon fills, thick lines ---- */
 
+/* Spans of a closed polygon of count (x, y) double pairs, by the even-odd
+   rule, row r sampled at y = r + 0.5: three zero-filled global blocks (the
+   row of each span as INT, its left and right crossings as doubles) and
+   their count, freed by the caller with GlobalFree. A span covers columns
+   trunc(left) to trunc(right). A NULL pointer or a count of 0 or below is
+   PX_ERR_BADARG; on any failure the outputs are NULL and the count 0.
+   reserved is not read. */
+PX6_API BOOL PX6_CALL px6_GetPolygonScanlineArray(const double* vertices, INT count, INT** rows, double** lefts,
+                                                  double** rights, DWORD* spanCount, DWORD reserved);
+
+/* A one-pixel line from *p1 to *p2 on a 1-bit image (first pixel in the
+   top bit): value 0 clears its bits, any other value sets them. Only pixels
+   inside the image are touched. flags are not read. */
+PX6_API BOOL PX6_CALL px6_DrawLineOn1Bit(BYTE* image, DWORD width, DWORD height, DWORD stride, DWORD value,
+                                         const POINT* p1, const POINT* p2, DWORD flags);
+
+/* A one-pixel line on an image of 1 to 4 bytes per pixel (stride in bytes).
+   colour 0x00BBGGRR: 1 byte stores its low byte, 2 bytes its low 16 bits,
+   3 bytes R, G, B (flags 0x1: B, G, R), 4 bytes the whole word. flags 0x2
+   draws an anti-aliased line (3 and 4 bytes per pixel only; colour taken as
+   R, G, B, a fourth byte moving toward 255). */
+PX6_API BOOL PX6_CALL px6_DrawLineOnImage(BYTE* image, DWORD width, DWORD height, DWORD bytesPerPixel, DWORD stride,
+                                          DWORD colour, const POINT* p1, const POINT* p2, DWORD flags);
+
+/* Fills a closed polygon of count (x, y) double pairs (at least 3) into a
+   1-bit image: value 0 clears, any other value sets. Progress: one step per
+   span. flags are not read. */
+PX6_API BOOL PX6_CALL px6_PolygonFill1Bit(BYTE* image, DWORD width, DWORD height, DWORD stride, const double* vertices,
+                                          DWORD count, DWORD value, DWORD flags);
+
+/* Fills a closed polygon into an image of 1, 3 or 4 bytes per pixel with
+   the colour (bytes R, G, B, fourth), or with a pattern of the same pixel
+   size tiled from the polygon's left edge and its first row. flags: 0x1
+   blend at the opacity (not with a pattern; on 1-byte images with a
+   palette, the nearest palette index to the blended colour), 0x2 exchange
+   R and B, 0x4 anti-aliased, 0x8 with 0x4: 16 x 16 samples a pixel instead
+   of 4 x 4. */
+PX6_API BOOL PX6_CALL px6_PolygonFillImage(BYTE* image, DWORD width, DWORD height, DWORD bytesPerPixel, DWORD stride,
+                                           const double* vertices, DWORD count, const BYTE* pattern,
+                                           DWORD patternWidth, DWORD patternHeight, DWORD patternStride,
+                                           DWORD colour, double opacity, const RGBQUAD* palette, DWORD paletteCount,
+                                           DWORD flags);
+
+/* The same for 16-bit samples of 1, 3 or 4 channels (stride in samples),
+   colour four samples. flags: 0x1 blend at the opacity (clamped to 0..1),
+   0x2 exchange colour[0] and colour[2]. */
+PX6_API BOOL PX6_CALL px6_PolygonFillImage_16(WORD* image, DWORD width, DWORD height, DWORD channels, DWORD stride,
+                                              const double* vertices, DWORD count, const WORD* colour,
+                                              double opacity, DWORD flags);
+
+/* A line of lineWidth from p1 to p2 (double pairs) with a cap at each end:
+   1 arrow, 2 swept arrow, 3 box, 4 point, 5 wide arrow, any other value
+   flat; capLength and capWidth are shared by both caps. Filled as one
+   polygon by px6_PolygonFillImage with these colour, opacity, palette and
+   flags. */
+PX6_API BOOL PX6_CALL px6_DrawThickLineOnImage(BYTE* image, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                               DWORD stride, DWORD colour, const RGBQUAD* palette,
+                                               DWORD paletteCount, double opacity, const double* p1,
+                                               const double* p2, double lineWidth, DWORD startCap, DWORD endCap,
+                                               DWORD capLength, DWORD capWidth, DWORD flags);
+
 
 
 /* ---- ellipses, flood fills, colour-match masks, gradients ---- */
