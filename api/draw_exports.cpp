@@ -81,7 +81,6 @@ PX6_EXPORT BOOL PX6_CALL px6_DrawThickLineOnImage(BYTE* image, DWORD width, DWOR
 }
 
 
-
 // ---- ellipses, flood fills, colour-match masks, gradients ----
 
 #include "render/ellipse.h"

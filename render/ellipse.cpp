@@ -22,7 +22,7 @@
 #include "core/thread_state.h"
 #include "geometry/resize/resize_image.h"
 #include "px6/px6_errors.h"
-#include "render/colour_span.h"
+#include "render/span_fill.h"
 
 namespace px {
 
@@ -88,8 +88,7 @@ struct FillPaint {
                                                                               inverse[e.rgbBlue] + fb));
                     }
                 } else if (blend && !palette) {
-                    const uint8_t f = forward[c[0]];
-                    for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(inverse[p[i]] + f);
+                    BlendByteRun(p, n, c, 1, forward, inverse);
                 } else {
                     std::memset(p, c[0], n);
                 }
@@ -99,12 +98,7 @@ struct FillPaint {
                 break;
             case 3:
                 if (blend) {
-                    const uint8_t f0 = forward[c[0]], f1 = forward[c[1]], f2 = forward[c[2]];
-                    for (size_t i = 0; i < n; ++i, p += 3) {
-                        p[0] = static_cast<uint8_t>(inverse[p[0]] + f0);
-                        p[1] = static_cast<uint8_t>(inverse[p[1]] + f1);
-                        p[2] = static_cast<uint8_t>(inverse[p[2]] + f2);
-                    }
+                    BlendByteRun(p, n * 3, c, 3, forward, inverse);
                 } else {
                     FillPixelSpan(p, n, c, 3);
                 }

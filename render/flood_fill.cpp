@@ -13,7 +13,7 @@
 #include "core/row_loop.h"
 #include "core/scratch_alloc.h"
 #include "px6/px6_errors.h"
-#include "render/colour_span.h"
+#include "render/span_fill.h"
 #include "render/span_flood.h"
 
 namespace px {

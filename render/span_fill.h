@@ -43,6 +43,14 @@ void MakePixelRunPattern(const uint8_t* pixel, uint32_t bytesPerPixel, PixelRunP
 // count pixels from p, each a copy of the pattern's pixel.
 void FillPixelRun(uint8_t* p, size_t count, const PixelRunPattern& pattern);
 
+// One run of count pixels set to pixel (1 to 8 bytes), the pattern made
+// for it; fills that paint many runs make the pattern once.
+inline void FillPixelSpan(uint8_t* p, size_t count, const uint8_t* pixel, uint32_t bytesPerPixel) {
+    PixelRunPattern pattern;
+    MakePixelRunPattern(pixel, bytesPerPixel, &pattern);
+    FillPixelRun(p, count, pattern);
+}
+
 // n bytes from p, where byte i pairs with value[i % period] (period 1, 3 or
 // 4): s = inverse[s] + forward[value].
 void BlendByteRun(uint8_t* p, size_t n, const uint8_t* value, uint32_t period, const uint8_t* forward,

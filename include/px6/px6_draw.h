@@ -74,7 +74,6 @@ PX6_API BOOL PX6_CALL px6_DrawThickLineOnImage(BYTE* image, DWORD width, DWORD h
                                                DWORD capLength, DWORD capWidth, DWORD flags);
 
 
-
 /* ---- ellipses, flood fills, colour-match masks, gradients ---- */
 
 /* Ellipses: integer centre and radii. The 1-bit form sets (value non-zero)
@@ -126,7 +125,6 @@ PX6_API BOOL PX6_CALL px6_GetHSVColorMatchMaskFromImage(const double* hsv, DWORD
                                                         double saturation, double value, DWORD mode,
                                                         double hueTolerance, double saturationTolerance,
                                                         double valueTolerance, DWORD flags);
-
 
 
 PX6_END_DECLS
