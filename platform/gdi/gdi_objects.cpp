@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/fail_hooks.h"
+#include "gdi/font_objects.h"
 #include "gdi/gdi_internal.h"
 
 namespace w32gdi {
@@ -267,6 +268,8 @@ static int GetObjectImpl(HGDIOBJ object, int size, LPVOID buffer) {
         std::memcpy(buffer, &static_cast<Pen*>(o)->logPen, sizeof(LOGPEN));
         return static_cast<int>(sizeof(LOGPEN));
     }
+    case Kind::Font:
+        return GetFontObject(static_cast<Font*>(o), size, buffer);
     default:
         return 0;
     }
