@@ -18,6 +18,13 @@ int GetFontObject(const Font* font, int size, void* buffer) {
     return n;
 }
 
+std::unique_ptr<Font> MakeStockFont() {
+    auto f = std::make_unique<Font>();
+    f->stock = true;
+    f->logFont.lfWeight = FW_NORMAL;
+    return f;
+}
+
 }  // namespace w32gdi
 
 using namespace w32gdi;

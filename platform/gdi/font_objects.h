@@ -9,4 +9,7 @@ namespace w32gdi {
 // (NULL: returns the size); returns the bytes written.
 int GetFontObject(const Font* font, int size, void* buffer);
 
+// The stock SYSTEM_FONT: a cell of 12 pixels in the fallback face.
+std::unique_ptr<Font> MakeStockFont();
+
 }  // namespace w32gdi

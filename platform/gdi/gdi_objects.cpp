@@ -61,6 +61,8 @@ State::State() : nextHandle_(kFirstHandle) {
         p->logPen.lopnColor = d.color;
         stock_[d.index] = Add(std::move(p));
     }
+    // The font every DC starts with (platform/gdi/font_objects.cpp).
+    stock_[SYSTEM_FONT] = Add(MakeStockFont());
     auto pal = std::make_unique<Palette>();
     pal->stock = true;
     pal->entries.assign(kStaticColors, kStaticColors + 20);

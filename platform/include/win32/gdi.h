@@ -495,6 +495,8 @@ typedef struct tagDRAWTEXTPARAMS {
     UINT uiLengthDrawn;
 } DRAWTEXTPARAMS, *LPDRAWTEXTPARAMS;
 
+/* The stock font every DC starts with: lfHeight 0, no face name. */
+#define SYSTEM_FONT 13
 #define LF_FACESIZE 32
 #define FW_DONTCARE 0
 #define FW_NORMAL 400
