@@ -170,7 +170,8 @@ bool DrawSmoothTextMeasured(uint8_t* image, uint32_t width, uint32_t height, uin
     if (!(format & DT_NOCLIP)) {
         RECT clipped;
         PXArray<uint8_t> part;
-        const uint32_t code = ClipTextMask8Bit(x, y, rect, &clipped, small, smallWidth, smallHeight, &part);
+        const uint32_t code = ClipTextMask8Bit(x, y, ClipRectInRows(rect, height, flags), &clipped, small,
+                                               smallWidth, smallHeight, &part);
         if (code) return SetError(st, code);
         small.SwapStorage(part);
         x = AlignClippedTextBox(rect, clipped, format);

@@ -53,15 +53,17 @@ bool PrepareMask(const uint8_t* image, uint32_t width, uint32_t height, const vo
     if (!(format & DT_NOCLIP)) {
         RECT clipped;
         PXArray<uint8_t> part;
+        const RECT clipTo = ClipRectInRows(rect, height, flags);
         const uint32_t code =
             (flags & kTextGreyMask)
-                ? ClipTextMask8Bit(out->x, out->y, rect, &clipped, out->bits, out->width, out->height, &part)
-                : ClipTextMask1Bit(out->x, out->y, rect, &clipped, out->bits, out->width, out->height, &part);
+                ? ClipTextMask8Bit(out->x, out->y, clipTo, &clipped, out->bits, out->width, out->height, &part)
+                : ClipTextMask1Bit(out->x, out->y, clipTo, &clipped, out->bits, out->width, out->height, &part);
         if (code) return SetError(st, code);
         out->bits.SwapStorage(part);
         out->x = AlignClippedTextBox(rect, clipped, format);
         // Rows cut off at the top move the mask down with them, so that the
-        // clipped text stays inside the rectangle.
+        // clipped text stays inside the rectangle (rows of memory order for
+        // bottom-up images).
         out->y = clipped.top;
         out->width = static_cast<uint32_t>(clipped.right - clipped.left);
         out->height = static_cast<uint32_t>(clipped.bottom - clipped.top);

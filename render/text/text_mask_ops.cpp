@@ -1,5 +1,6 @@
 // Placing, clipping and scaling text masks, and the thread's transparency.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "colour/lut.h"
@@ -85,6 +86,13 @@ uint32_t ClipTextMask1Bit(int32_t x, int32_t y, const RECT& rect, RECT* clipped,
 uint32_t ClipTextMask8Bit(int32_t x, int32_t y, const RECT& rect, RECT* clipped, const PXArray<uint8_t>& source,
                           uint32_t sourceWidth, uint32_t sourceHeight, PXArray<uint8_t>* dest) {
     return ClipMask(x, y, rect, clipped, source, sourceWidth, sourceHeight, dest, false);
+}
+
+RECT ClipRectInRows(const RECT& rect, uint32_t height, uint32_t flags) {
+    if (!(flags & kTextBottomUp)) return rect;
+    auto clampLong = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return RECT{rect.left, clampLong(static_cast<int64_t>(height) - rect.bottom), rect.right,
+                clampLong(static_cast<int64_t>(height) - rect.top)};
 }
 
 void ScaleMaskByTransparency(uint8_t* mask, uint32_t width, uint32_t height, uint32_t stride, double transparency) {

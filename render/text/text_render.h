@@ -68,6 +68,11 @@ uint32_t ClipTextMask1Bit(int32_t x, int32_t y, const RECT& rect, RECT* clipped,
 uint32_t ClipTextMask8Bit(int32_t x, int32_t y, const RECT& rect, RECT* clipped, const PXArray<uint8_t>& source,
                           uint32_t sourceWidth, uint32_t sourceHeight, PXArray<uint8_t>* dest);
 
+// The rectangle a mask is clipped to: rect itself, or for bottom-up images
+// (kTextBottomUp) rect in memory rows, so that the clip keeps what the
+// caller sees inside rect.
+RECT ClipRectInRows(const RECT& rect, uint32_t height, uint32_t flags);
+
 // Each mask byte v becomes trunc(v * transparency) unless the transparency
 // is exactly 1.
 void ScaleMaskByTransparency(uint8_t* mask, uint32_t width, uint32_t height, uint32_t stride, double transparency);
