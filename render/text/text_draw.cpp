@@ -12,6 +12,9 @@ namespace px {
 
 namespace {
 
+// Masks smaller than this are composited without the worker pool.
+constexpr uint64_t kPoolMaskPixels = 1u << 20;
+
 // A mask ready to be composited at (x, y).
 struct PlacedMask {
     PXArray<uint8_t> bits;
@@ -90,8 +93,11 @@ bool OverlayPair(uint8_t* image, uint32_t width, uint32_t height, uint32_t chann
                  const PlacedMask& m, const TextMaskColorEntry pair[2], uint32_t mode, OperationStatus& st) {
     CPXImgBufExtern<unsigned char> view = MakeView(image, width, height, channels, stride);
     CPXImgBufExternConst<unsigned char> maskView = MakeConstView(m.bits.Data(), m.width, m.height, 1, (m.width + 7) / 8);
+    // A mask of a line or a paragraph is composited on the calling thread:
+    // handing it to the pool costs more than the blend.
+    const uint32_t noPool = static_cast<uint64_t>(m.width) * m.height < kPoolMaskPixels ? 0x100000u : 0u;
     CPXImgOverlay overlay;
-    const bool ok = overlay.OverlayTextMaskRGB(&view, &maskView, m.x, m.y, pair, mode);
+    const bool ok = overlay.OverlayTextMaskRGB(&view, &maskView, m.x, m.y, pair, mode | noPool);
     return ok ? true : SetError(st, overlay.error ? overlay.error : PX_ERR_UNSUPPORTED);
 }
 
