@@ -8,6 +8,7 @@
 #include <set>
 
 #include "api/text_test_support.h"
+#include "support/test_platform.h"
 
 namespace {
 
@@ -209,7 +210,11 @@ TEST(TextExports, GreyMaskScaledByTransparency) {
             partial += g > 0 && g < 255;
             ASSERT_EQ(half.At(x, y)[0], static_cast<uint8_t>(g * 0.5)) << x << "," << y;
         }
+#ifdef PX6_WIN32_STANDIN
+    // The stand-in renders grey glyphs at the default quality (the real
+    // system's choice depends on its settings).
     EXPECT_GT(partial, 0) << "a grey mask has edge coverage";
+#endif
 }
 
 TEST(TextExports, RgbaTreatments) {
