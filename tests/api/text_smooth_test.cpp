@@ -55,7 +55,7 @@ TEST(SmoothText, BoxMethodCoverageLevels) {
 
 TEST(SmoothText, RgbaAlphaRules) {
     const LOGFONTA f = TextFont();
-    for (DWORD method : {0u, kMeasured}) {
+    for (DWORD method : {DWORD{0}, kMeasured}) {
         SCOPED_TRACE(method);
         TextImage keep(160, 48, 4), blend(160, 48, 4);
         keep.Randomise(5);
@@ -83,7 +83,7 @@ TEST(SmoothText, RgbaAlphaRules) {
 
 TEST(SmoothText, ColourExchangeInBothMethods) {
     const LOGFONTA f = TextFont(-20);
-    for (DWORD method : {0u, kMeasured}) {
+    for (DWORD method : {DWORD{0}, kMeasured}) {
         for (DWORD swap : {0u, 1u}) {
             TextImage img(160, 48, 3, 0);
             ASSERT_TRUE(px6_DrawSmoothTextOnRGB2(img.Data(), 160, 48, img.stride, kText, &f, 2, &kBox, 0,
@@ -139,7 +139,7 @@ TEST(SmoothText, FactorZeroAndOversizedRenders) {
     TextImage img(160, 48, 3);
     img.Randomise(9);
     const std::vector<uint8_t> before = img.bytes;
-    for (DWORD method : {0u, kMeasured}) {
+    for (DWORD method : {DWORD{0}, kMeasured}) {
         EXPECT_TRUE(px6_DrawSmoothTextOnRGB2(img.Data(), 160, 48, img.stride, kText, &f, 0, &kBox, 0, method, 0xFF));
         EXPECT_EQ(img.bytes, before);
         // Rectangle x factor past what a render can hold: 5, nothing drawn.
