@@ -237,3 +237,13 @@ FontFace* FaceFor(const LOGFONTA& font) {
 }
 
 }  // namespace w32gdi
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig loses a block of its own while it parses its configuration
+// files; the leak checker of the sanitizer builds leaves that library's
+// allocations out. Looked up by the sanitizer runtime in every program that
+// loads the stand-in.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
