@@ -144,7 +144,9 @@ inline void ConvertHsvToRgb(double h, double s, double v, double* r, double* g, 
         *r = *g = *b = v;
         return;
     }
-    const double h60 = h / 60.0;
+    // Hue 360 is hue 0 (a hue just below 0 comes back from RGB to HSV as
+    // 360 - tiny, which rounds to 360): the sextants stop at 5.
+    const double h60 = (h == 360.0 ? 0.0 : h) / 60.0;
     int sextant;
     double whole;
     TruncateHue(h60, &sextant, &whole);

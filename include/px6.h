@@ -37,5 +37,6 @@
 #include "px6/px6_edge_aware.h"
 #include "px6/px6_draw.h"
 #include "px6/px6_effects.h"
+#include "px6/px6_text.h"
 
 #endif

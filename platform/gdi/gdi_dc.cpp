@@ -51,9 +51,10 @@ HDC MakeDC(bool memory, std::unique_ptr<GdiRecorder> recorder = nullptr, bool di
     dc->palette = static_cast<HPALETTE>(s.Stock(DEFAULT_PALETTE));
     dc->brush = static_cast<HBRUSH>(s.Stock(WHITE_BRUSH));
     dc->pen = static_cast<HPEN>(s.Stock(BLACK_PEN));
-    dc->font = nullptr;
+    dc->font = static_cast<HFONT>(s.Stock(SYSTEM_FONT));
     for (HGDIOBJ h : {static_cast<HGDIOBJ>(dc->bitmap), static_cast<HGDIOBJ>(dc->palette),
-                      static_cast<HGDIOBJ>(dc->brush), static_cast<HGDIOBJ>(dc->pen)}) {
+                      static_cast<HGDIOBJ>(dc->brush), static_cast<HGDIOBJ>(dc->pen),
+                      static_cast<HGDIOBJ>(dc->font)}) {
         if (Object* o = s.Find(h)) ++o->selectCount;
     }
     return static_cast<HDC>(s.Add(std::move(dc)));

@@ -72,6 +72,7 @@ struct Pen : Object {
 
 struct Font : Object {
     Font() : Object(Kind::Font) {}
+    LOGFONTA logFont{};  // as made (platform/gdi/font_objects.cpp)
 };
 
 // The drawing attributes of a DC besides its objects and colours.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/fail_hooks.h"
+#include "gdi/font_objects.h"
 #include "gdi/gdi_internal.h"
 
 namespace w32gdi {
@@ -60,6 +61,8 @@ State::State() : nextHandle_(kFirstHandle) {
         p->logPen.lopnColor = d.color;
         stock_[d.index] = Add(std::move(p));
     }
+    // The font every DC starts with (platform/gdi/font_objects.cpp).
+    stock_[SYSTEM_FONT] = Add(MakeStockFont());
     auto pal = std::make_unique<Palette>();
     pal->stock = true;
     pal->entries.assign(kStaticColors, kStaticColors + 20);
@@ -267,6 +270,8 @@ static int GetObjectImpl(HGDIOBJ object, int size, LPVOID buffer) {
         std::memcpy(buffer, &static_cast<Pen*>(o)->logPen, sizeof(LOGPEN));
         return static_cast<int>(sizeof(LOGPEN));
     }
+    case Kind::Font:
+        return GetFontObject(static_cast<Font*>(o), size, buffer);
     default:
         return 0;
     }

@@ -54,12 +54,18 @@ TEST(ColourConverters, HueEdgesAndByteBias) {
     const Conv_HSL_dbl_To_RGB_byte hslToRgb;
     const Conv_HSV_dbl_To_RGB_byte hsvToRgb;
     uint8_t r, g, b;
-    // HSL hue 360 is red; L = 0 is black. HSV takes its last sextant for
-    // any hue from 300 on, so 360 (outside the range) comes out as magenta.
+    // Hue 360 is red in both; L = 0 is black. HSV's sextants stop at 5, so
+    // 360 is taken as 0, not as the magenta end of the last sextant.
     hslToRgb.Convert(360, 1, 0.5, &r, &g, &b);
     EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{255, 0, 0}));
     hsvToRgb.Convert(360, 1, 255, &r, &g, &b);
-    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{255, 0, 255}));
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{255, 0, 0}));
+    hsvToRgb.Convert(359.999, 1, 255, &r, &g, &b);
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{255, 0, 0}));
+    const Conv_HSV_dbl_To_RGB_dbl hsvToRgbDouble;
+    double dr, dg, db;
+    hsvToRgbDouble.Convert(360, 0.5, 1, &dr, &dg, &db);
+    EXPECT_EQ((std::vector<double>{dr, dg, db}), (std::vector<double>{1, 0.5, 0.5}));
     hslToRgb.Convert(200, 1, 0, &r, &g, &b);
     EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{0, 0, 0}));
     // Grey of 128: H = -1, and back through the 0.05 bias.

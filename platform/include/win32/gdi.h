@@ -430,6 +430,128 @@ W32API int Win32CompatGdiObjectCount(void);
    their defaults; objects are left alone. */
 W32API void Win32CompatResetGdi(void);
 
+/* ---- fonts and text ----
+ * Fonts are FreeType faces found through fontconfig. A face name of "Arial",
+ * "Times New Roman" or "Courier New" takes the metric-compatible Liberation
+ * Sans, Serif or Mono; any other name takes the family fontconfig finds under
+ * it when that family has the name, and DejaVu Sans when nothing has it.
+ * lfWeight 600 and above asks for the bold face, lfItalic for the italic
+ * (oblique) one; lfUnderline and lfStrikeOut draw their lines. Escapement,
+ * orientation, width, char set, precision and pitch are kept in the LOGFONTA
+ * but not used: text is always horizontal.
+ * Size: lfHeight < 0 makes the em |lfHeight| pixels; lfHeight > 0 makes the
+ * cell (ascent + descent, from the OS/2 winAscent and winDescent) that many
+ * pixels; 0 a cell of 12 pixels. Metrics and advances are whole pixels, from
+ * glyphs loaded with FreeType's default hinting (FT_LOAD_DEFAULT); the same
+ * load serves measuring and drawing, so laid-out widths are the sums of the
+ * drawn advances. Faces and glyphs are cached for the process.
+ * Quality rule: text into a monochrome surface (1 bit a pixel) sets the
+ * pixels of FreeType's mono glyph bitmaps to the text colour, never
+ * anti-aliased. Into any other surface the grey glyph coverage c (0..255)
+ * blends the text colour in, (text * c + old * (255 - c) + 127) / 255 per
+ * channel, for every lfQuality except NONANTIALIASED_QUALITY, which draws
+ * the mono bitmaps there too.
+ * DrawTextExA and DrawTextExW (DRAWTEXTPARAMS must be NULL): A text is
+ * decoded through CP_ACP (UTF-8), W text is UTF-16 and its count is in 16-bit
+ * units (-1: up to the first 0 unit). The text is in device pixels; the
+ * mapping mode is not applied. Lines end at CR, LF or CR LF unless
+ * DT_SINGLELINE; DT_WORDBREAK breaks a line at spaces before it passes the
+ * rectangle's width (a longer word stays whole, overflows and widens the
+ * DT_CALCRECT rectangle); DT_EXPANDTABS puts tab stops every 8 average
+ * character widths; '&' underlines the next character and "&&" gives one '&'
+ * unless DT_NOPREFIX; each line is tmHeight high (plus the external leading
+ * with DT_EXTERNALLEADING) and aligned left, centred (DT_CENTER) or right
+ * (DT_RIGHT); DT_VCENTER and DT_BOTTOM move a DT_SINGLELINE line within the
+ * rectangle. DT_CALCRECT draws nothing and sets right = left + the widest
+ * line and bottom = top + the text height. Drawing is clipped to the
+ * rectangle unless DT_NOCLIP, and to the surface; in OPAQUE mode each line's
+ * box is first filled with the background colour. The result is the text
+ * height, 0 on failure. The ellipsis flags, DT_MODIFYSTRING and tab-stop
+ * settings are ignored; the caller's text is never written.
+ */
+typedef struct tagLOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    CHAR lfFaceName[32];
+} LOGFONTA, *PLOGFONTA, *LPLOGFONTA;
+typedef LOGFONTA LOGFONT;
+
+typedef struct tagDRAWTEXTPARAMS {
+    UINT cbSize;
+    int iTabLength;
+    int iLeftMargin;
+    int iRightMargin;
+    UINT uiLengthDrawn;
+} DRAWTEXTPARAMS, *LPDRAWTEXTPARAMS;
+
+/* The stock font every DC starts with: lfHeight 0, no face name. */
+#define SYSTEM_FONT 13
+#define LF_FACESIZE 32
+#define FW_DONTCARE 0
+#define FW_NORMAL 400
+#define FW_SEMIBOLD 600
+#define FW_BOLD 700
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define OUT_DEFAULT_PRECIS 0
+#define CLIP_DEFAULT_PRECIS 0
+#define DEFAULT_QUALITY 0
+#define DRAFT_QUALITY 1
+#define PROOF_QUALITY 2
+#define NONANTIALIASED_QUALITY 3
+#define ANTIALIASED_QUALITY 4
+#define CLEARTYPE_QUALITY 5
+#define DEFAULT_PITCH 0
+#define FF_DONTCARE 0x00
+#define FF_SWISS 0x20
+#define FF_MODERN 0x30
+
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_EXPANDTABS 0x00000040
+#define DT_TABSTOP 0x00000080
+#define DT_NOCLIP 0x00000100
+#define DT_EXTERNALLEADING 0x00000200
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+#define DT_INTERNAL 0x00001000
+#define DT_EDITCONTROL 0x00002000
+#define DT_PATH_ELLIPSIS 0x00004000
+#define DT_END_ELLIPSIS 0x00008000
+#define DT_MODIFYSTRING 0x00010000
+#define DT_RTLREADING 0x00020000
+#define DT_WORD_ELLIPSIS 0x00040000
+#define DT_NOFULLWIDTHCHARBREAK 0x00080000
+#define DT_HIDEPREFIX 0x00100000
+#define DT_PREFIXONLY 0x00200000
+
+/* A NULL or empty face name takes DejaVu Sans; a name longer than 31
+   characters is cut. */
+W32API HFONT WINAPI CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                                DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                                DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
+W32API HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font);
+/* GetObjectA of a font writes up to sizeof(LOGFONTA) (60) bytes of it. */
+W32API int WINAPI DrawTextExA(HDC dc, LPSTR text, int count, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params);
+W32API int WINAPI DrawTextExW(HDC dc, LPWSTR text, int count, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params);
+
 W32_END_DECLS
 
 #endif
