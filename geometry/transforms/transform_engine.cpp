@@ -1,6 +1,7 @@
 #include "geometry/transforms/transform_engine.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/banding.h"
 #include "core/progress.h"
@@ -22,6 +23,12 @@ struct XFormJob {
     CPXImgTransform::CXFormer* const* list;
     size_t count;
 };
+
+// floor of a value already known to lie well inside the int64 range.
+inline ptrdiff_t FloorOf(double v) {
+    auto i = static_cast<ptrdiff_t>(v);
+    return v < static_cast<double>(i) ? i - 1 : i;
+}
 
 template <typename T>
 inline T StoreBilinear(double v) {
@@ -71,9 +78,8 @@ inline void SamplePixel(const XFormJob<T>& job, bool inside, double sx, double s
                 for (uint32_t c = 0; c < n; ++c) out[c] = fillPixel[c];
             return;
         }
-        const double fx0 = std::floor(sx), fy0 = std::floor(sy);
-        const double fx = sx - fx0, fy = sy - fy0;
-        const auto x0 = static_cast<ptrdiff_t>(fx0), y0 = static_cast<ptrdiff_t>(fy0);
+        const ptrdiff_t x0 = FloorOf(sx), y0 = FloorOf(sy);
+        const double fx = sx - static_cast<double>(x0), fy = sy - static_cast<double>(y0);
         const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w11 = fx * fy, w01 = (1 - fx) * fy;
         const T* row0 = job.source + job.sourceStride * y0;
         const T* row1 = row0 + job.sourceStride;
@@ -81,9 +87,18 @@ inline void SamplePixel(const XFormJob<T>& job, bool inside, double sx, double s
         const T* p10 = (c1 && r0) ? row0 + (x0 + 1) * static_cast<ptrdiff_t>(n) : fillPixel;
         const T* p01 = (c0 && r1) ? row1 + x0 * static_cast<ptrdiff_t>(n) : fillPixel;
         const T* p11 = (c1 && r1) ? row1 + (x0 + 1) * static_cast<ptrdiff_t>(n) : fillPixel;
-        for (uint32_t c = 0; c < n; ++c) {
-            const double v = double(p00[c]) * w00 + double(p10[c]) * w10 + double(p11[c]) * w11 + double(p01[c]) * w01;
-            out[c] = StoreBilinear<T>(v);
+        if (N) {
+            // Into a local pixel first: out may be one of the corners (keep).
+            T v[N ? N : 1];
+#pragma GCC unroll 4
+            for (uint32_t c = 0; c < N; ++c)
+                v[c] = StoreBilinear<T>(double(p00[c]) * w00 + double(p10[c]) * w10 + double(p11[c]) * w11 +
+                                        double(p01[c]) * w01);
+            std::memcpy(out, v, sizeof v);
+        } else {
+            for (uint32_t c = 0; c < n; ++c)
+                out[c] = StoreBilinear<T>(double(p00[c]) * w00 + double(p10[c]) * w10 + double(p11[c]) * w11 +
+                                          double(p01[c]) * w01);
         }
         return;
     }
@@ -104,9 +119,8 @@ inline void SamplePixel(const XFormJob<T>& job, bool inside, double sx, double s
                 for (uint32_t c = 0; c < n; ++c) out[c] = fillPixel[c];
             return;
         }
-        const double fx0 = std::floor(sx), fy0 = std::floor(sy);
-        const double fx = sx - fx0, fy = sy - fy0;
-        const auto x0 = static_cast<ptrdiff_t>(fx0), y0 = static_cast<ptrdiff_t>(fy0);
+        const ptrdiff_t x0 = FloorOf(sx), y0 = FloorOf(sy);
+        const double fx = sx - static_cast<double>(x0), fy = sy - static_cast<double>(y0);
         const T* taps[16];
         for (int r = 0; r < 4; ++r) {
             const T* line = job.source + job.sourceStride * (y0 - 1 + r);
