@@ -197,7 +197,7 @@ bool xformer(const T* source, uint32_t width, uint32_t height, ptrdiff_t sourceS
         if (t) list.push_back(t);
     const bool keep = (options & kTransformKeep) != 0;
     std::vector<T> fillCopy;
-    if (!keep) fillCopy.assign(fill, fill + channels);
+    if (!keep && fill) fillCopy.assign(fill, fill + channels);  // mode 3 needs no fill
 
     XFormJob<T> job{source, width, height, sourceStride, channels, keep, (options & kTransformClamp) != 0,
                     fillCopy.data(), list.data(), list.size()};

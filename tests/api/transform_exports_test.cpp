@@ -79,6 +79,8 @@ TEST(TransformProcessExport, EmptyChainCopiesAndModeThreeWritesNothing) {
         std::vector<uint8_t> dst(src.size(), 9);
         ASSERT_TRUE(px6_TransformProcess(src.data(), w, h, ch, w * ch, dst.data(), w * ch, 3, fill, 0));
         EXPECT_EQ(dst, std::vector<uint8_t>(src.size(), 9));
+        ASSERT_TRUE(px6_TransformProcess(src.data(), w, h, ch, w * ch, dst.data(), w * ch, 3, nullptr, 0));
+        EXPECT_EQ(dst, std::vector<uint8_t>(src.size(), 9));
     }
     // Double samples, strides in samples.
     std::vector<double> src(w * h * 3), dst(w * h * 3, -1);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "api/api_test_support.h"
 #include "support/test_platform.h"
 
 namespace {
@@ -181,4 +182,21 @@ TEST(PolygonWarpExportsPool, BandsEqualOneThread) {
         EXPECT_EQ(pooled, single) << mode;
         EXPECT_NE(pooled, std::vector<uint8_t>(image.size(), 3)) << mode;
     }
+}
+
+TEST(PolygonWarpExports, ProgressPerRowAndCancel) {
+    const uint32_t w = 60, h = 50;
+    const auto src = Pattern(w, h, 3);
+    std::vector<uint8_t> dst(src.size(), 0);
+    pxtest::ScopedProgressLog progress;
+    ASSERT_TRUE(px6_PolygonWarpImage(src.data(), w, h, w * 3, dst.data(), w, h, w * 3, kRect, kQuad, 24, nullptr, 0,
+                                     1, PX6_NO_WORKER_THREADS));
+    ASSERT_EQ(progress.log.calls.size(), h);
+    EXPECT_EQ(progress.log.calls.back(), std::make_pair(h - 1, h));
+    progress.log.calls.clear();
+    progress.log.cancelAfter = 3;
+    EXPECT_FALSE(px6_PolygonWarpImage(src.data(), w, h, w * 3, dst.data(), w, h, w * 3, kRect, kQuad, 24, nullptr,
+                                      0, 0, PX6_NO_WORKER_THREADS));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_CANCELLED);
+    EXPECT_EQ(progress.log.calls.size(), 4u);
 }
