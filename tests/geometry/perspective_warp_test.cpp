@@ -376,13 +376,13 @@ TEST(PolygonWarpSamplers, OutsideAndBorderPixels) {
         WarpArgs a = Args(src, w, h, dst, w, h, 3, PointCase{{0}, {0}}, mode);
         a.sourcePoints = a.destinationPoints = pts;
         const RECT row{0, 4, static_cast<LONG>(w), 5};
-        const double far[9] = {1, 0, 0, 0, 1, 0, -50, 0, 1};
+        const double distant[9] = {1, 0, 0, 0, 1, 0, -50, 0, 1};
         CPXImgPolygonWarp warp;
-        ASSERT_TRUE(mode == 0   ? warp.WarpNearest(a, far, row)
-                    : mode == 1 ? warp.WarpBilinear(a, far, row)
-                    : mode == 2 ? warp.WarpBicubic(a, far, row)
-                                : warp.WarpEWA(a, far, row));
-        EXPECT_EQ(dst, std::vector<uint8_t>(w * h * 3, 100)) << "far outside, mode " << mode;
+        ASSERT_TRUE(mode == 0   ? warp.WarpNearest(a, distant, row)
+                    : mode == 1 ? warp.WarpBilinear(a, distant, row)
+                    : mode == 2 ? warp.WarpBicubic(a, distant, row)
+                                : warp.WarpEWA(a, distant, row));
+        EXPECT_EQ(dst, std::vector<uint8_t>(w * h * 3, 100)) << "distant outside, mode " << mode;
         ASSERT_TRUE(mode == 0   ? warp.WarpNearest(a, shift, row)
                     : mode == 1 ? warp.WarpBilinear(a, shift, row)
                     : mode == 2 ? warp.WarpBicubic(a, shift, row)
