@@ -155,8 +155,8 @@ TEST(TransformKinds, HandWorkedPoints) {
     CSpinPoints spin;
     ASSERT_TRUE(spin.Setup(41, 31, 10, 90, 0, 0));
     spin.Map(25, 15, &x, &y);  // r = radius / 2: turned by 45 degrees
-    EXPECT_NEAR(x, 20 + 5 * std::cos(M_PI / 4), 1e-12);
-    EXPECT_NEAR(y, 15 + 5 * std::sin(M_PI / 4), 1e-12);
+    EXPECT_NEAR(x, 20 + 5 * std::cos(std::acos(-1.0) / 4), 1e-12);
+    EXPECT_NEAR(y, 15 + 5 * std::sin(std::acos(-1.0) / 4), 1e-12);
     spin.Map(30, 15, &x, &y);  // r = radius: turned by 0
     EXPECT_NEAR(x, 30, 1e-12);
     EXPECT_NEAR(y, 15, 1e-12);
