@@ -117,6 +117,9 @@ W32API BOOL WINAPI QueryPerformanceFrequency(LONGLONG* frequency);
 /* Test hook: when set, GetLocalTime returns this time instead of the clock;
    NULL returns to the clock. */
 W32API void Win32CompatSetLocalTimeOverride(const SYSTEMTIME* time);
+/* Test hook: when set, GetTickCount returns *tick on every thread instead of
+   the clock; NULL returns to the clock. */
+W32API void Win32CompatSetTickCountOverride(const DWORD* tick);
 
 /* ---- debug output ---- */
 W32API void WINAPI OutputDebugStringA(LPCSTR text);
