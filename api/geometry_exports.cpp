@@ -1,6 +1,7 @@
 // Exports of the rotation, shear and push: argument plumbing into geometry/.
 #include "api/export_path.h"
 #include "core/dword_out.h"
+#include "geometry/perspective_warp.h"
 #include "geometry/push.h"
 #include "geometry/rotate.h"
 #include "geometry/seam_carve.h"
@@ -117,6 +118,49 @@ PX6_EXPORT BOOL PX6_CALL px6_PushImage(const BYTE* source, DWORD width, DWORD he
                          from, flags, st)
                    ? TRUE
                    : FALSE;
+    });
+}
+
+// Four-point warp. FALSE whenever a non-zero code is recorded.
+PX6_EXPORT BOOL PX6_CALL px6_PolygonIsConvex(const INT* points, DWORD count) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return PolygonIsConvexBody(points, count, st) ? TRUE : FALSE;
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_PolygonWarpGetPoint(const INT* fromPoints, const INT* toPoints, const double* in,
+                                                 double* out, DWORD reserved) {
+    (void)reserved;
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return PolygonWarpGetPointBody(fromPoints, toPoints, in, out, st) ? TRUE : FALSE;
+    });
+}
+
+// Recorded under the name of the extended form, as callers' error lists expect.
+PX6_EXPORT BOOL PX6_CALL px6_PolygonWarpImage(const BYTE* source, DWORD sourceWidth, DWORD sourceHeight,
+                                              DWORD sourceStride, BYTE* destination, DWORD destinationWidth,
+                                              DWORD destinationHeight, DWORD destinationStride,
+                                              const INT* sourcePoints, const INT* destinationPoints,
+                                              DWORD bitsPerPixel, const RGBQUAD* palette, DWORD paletteCount,
+                                              DWORD mode, DWORD flags) {
+    return px::RunExport<BOOL>("px6_PolygonWarpImageEx", FALSE, [&](OperationStatus& st) -> BOOL {
+        WarpArgs a;
+        a.source = source;
+        a.sourceWidth = sourceWidth;
+        a.sourceHeight = sourceHeight;
+        a.sourceStride = sourceStride;
+        a.destination = destination;
+        a.destinationWidth = destinationWidth;
+        a.destinationHeight = destinationHeight;
+        a.destinationStride = destinationStride;
+        a.sourcePoints = sourcePoints;
+        a.destinationPoints = destinationPoints;
+        a.bitsPerPixel = bitsPerPixel;
+        a.palette = palette;
+        a.paletteCount = paletteCount;
+        a.mode = mode;
+        a.flags = (flags & ~3u) | (mode & 3u);
+        return PolygonWarpImageBody(a, st) ? TRUE : FALSE;
     });
 }
 

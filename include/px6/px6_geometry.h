@@ -1,4 +1,5 @@
-/* Geometry exports: rotation by any angle, shear and push. */
+/* Geometry exports: rotation by any angle, shear, push and the four-point
+   projective warp. */
 #ifndef PX6_GEOMETRY_H
 #define PX6_GEOMETRY_H
 
@@ -58,6 +59,31 @@ PX6_API BOOL PX6_CALL px6_ShearOneBitY(const BYTE* source, DWORD width, DWORD he
 PX6_API BOOL PX6_CALL px6_PushImage(const BYTE* source, DWORD width, DWORD height, DWORD bytesPerPixel, DWORD stride,
                                     BYTE* destination, const RGBQUAD* palette, DWORD paletteCount,
                                     const POINT* centre, const POINT* from, DWORD flags);
+
+/* Four-point warp. Point sets are four (x, y) pairs, walked
+   point 0, 2, 3, 1 (a rectangle's corners as top-left, bottom-left,
+   top-right, bottom-right), clockwise on the screen; other orders fail with
+   PX_ERR_NOTCONVEX. Every destination pixel inside the destination
+   quadrilateral's mapping shows the source at its projective image; pixels
+   whose source falls outside keep their values. Source points must lie in
+   the source; destination points are free. 8-bit (grey, or palette indices
+   with a palette: modes 0 and 1 only), 24- or 32-bit pixels, strides in
+   bytes. The three return FALSE when they record a non-zero code. */
+#define PX6_WARP_NEAREST  0u
+#define PX6_WARP_BILINEAR 1u /* also any mode above 3 */
+#define PX6_WARP_BICUBIC  2u
+#define PX6_WARP_EWA      3u /* elliptical weighted average */
+PX6_API BOOL PX6_CALL px6_PolygonIsConvex(const INT* points, DWORD count);
+/* in (x, y) from the space of fromPoints into that of toPoints; out is
+   (-1, -1) on failure (PX_ERR_UNSUPPORTED: the point has no image). */
+PX6_API BOOL PX6_CALL px6_PolygonWarpGetPoint(const INT* fromPoints, const INT* toPoints, const double* in,
+                                              double* out, DWORD reserved);
+PX6_API BOOL PX6_CALL px6_PolygonWarpImage(const BYTE* source, DWORD sourceWidth, DWORD sourceHeight,
+                                           DWORD sourceStride, BYTE* destination, DWORD destinationWidth,
+                                           DWORD destinationHeight, DWORD destinationStride,
+                                           const INT* sourcePoints, const INT* destinationPoints,
+                                           DWORD bitsPerPixel, const RGBQUAD* palette, DWORD paletteCount,
+                                           DWORD mode, DWORD flags);
 
 /* Seam carving: the width changed by delta seams, each a path of one pixel
    per row (8-connected) of least cumulative energy: delta > 0 inserts
