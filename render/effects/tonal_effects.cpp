@@ -88,11 +88,10 @@ bool PosterizeImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t by
         palette[i].rgbGreen = kCorners[i][1];
         palette[i].rgbBlue = kCorners[i][2];
     }
-    {
-        OperationScope mapping;
-        if (!MapToPalette(&st.error, image, indices.Data(), width, height, stride, width, 8, palette, 0, 0, 0))
-            return false;
-    }
+    // The mapper raises the depth for its own run (the export does not), so
+    // it reports its rows, then the write-back reports its own.
+    if (!MapToPalette(&st.error, image, indices.Data(), width, height, stride, width, 8, palette, 0, 0, 0))
+        return false;
     return Convert8BitToRGB(indices.Data(), width, height, width, image, stride, palette, 0, st);
 }
 
