@@ -1,44 +1,61 @@
 // The fast emboss of a height map (the integer method published in Graphics
 // Gems IV): each pixel's normal comes from the 3 x 3 neighbourhood, and its
 // shade is the normal's dot product with a fixed light vector. All sums are
-// 32-bit integers.
-#include <cmath>
+// 32-bit integers. Each row's shades are made first (the interior by the
+// row kernel, repeated edge columns one by one), then written out plain or
+// over the texture.
+#include <cstring>
 
+#include "core/containers.h"
 #include "core/row_loop.h"
+#include "core/scratch_alloc.h"
+#include "core/simd.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
+#include "render/effects/emboss_rows.h"
 #include "render/effects/layer_effects.h"
 
 namespace px {
 
+void EmbossShadeRowScalar(const uint8_t* s1, const uint8_t* s2, const uint8_t* s3, uint32_t from, uint32_t to,
+                          const EmbossLight& light, uint8_t* shade) {
+    for (uint32_t x = from; x < to; ++x) shade[x] = light.Shade(s1 + x, s2 + x, s3 + x, 1, 1);
+}
+
 namespace {
 
-struct EmbossLight {
-    int32_t lx, ly, lz;
-    int32_t nz2, nzlz;
-    uint8_t flatShade;  // the low byte of lz, for a flat neighbourhood
-
-    EmbossLight(double azimuth, double elevation, uint32_t depth) {
-        lx = static_cast<int32_t>(std::cos(azimuth) * std::cos(elevation) * 255.9);
-        ly = static_cast<int32_t>(std::sin(azimuth) * std::cos(elevation) * 255.9);
-        lz = static_cast<int32_t>(std::sin(elevation) * 255.9);
-        const auto nz = static_cast<int32_t>(1530u / depth);
-        nz2 = nz * nz;
-        nzlz = nz * lz;
-        flatShade = static_cast<uint8_t>(lz & 0xFF);
+void WriteShades(const uint8_t* shade, uint32_t x0, uint32_t x1, const uint8_t* tex, const uint8_t* mask,
+                 bool wide, uint8_t* out) {
+    if (!tex) {
+        // Four bytes stored per pixel, the fourth overwritten by the next
+        // pixel; the last pixel gets its three alone.
+        uint32_t x = x0;
+        for (; x + 1 < x1; ++x) {
+            const uint32_t grey = shade[x] * 0x01010101u;
+            std::memcpy(out + static_cast<size_t>(x) * 3, &grey, 4);
+        }
+        for (; x < x1; ++x) {
+            uint8_t* p = out + static_cast<size_t>(x) * 3;
+            p[0] = p[1] = p[2] = shade[x];
+        }
+        return;
     }
-
-    // s1, s2, s3: the rows above, at and below, at the pixel; left and right
-    // are the column steps to the neighbours (0 where a side is repeated).
-    uint8_t Shade(const uint8_t* s1, const uint8_t* s2, const uint8_t* s3, ptrdiff_t left, ptrdiff_t right) const {
-        const int32_t nx = s1[-left] + s2[-left] + s3[-left] - s1[right] - s2[right] - s3[right];
-        const int32_t ny = s3[-left] + s3[0] + s3[right] - s1[-left] - s1[0] - s1[right];
-        if (nx == 0 && ny == 0) return flatShade;
-        const int32_t dot = nx * lx + ny * ly + nzlz;
-        if (dot < 0) return 0;
-        return static_cast<uint8_t>(static_cast<int32_t>(dot / std::sqrt(static_cast<double>(nx * nx + ny * ny + nz2))));
+    for (uint32_t x = x0; x < x1; ++x) {
+        uint8_t* p = out + static_cast<size_t>(x) * 3;
+        const uint8_t* t = tex + static_cast<size_t>(x) * 3;
+        const uint32_t s = shade[x];
+        if (mask && mask[x] == 0) {
+            p[0] = t[0], p[1] = t[1], p[2] = t[2];
+        } else if (wide) {
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = (t[c] * s) >> 7;
+                p[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
+            }
+        } else {
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((t[c] * s) >> 8);
+        }
     }
-};
+}
 
 }  // namespace
 
@@ -49,6 +66,10 @@ bool EmbossImage(const uint8_t* heightMap, uint32_t width, uint32_t height, uint
     OperationScope operation;
     if (!heightMap || !destination || width < 4 || height < 4 || depth == 0) return SetError(st, PX_ERR_BADARG);
     const EmbossLight light(azimuth, elevation, depth);
+    PXArray<uint8_t> shadeRow;
+    if (!ScratchResize(shadeRow, width)) return SetError(st, PX_ERR_OUTOFMEMORY);
+    uint8_t* shade = shadeRow.Data();
+    const EmbossShadeRowFn interior = PickRowFn(SimdKind::kAvx2, EmbossShadeRowAvx2, EmbossShadeRowScalar);
     const bool wide = (flags & 1) != 0;
     const bool border = (flags & 2) != 0;
     const uint32_t x0 = border ? 0 : 1, x1 = border ? width : width - 1;
@@ -58,29 +79,14 @@ bool EmbossImage(const uint8_t* heightMap, uint32_t width, uint32_t height, uint
         const uint8_t* s2 = RowAt(heightMap, heightStride, y);
         const uint8_t* s1 = y > 0 ? s2 - heightStride : s2;
         const uint8_t* s3 = y + 1 < height ? s2 + heightStride : s2;
-        uint8_t* out = RowAt(destination, destinationStride, y);
-        const uint8_t* tex = texture ? RowAt(texture, textureStride, y) : nullptr;
-        const uint8_t* m = mask ? RowAt(mask, maskStride, y) : nullptr;
-        for (uint32_t x = x0; x < x1; ++x) {
-            const ptrdiff_t left = x > 0 ? 1 : 0, right = x + 1 < width ? 1 : 0;
-            const uint32_t shade = light.Shade(s1 + x, s2 + x, s3 + x, left, right);
-            uint8_t* p = out + static_cast<size_t>(x) * 3;
-            if (!tex) {
-                p[0] = p[1] = p[2] = static_cast<uint8_t>(shade);
-                continue;
-            }
-            const uint8_t* t = tex + static_cast<size_t>(x) * 3;
-            if (m && m[x] == 0) {
-                p[0] = t[0], p[1] = t[1], p[2] = t[2];
-            } else if (wide) {
-                for (int c = 0; c < 3; ++c) {
-                    const uint32_t v = (t[c] * shade) >> 7;
-                    p[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
-                }
-            } else {
-                for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((t[c] * shade) >> 8);
-            }
+        interior(s1, s2, s3, 1, width - 1, light, shade);
+        if (border) {
+            shade[0] = light.Shade(s1, s2, s3, 0, 1);
+            const uint32_t last = width - 1;
+            shade[last] = light.Shade(s1 + last, s2 + last, s3 + last, 1, 0);
         }
+        WriteShades(shade, x0, x1, texture ? RowAt(texture, textureStride, y) : nullptr,
+                    mask ? RowAt(mask, maskStride, y) : nullptr, wide, RowAt(destination, destinationStride, y));
         if (!progress.Continue(y + 1, st)) return false;
     }
     return true;

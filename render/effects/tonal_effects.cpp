@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "colour/colour_converters.h"
 #include "colour/grayscale.h"
@@ -17,8 +18,10 @@
 #include "core/containers.h"
 #include "core/row_loop.h"
 #include "core/scratch_alloc.h"
+#include "core/simd.h"
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
+#include "render/effects/invert_rows.h"
 
 namespace px {
 
@@ -57,9 +60,36 @@ inline uint8_t TruncByte(double v) { return v > 0.0 ? static_cast<uint8_t>(v < 2
 bool InvertImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t stride,
                  uint32_t flags, OperationStatus& st) {
     if (!image || ((flags & 1) && bytesPerPixel != 4)) return SetError(st, PX_ERR_BADARG);
-    uint8_t table[256];
-    for (uint32_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(255 - v);
-    return ApplyOneTable(image, width, height, bytesPerPixel, stride, table, (flags & 1) != 0, st);
+    // The table 255 - v is the complement of every bit, so the rows are
+    // inverted a word at a time: the same bytes and the same progress as
+    // the table pass, which raises the depth for its run.
+    OperationScope depth;
+    if (bytesPerPixel == 0) return true;
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * bytesPerPixel;
+    if (rowBytes > stride) return SetError(st, PX_ERR_BADARG);
+    // Word mask: every byte, or bytes 0 to 2 of each 4-byte pixel.
+    const uint64_t mask = (flags & 1) ? 0x00FFFFFF00FFFFFFull : ~0ull;
+    const size_t n = static_cast<size_t>(rowBytes);
+    const InvertRowFn row = PickRowFn(SimdKind::kAvx2, InvertRowAvx2, InvertRowScalar);
+    return ForEachRow(height, st, [&](uint32_t y) { row(RowAt(image, stride, y), n, mask); });
+}
+
+void InvertRowScalar(uint8_t* row, size_t count, uint64_t mask) {
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        uint64_t w[4];
+        std::memcpy(w, row + i, sizeof w);
+        w[0] ^= mask, w[1] ^= mask, w[2] ^= mask, w[3] ^= mask;
+        std::memcpy(row + i, w, sizeof w);
+    }
+    for (; i + 8 <= count; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, row + i, 8);
+        w ^= mask;
+        std::memcpy(row + i, &w, 8);
+    }
+    // The tail starts on a multiple of 8, so byte i takes mask byte i % 8.
+    for (; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] ^ (mask >> (8 * (i & 7))));
 }
 
 bool SolarizeImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t stride,
