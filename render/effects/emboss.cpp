@@ -4,8 +4,6 @@
 // 32-bit integers. Each row's shades are made first (the interior by the
 // row kernel, repeated edge columns one by one), then written out plain or
 // over the texture.
-#include <cstring>
-
 #include "core/containers.h"
 #include "core/row_loop.h"
 #include "core/scratch_alloc.h"
@@ -22,24 +20,15 @@ void EmbossShadeRowScalar(const uint8_t* s1, const uint8_t* s2, const uint8_t* s
     for (uint32_t x = from; x < to; ++x) shade[x] = light.Shade(s1 + x, s2 + x, s3 + x, 1, 1);
 }
 
+void EmbossGreyRowScalar(const uint8_t* shade, uint32_t count, uint8_t* out) {
+    for (uint32_t i = 0; i < count; ++i, out += 3) out[0] = out[1] = out[2] = shade[i];
+}
+
 namespace {
 
-void WriteShades(const uint8_t* shade, uint32_t x0, uint32_t x1, const uint8_t* tex, const uint8_t* mask,
-                 bool wide, uint8_t* out) {
-    if (!tex) {
-        // Four bytes stored per pixel, the fourth overwritten by the next
-        // pixel; the last pixel gets its three alone.
-        uint32_t x = x0;
-        for (; x + 1 < x1; ++x) {
-            const uint32_t grey = shade[x] * 0x01010101u;
-            std::memcpy(out + static_cast<size_t>(x) * 3, &grey, 4);
-        }
-        for (; x < x1; ++x) {
-            uint8_t* p = out + static_cast<size_t>(x) * 3;
-            p[0] = p[1] = p[2] = shade[x];
-        }
-        return;
-    }
+// The shades over the texture (3-byte pixels x0..x1-1).
+void WriteTexturedShades(const uint8_t* shade, uint32_t x0, uint32_t x1, const uint8_t* tex, const uint8_t* mask,
+                         bool wide, uint8_t* out) {
     for (uint32_t x = x0; x < x1; ++x) {
         uint8_t* p = out + static_cast<size_t>(x) * 3;
         const uint8_t* t = tex + static_cast<size_t>(x) * 3;
@@ -70,6 +59,7 @@ bool EmbossImage(const uint8_t* heightMap, uint32_t width, uint32_t height, uint
     if (!ScratchResize(shadeRow, width)) return SetError(st, PX_ERR_OUTOFMEMORY);
     uint8_t* shade = shadeRow.Data();
     const EmbossShadeRowFn interior = PickRowFn(SimdKind::kAvx2, EmbossShadeRowAvx2, EmbossShadeRowScalar);
+    const EmbossGreyRowFn grey = PickRowFn(SimdKind::kAvx2, EmbossGreyRowAvx2, EmbossGreyRowScalar);
     const bool wide = (flags & 1) != 0;
     const bool border = (flags & 2) != 0;
     const uint32_t x0 = border ? 0 : 1, x1 = border ? width : width - 1;
@@ -85,8 +75,12 @@ bool EmbossImage(const uint8_t* heightMap, uint32_t width, uint32_t height, uint
             const uint32_t last = width - 1;
             shade[last] = light.Shade(s1 + last, s2 + last, s3 + last, 1, 0);
         }
-        WriteShades(shade, x0, x1, texture ? RowAt(texture, textureStride, y) : nullptr,
-                    mask ? RowAt(mask, maskStride, y) : nullptr, wide, RowAt(destination, destinationStride, y));
+        uint8_t* out = RowAt(destination, destinationStride, y);
+        if (texture)
+            WriteTexturedShades(shade, x0, x1, RowAt(texture, textureStride, y),
+                                mask ? RowAt(mask, maskStride, y) : nullptr, wide, out);
+        else
+            grey(shade + x0, x1 - x0, out + static_cast<size_t>(x0) * 3);
         if (!progress.Continue(y + 1, st)) return false;
     }
     return true;

@@ -48,4 +48,9 @@ void EmbossShadeRowScalar(const uint8_t* s1, const uint8_t* s2, const uint8_t* s
 void EmbossShadeRowAvx2(const uint8_t* s1, const uint8_t* s2, const uint8_t* s3, uint32_t from, uint32_t to,
                         const EmbossLight& light, uint8_t* shade);
 
+// Each of count shades written as three equal bytes (a grey RGB pixel).
+using EmbossGreyRowFn = void (*)(const uint8_t* shade, uint32_t count, uint8_t* out);
+void EmbossGreyRowScalar(const uint8_t* shade, uint32_t count, uint8_t* out);
+void EmbossGreyRowAvx2(const uint8_t* shade, uint32_t count, uint8_t* out);
+
 }  // namespace px

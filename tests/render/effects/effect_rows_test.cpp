@@ -47,4 +47,15 @@ TEST(EffectRows, EmbossShadeKernelMatchesScalar) {
         }
 }
 
+TEST(EffectRows, EmbossGreyKernelMatchesScalar) {
+    if (!px::SimdAvailable(px::SimdKind::kAvx2)) GTEST_SKIP() << "no AVX2 on this processor";
+    for (uint32_t n : {0u, 1u, 15u, 16u, 17u, 33u, 100u}) {
+        const pxtest::ByteImage shades = pxtest::NoiseImage(n + 1, 1, 1, n);
+        std::vector<uint8_t> a(n * 3 + 4, 1), b = a;
+        px::EmbossGreyRowAvx2(shades.bytes.data(), n, a.data());
+        px::EmbossGreyRowScalar(shades.bytes.data(), n, b.data());
+        EXPECT_EQ(a, b) << n;
+    }
+}
+
 }  // namespace
