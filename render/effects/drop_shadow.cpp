@@ -167,6 +167,12 @@ bool DropShadow(const uint8_t* image, uint32_t width, uint32_t height, uint32_t 
     const auto degrees = static_cast<int32_t>(((turn % 360) + 360) % 360);
     const DropShadowLayout g = DropShadowGeometry(width, height, reach, softness, degrees);
     const Placement at = PlaceByAngle(degrees, g);
+    uint64_t bytes = 0;
+    if (g.resultWidth > 0xFFFFFFFFu || g.resultHeight > 0xFFFFFFFFu ||
+        !CheckedMul<uint64_t>(g.resultWidth * channels, g.resultHeight, &bytes) || bytes >= kGlobalAllocLimit)
+        return SetError(st, PX_ERR_OUTOFMEMORY);
+    const auto rw = static_cast<uint32_t>(g.resultWidth), rh = static_cast<uint32_t>(g.resultHeight);
+    // Inside a result of this size every position fits a LONG.
     if (imagePosition) {
         imagePosition->x = static_cast<LONG>(at.imageX);
         imagePosition->y = static_cast<LONG>(at.imageY);
@@ -175,11 +181,6 @@ bool DropShadow(const uint8_t* image, uint32_t width, uint32_t height, uint32_t 
         shadowPosition->x = static_cast<LONG>(at.shadowX);
         shadowPosition->y = static_cast<LONG>(at.shadowY);
     }
-    uint64_t bytes = 0;
-    if (g.resultWidth > 0xFFFFFFFFu || g.resultHeight > 0xFFFFFFFFu ||
-        !CheckedMul<uint64_t>(g.resultWidth * channels, g.resultHeight, &bytes) || bytes >= kGlobalAllocLimit)
-        return SetError(st, PX_ERR_OUTOFMEMORY);
-    const auto rw = static_cast<uint32_t>(g.resultWidth), rh = static_cast<uint32_t>(g.resultHeight);
     ResultBlock block(bytes);
     if (!block.Data()) return SetError(st, PX_ERR_OUTOFMEMORY);
     const bool ok = (channels == 4 && flags != 0)

@@ -157,6 +157,12 @@ TEST(DropShadow, Faults) {
             EXPECT_EQ(w, 0u) << c.name;
         }
     }
+    // An empty image has nothing to cast a shadow.
+    uint8_t* none = nullptr;
+    uint32_t nw = 0, nh = 0;
+    EXPECT_EQ(ErrorOf(px::DropShadow, rgb.bytes.data(), 0u, 8u, 3u, 24u, &none, &nw, &nh, 3, 0, 0u, 0u, 30, nullptr,
+                      nullptr, 0u),
+              PX_ERR_BADARG);
     // Results of 0x7FFDEFFF bytes or more are refused with 1.
     uint8_t* block = nullptr;
     uint32_t w = 0, h = 0;
