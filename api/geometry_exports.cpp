@@ -3,6 +3,7 @@
 #include "core/dword_out.h"
 #include "geometry/push.h"
 #include "geometry/rotate.h"
+#include "geometry/seam_carve.h"
 #include "geometry/shear.h"
 #include "px6.h"
 
@@ -116,5 +117,16 @@ PX6_EXPORT BOOL PX6_CALL px6_PushImage(const BYTE* source, DWORD width, DWORD he
                          from, flags, st)
                    ? TRUE
                    : FALSE;
+    });
+}
+
+// SeamCarveInternal raises the operation depth itself, so that insertion
+// reports its seams to a caller's progress callback.
+PX6_EXPORT BOOL PX6_CALL px6_SeamCarve(const BYTE* source, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                       DWORD sourceStride, const BYTE* mask, DWORD maskStride, BYTE* destination,
+                                       DWORD destinationStride, LONG delta, DWORD insertPenalty, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return SeamCarveInternal(source, width, height, bytesPerPixel, sourceStride, mask, maskStride, destination,
+                                 destinationStride, static_cast<int32_t>(delta), insertPenalty, flags, st);
     });
 }

@@ -32,6 +32,7 @@
 #include "px6/px6_colour.h"
 #include "px6/px6_resize.h"
 #include "px6/px6_geometry.h"
+#include "px6/px6_noise_volume.h"
 #include "px6/px6_read_image.h"
 #include "px6/px6_edge_aware.h"
 #include "px6/px6_draw.h"

@@ -75,6 +75,51 @@ PX6_API BOOL PX6_CALL px6_SolidBevelEdgeRGB(BYTE* image, DWORD width, DWORD heig
 
 /* ---- coloured noise and segmented colourisation ---- */
 
+/* Kinds of px6_GenerateColoredNoise. */
+#define PX6_COLORED_NOISE_PERLIN 0u               /* reference gradient noise; amount sets the scale */
+#define PX6_COLORED_NOISE_VALUE 1u                /* value noise, 4 octaves (reseeds from the tick count) */
+#define PX6_COLORED_NOISE_GAUSSIAN 2u             /* 128 plus Gaussian noise; amount sets the variance */
+#define PX6_COLORED_NOISE_NEGATIVE_EXPONENTIAL 3u /* 128 plus negative-exponential noise */
+#define PX6_COLORED_NOISE_RAYLEIGH 4u             /* 128 plus Rayleigh noise */
+#define PX6_COLORED_NOISE_UNIFORM 5u              /* 128 plus uniform noise */
+#define PX6_COLORED_NOISE_IMPROVED_PERLIN 6u      /* improved gradient noise at a random depth */
+
+/* Fills an RGB image (3 bytes a pixel, red first; rows stride bytes apart)
+   with noise tinted by colour (0x00BBGGRR): a grey noise plane of the kind
+   becomes the value of an HSV colour with the colour's hue and saturation.
+   amount 0..100 (more acts as 100): the gradient and value kinds sample at
+   scale 1 - 0.99 amount / 100, the additive kinds draw with variance
+   amount * 100. The noise comes from the calling thread's generator, so two
+   calls give different images. Reports no progress. PX_ERR_BADARG for a NULL
+   image, a zero size, a stride below 3 * width or a kind above 6 (the image
+   is not written); PX_ERR_OUTOFMEMORY. */
+PX6_API BOOL PX6_CALL px6_GenerateColoredNoise(BYTE* image, DWORD width, DWORD height, DWORD stride, DWORD colour,
+                                               DWORD amount, DWORD kind);
+
+/* Cleanups of px6_SegmentedColorizeRGB. */
+#define PX6_SEGMENT_CLEANUP_MEDIAN 0u      /* one-bit median, window elementKind | 1 */
+#define PX6_SEGMENT_CLEANUP_CLOSING 1u     /* closing with the structuring element */
+#define PX6_SEGMENT_CLEANUP_HIT_OR_MISS 2u /* hit-or-miss with the element and its complement */
+#define PX6_SEGMENT_CLEANUP_BOUNDARY 3u    /* the regions' outlines */
+
+/* Posterises an RGB image (3 bytes a pixel, compared with the palette's red,
+   green, blue) into palette indices (one byte a pixel): the colour-cube
+   quantiser finds up to paletteSize colours (at most 256) into palette, the
+   pixels are mapped to the nearest without dithering, and the index image is
+   redrawn colour by colour from the rarest to the most common, each colour's
+   region cleaned first by the cleanup with the structuring element of
+   elementKind (0 3x3 square, 1 3x3 cross, 2 5x5 square, 3 5x5 diamond, 4 7x7
+   square, 5 7x7 round, 6 9x9 round, 7 9x9 diamond, 8 9x9 skewed, 9 15x15
+   diamond, 10 15x15 blob, 11 15x15 ring; above 11 as 0). Colours no pixel
+   takes come first, so the destination starts filled with one of them.
+   flags are not read. Progress (i, colours) after each colour.
+   PX_ERR_BADARG for a NULL src, dst or palette, a zero size, paletteSize 0
+   or a cleanup above 3; PX_ERR_OUTOFMEMORY; PX_ERR_CANCELLED (dst keeps the
+   colours drawn); the code of a failing quantiser or mask operation. */
+PX6_API BOOL PX6_CALL px6_SegmentedColorizeRGB(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                               DWORD dstStride, RGBQUAD* palette, DWORD paletteSize, DWORD cleanup,
+                                               DWORD elementKind, DWORD flags);
+
 
 
 /* ---- blur-and-blend and texture effects ---- */

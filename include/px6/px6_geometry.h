@@ -59,6 +59,22 @@ PX6_API BOOL PX6_CALL px6_PushImage(const BYTE* source, DWORD width, DWORD heigh
                                     BYTE* destination, const RGBQUAD* palette, DWORD paletteCount,
                                     const POINT* centre, const POINT* from, DWORD flags);
 
+/* Seam carving: the width changed by delta seams, each a path of one pixel
+   per row (8-connected) of least cumulative energy: delta > 0 inserts
+   delta seams (the destination is width + delta pixels wide), delta < 0
+   removes -delta seams, 0 copies the source. 3 or 4 bytes a pixel (the
+   fourth is carried along), width and height at least 3, a result wider
+   than 3. mask (optional, one byte a pixel with its own stride): above 128
+   keeps seams out, below 128 draws them in. insertPenalty (low 16 bits,
+   insertion only) keeps later seams away from inserted ones. Ties between
+   equal paths take bits of the calling thread's pseudo-random sequence.
+   Flags: PX6_SEAM_ONE_THREAD computes on the calling thread instead of two
+   threads of its own. Insertion reports (seam, delta) after each seam. */
+#define PX6_SEAM_ONE_THREAD 1u
+PX6_API BOOL PX6_CALL px6_SeamCarve(const BYTE* source, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                    DWORD sourceStride, const BYTE* mask, DWORD maskStride, BYTE* destination,
+                                    DWORD destinationStride, LONG delta, DWORD insertPenalty, DWORD flags);
+
 PX6_END_DECLS
 
 #endif

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kobject.h"
 
@@ -103,6 +104,14 @@ public:
     bool ended = false;
     std::condition_variable resumed;  // the suspended thread waits here
 };
+
+// The mutexes the calling thread owns (each once, however often entered),
+// kept so that those it still owns when it ends are released as abandoned.
+// Only the owning thread changes its list, with WaitLock() held.
+std::vector<KRef>& OwnedMutexes();
+// Releases every mutex of `owned` that thread `id` still owns, marking it
+// abandoned (with WaitLock() held; called as the thread ends).
+void AbandonMutexes(const std::vector<KRef>& owned, DWORD id);
 
 // Binds the calling thread to its thread object: when the thread ends, the
 // object receives exitCode (see SetCurrentThreadExitCode) and is signalled.

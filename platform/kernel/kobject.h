@@ -36,8 +36,9 @@ public:
     virtual bool Waitable() const { return false; }
     virtual bool IsSignalled() const { return false; }
     // Called once when a wait is satisfied by this object (auto-reset
-    // events reset, mutexes take ownership).
-    virtual void Acquire() {}
+    // events reset, mutexes take ownership). True when the wait took over
+    // a mutex that its owner abandoned (the wait returns WAIT_ABANDONED).
+    virtual bool Acquire() { return false; }
 
     // Bumped by NotifyObject(this); a waiter spinning before it blocks
     // watches it without taking WaitLock().

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/fail_hooks.h"
 #include "kernel_internal.h"
 
 namespace w32 {
@@ -20,26 +21,61 @@ public:
     KEvent(bool manualReset, bool signalled) : KObject(KKind::Event), manual(manualReset), state(signalled) {}
     bool Waitable() const override { return true; }
     bool IsSignalled() const override { return state.load(std::memory_order_acquire); }
-    void Acquire() override {
+    bool Acquire() override {
         if (!manual) state.store(false, std::memory_order_relaxed);
+        return false;
     }
     const bool manual;
     std::atomic<bool> state;
 };
 
 // Owned by one thread at a time, recursively. IsSignalled and Acquire run on
-// the waiting thread, so "the caller" is the thread asking.
-class KMutex : public KObject {
+// the waiting thread, so "the caller" is the thread asking. A thread that
+// ends while it owns the mutex leaves it free and abandoned: the next wait
+// that takes it reports WAIT_ABANDONED and owns it as usual.
+class KMutex : public KObject, public std::enable_shared_from_this<KMutex> {
 public:
     KMutex() : KObject(KKind::Mutex) {}
     bool Waitable() const override { return true; }
     bool IsSignalled() const override { return count == 0 || owner == GetCurrentThreadId(); }
-    void Acquire() override {
-        owner = GetCurrentThreadId();
+    bool Acquire() override {
+        const bool wasAbandoned = abandoned;
+        abandoned = false;
+        if (count == 0) {
+            owner = GetCurrentThreadId();
+            NoteOwned();
+        }
         ++count;
+        return wasAbandoned;
     }
+    // The owner's list of owned mutexes holds this one at ownedIndex while
+    // it is owned, so that releasing takes it out in constant time.
+    void NoteOwned() {
+        std::vector<KRef>& owned = OwnedMutexes();
+        try {
+            owned.push_back(shared_from_this());
+            ownedIndex = owned.size() - 1;
+        } catch (...) {
+            ownedIndex = kNotListed;  // out of memory: not released should the owner end with it
+        }
+    }
+    void NoteReleased() {
+        if (ownedIndex == kNotListed) return;
+        std::vector<KRef>& owned = OwnedMutexes();
+        if (ownedIndex < owned.size() && owned[ownedIndex].get() == this) {
+            if (ownedIndex + 1 < owned.size()) {
+                owned[ownedIndex] = std::move(owned.back());
+                static_cast<KMutex*>(owned[ownedIndex].get())->ownedIndex = ownedIndex;
+            }
+            owned.pop_back();
+        }
+        ownedIndex = kNotListed;
+    }
+    static constexpr size_t kNotListed = ~size_t{0};
     DWORD owner = 0;
     DWORD count = 0;
+    bool abandoned = false;
+    size_t ownedIndex = kNotListed;
 };
 
 constexpr DWORD kErrorNotOwner = 288;
@@ -93,6 +129,19 @@ struct CsLock {
 CsLock* CsImpl(LPCRITICAL_SECTION cs) { return static_cast<CsLock*>(cs->impl); }
 
 }  // namespace
+
+void AbandonMutexes(const std::vector<KRef>& owned, DWORD id) {
+    for (const KRef& object : owned) {
+        auto* m = static_cast<KMutex*>(object.get());
+        if (m->count == 0 || m->owner != id) continue;
+        m->count = 0;
+        m->owner = 0;
+        m->abandoned = true;
+        m->ownedIndex = KMutex::kNotListed;
+        NotifyObject(m);
+    }
+}
+
 }  // namespace w32
 
 using namespace w32;
@@ -132,6 +181,10 @@ W32API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs) {
 }
 
 W32API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR) {
+    if (ConsumeFailure("CreateEventA")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     return AddObject(std::make_shared<KEvent>(manualReset != FALSE, initialState != FALSE));
 }
 
@@ -158,9 +211,21 @@ W32API BOOL WINAPI ResetEvent(HANDLE event) {
 }
 
 W32API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR) {
+    if (ConsumeFailure("CreateMutexA")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     auto m = std::make_shared<KMutex>();
-    if (initialOwner) m->Acquire();  // not yet visible to any other thread
-    return AddObject(std::move(m));
+    if (initialOwner) {
+        WaitGuard guard;  // ownership is noted under the lock, as for a wait
+        m->Acquire();
+    }
+    HANDLE handle = AddObject(m);
+    if (!handle && initialOwner) {
+        WaitGuard guard;
+        m->NoteReleased();
+    }
+    return handle;
 }
 
 W32API BOOL WINAPI ReleaseMutex(HANDLE mutex) {
@@ -176,6 +241,7 @@ W32API BOOL WINAPI ReleaseMutex(HANDLE mutex) {
     }
     if (--m->count == 0) {
         m->owner = 0;
+        m->NoteReleased();
         NotifyObject(m.get());
     }
     return TRUE;
@@ -213,16 +279,18 @@ W32API DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, B
             DWORD i = 0;
             while (i < count && objects[i]->IsSignalled()) ++i;
             if (i == count) {
-                for (DWORD j = 0; j < count; ++j) objects[j]->Acquire();
+                // All at once; an abandoned mutex among them gives
+                // WAIT_ABANDONED + the lowest such index.
                 result = WAIT_OBJECT_0;
+                for (DWORD j = 0; j < count; ++j)
+                    if (objects[j]->Acquire() && result == WAIT_OBJECT_0) result = WAIT_ABANDONED + j;
                 break;
             }
         } else {
             DWORD i = 0;
             while (i < count && !objects[i]->IsSignalled()) ++i;
             if (i < count) {
-                objects[i]->Acquire();
-                result = WAIT_OBJECT_0 + i;
+                result = (objects[i]->Acquire() ? WAIT_ABANDONED : WAIT_OBJECT_0) + i;
                 break;
             }
         }

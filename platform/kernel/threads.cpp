@@ -11,6 +11,7 @@
 #include <climits>
 #include <thread>
 
+#include "common/fail_hooks.h"
 #include "kernel_internal.h"
 
 namespace w32 {
@@ -52,6 +53,10 @@ W32API uintptr_t _beginthreadex(void*, unsigned stackSize, _beginthreadex_proc_t
                                 unsigned initFlags, unsigned* threadId) {
     if (!start) {
         errno = EINVAL;
+        return 0;
+    }
+    if (ConsumeFailure("_beginthreadex")) {
+        errno = EAGAIN;
         return 0;
     }
     auto thread = std::make_shared<KThread>();

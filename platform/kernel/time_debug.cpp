@@ -1,6 +1,7 @@
 // Clocks and the debug-output sink.
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -16,6 +17,17 @@ struct LocalTimeOverride {
 
 LocalTimeOverride& Override() {
     static LocalTimeOverride* o = new LocalTimeOverride;
+    return *o;
+}
+
+// The fixed tick count of the test hook: `active` is read before `tick`.
+struct TickCountOverride {
+    std::atomic<bool> active{false};
+    std::atomic<DWORD> tick{0};
+};
+
+TickCountOverride& TickOverride() {
+    static TickCountOverride* o = new TickCountOverride;
     return *o;
 }
 
@@ -50,6 +62,8 @@ void ToSystemTime(const std::tm& tm, long nanoseconds, LPSYSTEMTIME out) {
 extern "C" {
 
 W32API DWORD WINAPI GetTickCount(void) {
+    const TickCountOverride& o = TickOverride();
+    if (o.active.load(std::memory_order_acquire)) return o.tick.load(std::memory_order_relaxed);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<DWORD>(ms.count());
@@ -100,6 +114,12 @@ W32API void Win32CompatSetLocalTimeOverride(const SYSTEMTIME* time) {
     std::lock_guard<std::mutex> lock(o.mutex);
     o.active = time != nullptr;
     if (time) o.time = *time;
+}
+
+W32API void Win32CompatSetTickCountOverride(const DWORD* tick) {
+    TickCountOverride& o = TickOverride();
+    if (tick) o.tick.store(*tick, std::memory_order_relaxed);
+    o.active.store(tick != nullptr, std::memory_order_release);
 }
 
 W32API void WINAPI OutputDebugStringA(LPCSTR text) {

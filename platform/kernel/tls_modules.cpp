@@ -6,7 +6,8 @@
 // pointer and registered under a pthread key. The key's destructor runs when
 // the thread ends: it calls every registered module with DLL_THREAD_DETACH
 // (only if the thread stored a non-NULL TLS value) while the slots still
-// work, frees the record and finally signals the thread's object. The main
+// work, releases the mutexes the thread still owns as abandoned, frees the
+// record and finally signals the thread's object. The main
 // thread's key destructor never runs at process exit, so it gets no
 // thread-detach.
 #include <pthread.h>
@@ -39,6 +40,7 @@ struct ThreadRecord {
     bool storedValue = false;
     std::shared_ptr<KThread> thread;
     DWORD exitCode = 0;
+    std::vector<KRef> ownedMutexes;  // each once, however often it was entered
 };
 
 thread_local ThreadRecord* tRecord = nullptr;  // trivially destructible on purpose
@@ -93,14 +95,20 @@ void ThreadEnded(void* value) {
     }
     std::shared_ptr<KThread> thread = std::move(record->thread);
     const DWORD exitCode = record->exitCode;
+    // Dropped after the lock is released (an object's destructor may need it).
+    std::vector<KRef> owned = std::move(record->ownedMutexes);
     tRecord = nullptr;
     delete record;
+    WaitGuard guard;
+    // Abandoned before the thread's handle is signalled, as Windows does: a
+    // thread that waits for the handle and then for the mutex sees it abandoned.
+    AbandonMutexes(owned, tThreadId);
     if (thread) {
-        WaitGuard guard;
         thread->exitCode = exitCode;
         thread->ended = true;
         NotifyObject(thread.get());
     }
+    guard.Unlock();
 }
 
 bool IndexLive(DWORD index, uint32_t& generation) {
@@ -110,6 +118,8 @@ bool IndexLive(DWORD index, uint32_t& generation) {
 }
 
 }  // namespace
+
+std::vector<KRef>& OwnedMutexes() { return CurrentRecord()->ownedMutexes; }
 
 void BindCurrentThread(std::shared_ptr<KThread> thread) { CurrentRecord()->thread = std::move(thread); }
 

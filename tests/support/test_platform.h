@@ -83,6 +83,7 @@ inline void Win32CompatResetGdi() {}
 inline BOOL Win32CompatAddBitmapResource(HMODULE, LPCSTR, const void*, DWORD) { return FALSE; }
 inline void Win32CompatRemoveResources(HMODULE) {}
 inline void Win32CompatSetLocalTimeOverride(const SYSTEMTIME*) {}
+inline void Win32CompatSetTickCountOverride(const DWORD*) {}
 inline const char* Win32CompatGetDebugOutput() { return ""; }
 inline void Win32CompatClearDebugOutput() {}
 #endif

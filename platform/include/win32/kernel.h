@@ -73,10 +73,23 @@ typedef struct _SECURITY_ATTRIBUTES {
     BOOL bInheritHandle;
 } SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
+/* CreateEventA, CreateMutexA and _beginthreadex honour the failure hooks of
+   gdi.h (Win32CompatFailCall with their names): the chosen call returns
+   NULL (0) as when the system has no more to give. */
 W32API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
 #define CreateEvent CreateEventA
 W32API BOOL WINAPI SetEvent(HANDLE event);
 W32API BOOL WINAPI ResetEvent(HANDLE event);
+/* Mutexes are owned by one thread at a time and recursively: each wait that
+   takes the mutex counts once, each ReleaseMutex by the owner uncounts once,
+   and only the owner may release it (others fail with error 288). When a
+   thread ends while it owns mutexes, each is released as abandoned: it is
+   free again, and the next wait that takes it returns WAIT_ABANDONED
+   (WAIT_ABANDONED + i from WaitForMultipleObjects, i the mutex's index; with
+   waitAll the lowest index of an abandoned one) and makes the waiter its
+   owner with a count of 1, like WAIT_OBJECT_0. Only that one wait reports
+   the abandonment. The main thread's mutexes are not released at process
+   exit. */
 W32API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 #define CreateMutex CreateMutexA
 W32API BOOL WINAPI ReleaseMutex(HANDLE mutex);
@@ -117,6 +130,9 @@ W32API BOOL WINAPI QueryPerformanceFrequency(LONGLONG* frequency);
 /* Test hook: when set, GetLocalTime returns this time instead of the clock;
    NULL returns to the clock. */
 W32API void Win32CompatSetLocalTimeOverride(const SYSTEMTIME* time);
+/* Test hook: when set, GetTickCount returns *tick on every thread instead of
+   the clock; NULL returns to the clock. */
+W32API void Win32CompatSetTickCountOverride(const DWORD* tick);
 
 /* ---- debug output ---- */
 W32API void WINAPI OutputDebugStringA(LPCSTR text);
