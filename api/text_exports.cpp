@@ -1,8 +1,8 @@
 // Exports of the text family: text through GDI into 1-bit, 8-bit, RGB and
 // RGBA images, text measuring, the thread's text transparency and smooth
-// text. The drawing exports record no 0 first and leave the operation depth
-// to the compositing step, so that it reports progress: they run through
-// RunTextExport, which records the body's code under the export's name.
+// text. The drawing exports leave the operation depth to the compositing
+// step, so that it reports progress: they run through RunTextExport, the
+// export path with the depth left to the body.
 #include "api/export_path.h"
 #include "px6.h"
 #include "render/text/text_render.h"
@@ -11,19 +11,9 @@ namespace {
 
 template <typename Body>
 BOOL RunTextExport(const char* name, Body&& body) {
-    ThreadState* ts = GetThreadState();
-    if (!ts) return FALSE;
-    px::X87ControlScope x87;
-    OperationStatus st;
-    BOOL result = FALSE;
-    try {
-        result = body(st) ? TRUE : FALSE;
-    } catch (...) {
-        st.error = px::CodeOfCurrentException();
-        result = FALSE;
-    }
-    RecordError(st.error, name, nullptr);
-    return result;
+    return px::RunExport<BOOL>(name, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return body(st) ? TRUE : FALSE;
+    });
 }
 
 // The face-name forms: the font built from the name and size, then the body
