@@ -4,6 +4,7 @@
 
 #include "common/fail_hooks.h"
 #include "gdi/gdi_internal.h"
+#include "gdi/gdi_rop.h"
 
 using namespace w32gdi;
 
@@ -18,7 +19,7 @@ extern "C" {
 W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                           DWORD rop) {
     if (w32::ConsumeFailure("BitBlt")) return FALSE;
-    if (rop != SRCCOPY && rop != PATCOPY) return FALSE;
+    if (!IsSourceRop(rop) && rop != PATCOPY) return FALSE;
     State& s = State::Instance();
     Guard g(s.lock);
     BOOL result = FALSE;
@@ -50,7 +51,7 @@ W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC sou
     // Between 16-bit sections of one layout the words are copied as they
     // are, the unused top bit of 5-5-5 included, as Windows does; going
     // through 32-bit colour would clear it.
-    if (db->section && sb->section && db->format.bitCount == 16 && sb->format.bitCount == 16 &&
+    if (rop == SRCCOPY && db->section && sb->section && db->format.bitCount == 16 && sb->format.bitCount == 16 &&
         db->format.masks[0] == sb->format.masks[0] && db->format.masks[1] == sb->format.masks[1] &&
         db->format.masks[2] == sb->format.masks[2]) {
         const bool up = db == sb && dy < 0;
@@ -63,7 +64,7 @@ W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC sou
         return TRUE;
     }
 
-    PixelWriter writer(db);
+    RopWriter writer(db, rop);
     std::vector<uint32_t> row(static_cast<size_t>(n));
     // Rows run bottom to top when copying downwards within one surface, so
     // no source row is overwritten before it is read.

@@ -8,6 +8,7 @@
 
 #include "common/fail_hooks.h"
 #include "gdi/gdi_paint.h"
+#include "gdi/gdi_rop.h"
 
 using namespace w32gdi;
 
@@ -175,8 +176,9 @@ AxisMap MapAxis(const Axis& a, int64_t limit, int64_t sourceSize) {
 }
 
 // Combines the source pixels of each destination pixel by the stretch mode
-// and writes them; destination pixels without source pixels stay.
-void StretchCore(Bitmap* dest, const Axis& ax, const Axis& ay, int mode, SourceRows& src) {
+// and writes them through the raster operation; destination pixels without
+// source pixels stay.
+void StretchCore(Bitmap* dest, const Axis& ax, const Axis& ay, int mode, SourceRows& src, DWORD rop = SRCCOPY) {
     const AxisMap mx = MapAxis(ax, dest->width, src.width);
     const AxisMap my = MapAxis(ay, dest->height, src.height);
     if (mx.first.empty() || my.first.empty()) return;
@@ -197,7 +199,7 @@ void StretchCore(Bitmap* dest, const Axis& ax, const Axis& ay, int mode, SourceR
     std::vector<uint32_t> line(static_cast<size_t>(span)), out(n);
     std::vector<uint64_t> sums(mode == HALFTONE ? n * 4 : 0);
     std::vector<uint8_t> have(n);
-    PixelWriter writer(dest);
+    RopWriter writer(dest, rop);
     int64_t decoded = -1;
     auto decode = [&](int64_t y) {
         if (y == decoded) return;
@@ -340,7 +342,7 @@ BOOL RecordBlt(DC* dd, DC* sd, bool stretched, int x, int y, int width, int heig
     return dd->recorder->Blt(r) ? TRUE : FALSE;
 }
 
-// StretchBlt onto a DC with a surface (rop SRCCOPY or PATCOPY).
+// StretchBlt onto a DC with a surface (PATCOPY or a source operation).
 BOOL DrawBlt(DC* dd, DC* sd, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
              int sourceHeight, DWORD rop) {
     Bitmap* db = SurfaceOf(dd);
@@ -376,10 +378,10 @@ BOOL DrawBlt(DC* dd, DC* sd, int x, int y, int width, int height, int sourceX, i
         if (!copy) return FALSE;
         for (int32_t r = 0; r < sb->height; ++r) rows.Read(r, 0, sb->width, copy->DdbRow(r));
         SurfaceRows copied(copy.get(), false, false, 0, 0, 0);
-        StretchCore(db, ax, ay, dd->attributes.stretchMode, copied);
+        StretchCore(db, ax, ay, dd->attributes.stretchMode, copied, rop);
         return TRUE;
     }
-    StretchCore(db, ax, ay, dd->attributes.stretchMode, rows);
+    StretchCore(db, ax, ay, dd->attributes.stretchMode, rows, rop);
     return TRUE;
 }
 
@@ -395,9 +397,10 @@ bool BitBltThroughStretch(HDC dest, int x, int y, int width, int height, HDC sou
     const DrawAttributes& a = dd->attributes;
     const bool identity = a.windowOrg.x == 0 && a.windowOrg.y == 0 && a.viewportOrg.x == 0 && a.viewportOrg.y == 0 &&
                           a.windowExt.cx == a.viewportExt.cx && a.windowExt.cy == a.viewportExt.cy;
-    if (!dd->recorder && rop == SRCCOPY && identity) return false;
-    DC* sd = rop == SRCCOPY ? FindDC(source) : nullptr;
-    if (rop == SRCCOPY && !sd) {
+    if (!dd->recorder && IsSourceRop(rop) && identity) return false;
+    DC* sd = rop != PATCOPY ? FindDC(source) : nullptr;
+    // Recording DCs take SRCCOPY and PATCOPY only.
+    if ((rop != PATCOPY && !sd) || (dd->recorder && rop != SRCCOPY && rop != PATCOPY)) {
         *result = FALSE;
         return true;
     }
@@ -481,12 +484,13 @@ W32API int WINAPI SetDIBitsToDevice(HDC handle, int x, int y, DWORD width, DWORD
 W32API BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                               int sourceWidth, int sourceHeight, DWORD rop) {
     if (w32::ConsumeFailure("StretchBlt")) return FALSE;
-    if (rop != SRCCOPY && rop != PATCOPY) return FALSE;
+    if (!IsSourceRop(rop) && rop != PATCOPY) return FALSE;
     State& s = State::Instance();
     Guard g(s.lock);
     DC* dd = FindDC(dest);
-    DC* sd = rop == SRCCOPY ? FindDC(source) : nullptr;
-    if (!dd || (rop == SRCCOPY && !sd)) return FALSE;
+    DC* sd = rop != PATCOPY ? FindDC(source) : nullptr;
+    if (!dd || (rop != PATCOPY && !sd)) return FALSE;
+    if (dd->recorder && rop != SRCCOPY && rop != PATCOPY) return FALSE;
     if (dd->recorder)
         return RecordBlt(dd, sd, true, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, rop);
     return DrawBlt(dd, sd, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, rop);
