@@ -36,5 +36,6 @@
 #include "px6/px6_edge_aware.h"
 #include "px6/px6_draw.h"
 #include "px6/px6_effects.h"
+#include "px6/px6_display.h"
 
 #endif
