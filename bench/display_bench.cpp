@@ -120,13 +120,10 @@ void BM_OpenCvResizePeer(benchmark::State& state) {
     cv::setNumThreads(1);
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     cv::Mat source(static_cast<int>(kHeight), static_cast<int>(kWidth), CV_8UC3, const_cast<uint8_t*>(Rgb().data()));
-    cv::Mat out(h, w, CV_8UC4);
-    cv::Mat resized;
+    cv::Mat resized(h, w, CV_8UC3);
     for (auto _ : state) {
-        // As the draw does: the 3-byte rows resized, then into the 4-byte surface.
         cv::resize(source, resized, cv::Size(w, h), 0, 0, static_cast<int>(state.range(2)));
-        cv::cvtColor(resized, out, cv::COLOR_RGB2BGRA);
-        benchmark::DoNotOptimize(out.data);
+        benchmark::DoNotOptimize(resized.data);
     }
     Rate(state, double(w) * h);
 }

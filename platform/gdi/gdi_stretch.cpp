@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "common/fail_hooks.h"
 #include "gdi/gdi_paint.h"
@@ -175,6 +176,18 @@ AxisMap MapAxis(const Axis& a, int64_t limit, int64_t sourceSize) {
     return m;
 }
 
+// True when every destination pixel of the axis takes at most one source
+// pixel, the one it picks: always for COLORONCOLOR; for the other modes when
+// the axis does not shrink.
+bool OnePixelEach(const AxisMap& m, int mode) {
+    if (mode == COLORONCOLOR) return true;
+    for (size_t i = 0; i < m.first.size(); ++i) {
+        const int64_t k = m.last[i] - m.first[i];
+        if (k > 1 || (k == 1) != (m.pick[i] >= 0) || (k == 1 && m.pick[i] != m.first[i])) return false;
+    }
+    return true;
+}
+
 // Combines the source pixels of each destination pixel by the stretch mode
 // and writes them through the raster operation; destination pixels without
 // source pixels stay.
@@ -206,6 +219,38 @@ void StretchCore(Bitmap* dest, const Axis& ax, const Axis& ay, int mode, SourceR
         src.Read(static_cast<int32_t>(y), static_cast<int32_t>(c0), span, line.data());
         decoded = y;
     };
+    if (OnePixelEach(mx, mode) && OnePixelEach(my, mode)) {
+        // Each destination pixel takes one source pixel (COLORONCOLOR, or no
+        // axis shrinks): a gather through the column map, and a destination
+        // row that takes the source row of the row before it writes the
+        // same pixels again.
+        std::vector<int32_t> at(n);
+        std::vector<std::pair<size_t, size_t>> runs;
+        for (size_t i = 0; i < n; ++i) {
+            at[i] = mx.pick[i] >= 0 ? static_cast<int32_t>(mx.pick[i] - c0) : -1;
+            if (at[i] < 0) continue;
+            if (!runs.empty() && runs.back().second == i)
+                runs.back().second = i + 1;
+            else
+                runs.emplace_back(i, i + 1);
+        }
+        int64_t gathered = -1;
+        for (size_t r = 0; r < my.pick.size(); ++r) {
+            const int64_t sy = my.pick[r];
+            if (sy < 0 || !src.Has(static_cast<int32_t>(sy))) continue;
+            if (sy != gathered) {
+                decode(sy);
+                for (const auto& run : runs)
+                    for (size_t i = run.first; i < run.second; ++i) out[i] = line[static_cast<size_t>(at[i])];
+                gathered = sy;
+            }
+            const int64_t y = my.destLow + static_cast<int64_t>(r);
+            for (const auto& run : runs)
+                writer.Write(static_cast<int32_t>(y), static_cast<int32_t>(mx.destLow + static_cast<int64_t>(run.first)),
+                             static_cast<int32_t>(run.second - run.first), out.data() + run.first);
+        }
+        return;
+    }
     for (size_t r = 0; r < my.first.size(); ++r) {
         const int64_t y = my.destLow + static_cast<int64_t>(r);
         int64_t rowFirst = my.first[r], rowLast = my.last[r];
