@@ -66,14 +66,18 @@ void Rate(benchmark::State& state, double pixels) {
     state.counters["MP/s"] = benchmark::Counter(pixels / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// Argument: the thread's bitmap-creation method (0 device-dependent
+// bitmaps, 1 DIB sections).
 void BM_DrawRGB(benchmark::State& state) {
+    px6_SetHBITMAPCreateMethod(static_cast<DWORD>(state.range(0)));
     Target t(kWidth, kHeight);
     for (auto _ : state)
         if (!px6_DrawRGB(t.dc, Rgb().data(), kWidth, kHeight, kWidth * 3, 0, 0, nullptr))
             state.SkipWithError("px6_DrawRGB failed");
     Rate(state, double{kWidth} * kHeight);
+    px6_SetHBITMAPCreateMethod(PX6_HBITMAP_CREATE_DDB);
 }
-BENCHMARK(BM_DrawRGB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawRGB)->ArgName("method")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peer of the unscaled draws: copying the 32-bit pixels once.
 void BM_MemcpyPeer(benchmark::State& state) {
@@ -88,14 +92,15 @@ void BM_MemcpyPeer(benchmark::State& state) {
 BENCHMARK(BM_MemcpyPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawRGBA(benchmark::State& state) {
-    px6_SetWorkerThreadCount(1);
+    px6_SetHBITMAPCreateMethod(static_cast<DWORD>(state.range(0)));
     Target t(kWidth, kHeight);
     for (auto _ : state)
         if (!px6_DrawRGBA(t.dc, Rgba().data(), kWidth, kHeight, kWidth * 4, 0, 0, nullptr, 0x100000))
             state.SkipWithError("px6_DrawRGBA failed");
     Rate(state, double{kWidth} * kHeight);
+    px6_SetHBITMAPCreateMethod(PX6_HBITMAP_CREATE_DDB);
 }
-BENCHMARK(BM_DrawRGBA)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawRGBA)->ArgName("method")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Arguments: destination width and height, stretch mode.
 void BM_StretchDrawRGB(benchmark::State& state) {

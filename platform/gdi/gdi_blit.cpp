@@ -12,6 +12,14 @@ namespace {
 
 bool IsMonochrome(const Bitmap* b) { return !b->section && b->bitsPixel == 1; }
 
+// A surface whose memory holds B, G, R, X words as they are (32-bit
+// device-dependent bitmaps and 32-bit BI_RGB sections): row y from x.
+uint32_t* WordRow(Bitmap* b, int32_t y, int32_t x) {
+    if (!b->section) return b->bitsPixel == 32 ? b->DdbRow(y) + x : nullptr;
+    if (b->format.bitCount != 32 || b->format.compression != BI_RGB) return nullptr;
+    return reinterpret_cast<uint32_t*>(b->SectionRow(y)) + x;
+}
+
 }  // namespace
 
 extern "C" {
@@ -64,6 +72,14 @@ W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC sou
         return TRUE;
     }
 
+    // A plain copy into a surface of words reads each source row straight
+    // into the destination row.
+    if (rop == SRCCOPY && !toMono && !fromMono && db != sb && WordRow(db, 0, 0)) {
+        for (int64_t ty = top; ty < bottom; ++ty)
+            ReadPixels(sb, static_cast<int32_t>(ty + dy), static_cast<int32_t>(left + dx), n,
+                       WordRow(db, static_cast<int32_t>(ty), static_cast<int32_t>(left)));
+        return TRUE;
+    }
     RopWriter writer(db, rop);
     std::vector<uint32_t> row(static_cast<size_t>(n));
     // Rows run bottom to top when copying downwards within one surface, so
