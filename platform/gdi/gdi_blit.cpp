@@ -58,8 +58,9 @@ W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC sou
 
     // Between 16-bit sections of one layout the words are copied as they
     // are, the unused top bit of 5-5-5 included, as Windows does; going
-    // through 32-bit colour would clear it.
-    if (rop == SRCCOPY && db->section && sb->section && db->format.bitCount == 16 && sb->format.bitCount == 16 &&
+    // through 32-bit colour would clear it. The other operations combine
+    // those words as they are too.
+    if (db->section && sb->section && db->format.bitCount == 16 && sb->format.bitCount == 16 &&
         db->format.masks[0] == sb->format.masks[0] && db->format.masks[1] == sb->format.masks[1] &&
         db->format.masks[2] == sb->format.masks[2]) {
         const bool up = db == sb && dy < 0;
@@ -67,7 +68,19 @@ W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC sou
             const int32_t ty = static_cast<int32_t>(up ? bottom - 1 - i : top + i);
             uint8_t* to = db->SectionRow(ty) + static_cast<size_t>(left) * 2;
             const uint8_t* from = sb->SectionRow(static_cast<int32_t>(ty + dy)) + static_cast<size_t>(left + dx) * 2;
-            std::memmove(to, from, static_cast<size_t>(n) * 2);
+            if (rop == SRCCOPY) {
+                std::memmove(to, from, static_cast<size_t>(n) * 2);
+                continue;
+            }
+            // The source row first, as it may lie under the destination.
+            std::vector<uint16_t> source(static_cast<size_t>(n));
+            std::memcpy(source.data(), from, static_cast<size_t>(n) * 2);
+            for (int32_t x = 0; x < n; ++x) {
+                uint16_t d;
+                std::memcpy(&d, to + 2 * static_cast<size_t>(x), 2);
+                const uint16_t v = static_cast<uint16_t>(CombineValues(rop, source[static_cast<size_t>(x)], d, 0xFFFF));
+                std::memcpy(to + 2 * static_cast<size_t>(x), &v, 2);
+            }
         }
         return TRUE;
     }
@@ -89,7 +102,7 @@ W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC sou
         const int32_t ty = static_cast<int32_t>(upwards ? bottom - 1 - i : top + i);
         ReadPixels(sb, static_cast<int32_t>(ty + dy), static_cast<int32_t>(left + dx), n, row.data());
         if (toMono) {
-            for (uint32_t& p : row) p = ((p & kRgbMask) == background) ? kWhite : 0;
+            for (uint32_t& p : row) p = p == background ? kWhite : 0;
         } else if (fromMono) {
             for (uint32_t& p : row) p = (p & kRgbMask) ? monoWhite : monoBlack;
         }

@@ -90,16 +90,20 @@ RopWriter::RopWriter(Bitmap* b, DWORD rop) : b_(b), rop_(rop), copy_(b) {
     }
 }
 
-uint32_t RopWriter::Combine(uint32_t source, uint32_t dest) const {
-    switch (rop_) {
+uint32_t CombineValues(DWORD rop, uint32_t source, uint32_t dest, uint32_t mask) {
+    switch (rop) {
     case NOTSRCCOPY:
-        return ~source & valueMask_;
+        return ~source & mask;
     case SRCAND:
         return source & dest;
-    default:  // SRCPAINT
+    case SRCPAINT:
         return source | dest;
+    default:
+        return source;
     }
 }
+
+uint32_t RopWriter::Combine(uint32_t source, uint32_t dest) const { return CombineValues(rop_, source, dest, valueMask_); }
 
 void RopWriter::Write(int32_t y, int32_t x0, int32_t n, uint32_t* px) {
     if (rop_ == SRCCOPY) {

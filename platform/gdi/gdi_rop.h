@@ -20,6 +20,10 @@ namespace w32gdi {
 // The blits' source operations besides PATCOPY.
 bool IsSourceRop(DWORD rop);
 
+// NOT source, source AND destination or source OR destination of two pixel
+// values of `mask`'s bits (SRCCOPY: the source).
+uint32_t CombineValues(DWORD rop, uint32_t source, uint32_t dest, uint32_t mask);
+
 class RopWriter {
 public:
     RopWriter(Bitmap* b, DWORD rop);

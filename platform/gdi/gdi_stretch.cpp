@@ -66,7 +66,7 @@ public:
     void Read(int32_t y, int32_t x0, int32_t n, uint32_t* out) override {
         ReadPixels(b_, y, x0, n, out);
         if (toMono_)
-            for (int32_t i = 0; i < n; ++i) out[i] = ((out[i] & kRgbMask) == bg_) ? kWhite : 0;
+            for (int32_t i = 0; i < n; ++i) out[i] = out[i] == bg_ ? kWhite : 0;
         else if (fromMono_)
             for (int32_t i = 0; i < n; ++i) out[i] = (out[i] & kRgbMask) ? white_ : black_;
     }

@@ -112,6 +112,43 @@ TEST_F(GdiRop, TruthTablesOfEveryMonoAndColourPairing) {
             }
 }
 
+// Into monochrome a 32-bit pixel matches the background colour only with a
+// fourth byte of 0; between 16-bit sections of one layout the words combine
+// as they are, the unused top bit of 5-5-5 included.
+TEST_F(GdiRop, FourthBytesAndUnusedBits) {
+    Surface src(false, kSourceText, kSourceBk);
+    Surface mono(true, kDestText, kDestBk);
+    src.Set({Bgrx(kSourceBk), Bgrx(kSourceBk) | 0x80000000u, 0, Bgrx(kSourceBk) | 0x01000000u});
+    mono.Set({0, 0, 0, 0});
+    ASSERT_TRUE(BitBlt(mono.dc, 0, 0, 4, 1, src.dc, 0, 0, SRCPAINT));
+    EXPECT_EQ(mono.Get(), (std::vector<uint32_t>{1, 0, 0, 0}));
+
+    TestDib d = MakeTestDib(2, -1, 16);
+    uint16_t *a = nullptr, *b = nullptr;
+    HBITMAP sa = CreateDIBSection(nullptr, d.Info(), DIB_RGB_COLORS, reinterpret_cast<void**>(&a), nullptr, 0);
+    HBITMAP sb = CreateDIBSection(nullptr, d.Info(), DIB_RGB_COLORS, reinterpret_cast<void**>(&b), nullptr, 0);
+    HDC da = CreateCompatibleDC(nullptr), db = CreateCompatibleDC(nullptr);
+    HGDIOBJ oa = SelectObject(da, sa), ob = SelectObject(db, sb);
+    const struct {
+        DWORD rop;
+        uint16_t want[2];
+    } cases[] = {{NOTSRCCOPY, {0x7FFE, 0x8000}}, {SRCAND, {0x8000, 0x0001}}, {SRCPAINT, {0x8F0F, 0x7FFF}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.rop);
+        a[0] = 0x8001, a[1] = 0x7FFF;
+        b[0] = 0x8F0E, b[1] = 0x0001;
+        ASSERT_TRUE(BitBlt(db, 0, 0, 2, 1, da, 0, 0, c.rop));
+        EXPECT_EQ(b[0], c.want[0]);
+        EXPECT_EQ(b[1], c.want[1]);
+    }
+    SelectObject(da, oa);
+    SelectObject(db, ob);
+    DeleteDC(da);
+    DeleteDC(db);
+    DeleteObject(sa);
+    DeleteObject(sb);
+}
+
 // On palette surfaces the operations combine indices: with black at index 0
 // and white at the last index, the masks of a transparent blit work.
 TEST_F(GdiRop, PaletteSectionsCombineIndices) {

@@ -120,7 +120,8 @@
  *   clipped to their surfaces, and destination pixels whose source lies
  *   outside the source surface are left as they were. Colour into monochrome:
  *   pixels equal to the source DC's background colour become white, the rest
- *   black; monochrome into colour: black becomes the destination DC's text
+ *   black (a 32-bit pixel whose fourth byte is not 0 equals no colour, as in
+ *   gdi32); monochrome into colour: black becomes the destination DC's text
  *   colour and white its background colour. PATCOPY paints the DC's brush.
  *   NOTSRCCOPY, SRCAND and SRCPAINT (BitBlt and StretchBlt) take the source
  *   through the same conversions, reduce it to the destination's own pixel
