@@ -183,25 +183,22 @@ PX6_EXPORT BOOL PX6_CALL px6_FindNormalizedDifference(const BYTE* a, const BYTE*
 // Records only failures: a success leaves the thread's last error alone.
 
 PX6_EXPORT BOOL PX6_CALL px6_GetConvexHull(const POINT* points, DWORD count, HGLOBAL* outPoints, DWORD* outCount) {
-    const char* name = __func__;
-    auto fail = [name](uint32_t code) {
-        if (GetThreadState()) RecordError(code, name, nullptr);
-        return FALSE;
-    };
-    if (!points || !outPoints || !outCount || count < 3) return fail(PX_ERR_BADARG);
-    *outCount = 0;
-    PXArray<POINT> hull;
-    if (!GetConvexHullPoints(points, count, hull)) return fail(PX_ERR_OUTOFMEMORY);
-    if (hull.Count() < 3) return fail(PX_ERR_NOTCONVEX);
-    HGLOBAL block = px::AllocGlobalZeroed(static_cast<uint64_t>(hull.Count()) * sizeof(POINT));
-    if (!block) {
-        *outPoints = nullptr;
-        return fail(PX_ERR_OUTOFMEMORY);
-    }
-    std::memcpy(block, hull.Data(), static_cast<size_t>(hull.Count()) * sizeof(POINT));
-    *outPoints = block;
-    *outCount = hull.Count();
-    return TRUE;
+    return px::RunExportRecordingFailures(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (!points || !outPoints || !outCount || count < 3) return px::SetError(st, PX_ERR_BADARG);
+        *outCount = 0;
+        PXArray<POINT> hull;
+        if (!GetConvexHullPoints(points, count, hull)) return px::SetError(st, PX_ERR_OUTOFMEMORY);
+        if (hull.Count() < 3) return px::SetError(st, PX_ERR_NOTCONVEX);
+        HGLOBAL block = px::AllocGlobalZeroed(static_cast<uint64_t>(hull.Count()) * sizeof(POINT));
+        if (!block) {
+            *outPoints = nullptr;
+            return px::SetError(st, PX_ERR_OUTOFMEMORY);
+        }
+        std::memcpy(block, hull.Data(), static_cast<size_t>(hull.Count()) * sizeof(POINT));
+        *outPoints = block;
+        *outCount = hull.Count();
+        return TRUE;
+    });
 }
 
 // ---- shifts ----

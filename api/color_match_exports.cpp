@@ -27,8 +27,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_CreateColorMatcher(const RGBQUAD* palette, DWORD
         }
         if (!matcher) {
             if (handle) GlobalFree(handle);
-            st.error = PX_ERR_OUTOFMEMORY;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_OUTOFMEMORY);
         }
         matcher->SetPalette(palette, count);
         *static_cast<CPXImgColorMatch**>(handle) = matcher;

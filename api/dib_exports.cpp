@@ -92,14 +92,10 @@ PX6_EXPORT void* PX6_CALL px6_DIBPixelStart(const void* dib) {
 
 // Records only a failure; a success leaves the thread's last error alone.
 PX6_EXPORT RGBQUAD* PX6_CALL px6_GetDIBPalette(const void* dib, DWORD* count) {
-    const char* name = __func__;
-    return px::WithThreadState(static_cast<RGBQUAD*>(nullptr), [&](ThreadState&) -> RGBQUAD* {
-        OperationStatus st;
-        RGBQUAD* table = nullptr;
+    return px::RunExportRecordingFailures(__func__, static_cast<RGBQUAD*>(nullptr), [&](OperationStatus& st) {
         uint32_t entries = count ? static_cast<uint32_t>(*count) : 0;  // DWORD is not uint32_t everywhere
-        table = GetDIBColorTable(st, dib, count ? &entries : nullptr);
+        RGBQUAD* table = GetDIBColorTable(st, dib, count ? &entries : nullptr);
         if (count) *count = entries;
-        if (st.error) RecordError(st.error, name, nullptr);
         return table;
     });
 }

@@ -33,10 +33,7 @@ HPXEXIFWRITER HandleOf(CPXEXIFWriter* w) { return reinterpret_cast<HPXEXIFWRITER
 template <typename Load>
 HPXEXIFREADER MakeReader(OperationStatus& st, Load&& load) {
     CPXEXIFReader* r = new (std::nothrow) CPXEXIFReader;
-    if (!r) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!r) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     bool ok = load(*r);
     st.error = r->error;
     if (!ok) {
@@ -45,8 +42,7 @@ HPXEXIFREADER MakeReader(OperationStatus& st, Load&& load) {
     }
     if (!px::RegisterExifReader(r)) {
         delete r;
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     return HandleOf(r);
 }
@@ -76,10 +72,7 @@ PX6_EXPORT HPXEXIFREADER PX6_CALL px6_EXIFCreateReader(HPXIO source, DWORD page,
 
 PX6_EXPORT HPXEXIFREADER PX6_CALL px6_EXIFCreateReaderFromByteArray(const BYTE* block, DWORD size, DWORD flags) {
     return px::RunExport(__func__, static_cast<HPXEXIFREADER>(nullptr), [&](OperationStatus& st) -> HPXEXIFREADER {
-        if (!block) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!block) return px::FailNull(st, PX_ERR_BADARG);
         return MakeReader(st, [&](CPXEXIFReader& r) { return r.LoadFromByteArray(block, size, flags); });
     });
 }
@@ -241,8 +234,7 @@ PX6_EXPORT HPXEXIFWRITER PX6_CALL px6_EXIFCreateWriter(DWORD flags) {
         CPXEXIFWriter* w = new (std::nothrow) CPXEXIFWriter(flags);
         if (!w || !px::RegisterExifWriter(w)) {
             delete w;
-            st.error = PX_ERR_OUTOFMEMORY;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_OUTOFMEMORY);
         }
         return HandleOf(w);
     });

@@ -37,15 +37,14 @@ inline uint32_t CodeOfCurrentException() {
 // OperationScope where they report progress), so the export must not.
 enum class Depth { Export, Body };
 
-// body(OperationStatus&) returns the export's result and leaves its error
-// code in the status. failValue is returned without a thread state and
-// after a stray exception.
+// The shared run of RunExport and RunExportRecordingFailures: with
+// recordSuccess false nothing is recorded unless the body fails.
 template <typename R, typename Body>
-R RunExport(const char* name, R failValue, Depth depth, Body&& body) {
+R RunExportRecording(const char* name, R failValue, Depth depth, bool recordSuccess, Body&& body) {
     ThreadState* ts = GetThreadState();
     if (!ts) return failValue;
     X87ControlScope x87;
-    RecordError(0, name, nullptr);
+    if (recordSuccess) RecordError(0, name, nullptr);
     const bool raise = depth == Depth::Export;
     if (raise) ++ts->operationDepth;
     OperationStatus st;
@@ -59,8 +58,23 @@ R RunExport(const char* name, R failValue, Depth depth, Body&& body) {
     // The body may have called back into caller code that ended the thread's
     // state (px6_ThreadExit), so the state is looked up again.
     if (raise) LeaveOperation();
-    RecordError(st.error, name, nullptr);
+    if (recordSuccess || st.error) RecordError(st.error, name, nullptr);
     return result;
+}
+
+// body(OperationStatus&) returns the export's result and leaves its error
+// code in the status. failValue is returned without a thread state and
+// after a stray exception.
+template <typename R, typename Body>
+R RunExport(const char* name, R failValue, Depth depth, Body&& body) {
+    return RunExportRecording(name, failValue, depth, true, std::forward<Body>(body));
+}
+
+// For the exports that record only a failure: a success leaves the thread's
+// last error as it was.
+template <typename R, typename Body>
+R RunExportRecordingFailures(const char* name, R failValue, Body&& body) {
+    return RunExportRecording(name, failValue, Depth::Export, false, std::forward<Body>(body));
 }
 
 template <typename R, typename Body>

@@ -1,5 +1,6 @@
 // Exports of the BMP reader and writer.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "formats/bmp/bmp_codec.h"
 #include "formats/format_frame.h"
 #include "px6/px6_formats.h"
@@ -46,8 +47,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadBMP(HPXIO source, DWORD* width, DWORD* heigh
         if (!(flags & px::kFormatFlagDib)) {
             const bool indexed = bitsPerPixel == 1 || bitsPerPixel == 8;
             if ((!indexed && bitsPerPixel != 24 && bitsPerPixel != 32) || (indexed && !palette)) {
-                st.error = PX_ERR_BADARG;
-                return nullptr;
+                return px::FailNull(st, PX_ERR_BADARG);
             }
         }
         uint32_t w = 0, h = 0;

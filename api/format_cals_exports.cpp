@@ -1,5 +1,6 @@
 // Exports of the CALS reader.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/cals/cals_reader.h"
 #include "formats/format_frame.h"
@@ -16,10 +17,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetCALSDims(HPXIO source, DWORD* width, DWORD* heig
 PX6_EXPORT HGLOBAL PX6_CALL px6_ReadCALS(HPXIO source, DWORD* width, DWORD* height, DWORD /*flags*/) {
     return px::FormatExport(__func__, static_cast<HGLOBAL>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HGLOBAL {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         return px::ReadCals(io, px::DwordOut(width), px::DwordOut(height), st);
     });
 }

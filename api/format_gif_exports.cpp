@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/format_frame.h"
 #include "formats/frame_records.h"
@@ -48,10 +49,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadGIF(HPXIO source, DWORD* width, DWORD* heigh
                             [&](CPXIO& io, OperationStatus& st) -> HGLOBAL {
         if (!Required(width, st) || !Required(height, st)) return nullptr;
         const bool dib = (flags & px::kFormatFlagDib) != 0;
-        if ((dib && (flags & px::kFormatFlagDibRows)) || (!dib && !palette)) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if ((dib && (flags & px::kFormatFlagDibRows)) || (!dib && !palette)) return px::FailNull(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
         int32_t trans = -1;
         HGLOBAL block = px::ReadGif(io, &w, &h, &trans, palette, flags, st);

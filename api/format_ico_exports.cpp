@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/format_frame.h"
 #include "formats/frame_records.h"

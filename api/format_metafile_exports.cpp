@@ -1,5 +1,6 @@
 // Exports of the metafile reader and writer.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/format_frame.h"
 #include "formats/metafile/metafile_codec.h"
@@ -22,10 +23,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadMetafileHandle(HENHMETAFILE metafile, DWORD*
                          [&](OperationStatus& st) -> HGLOBAL {
         if (width) *width = 0;
         if (height) *height = 0;
-        if (!metafile || !width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!metafile || !width || !height) return px::FailNull(st, PX_ERR_BADARG);
         px::MetafileOperation op;
         return px::RenderEnhMetafile(op, metafile, px::DwordOut(width), px::DwordOut(height), widthOrPercent,
                                      heightOrPercent, background, flags, st);

@@ -1,5 +1,6 @@
 // Exports of the Photo CD reader.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/format_frame.h"
 #include "formats/pcd/pcd_reader.h"
@@ -14,10 +15,7 @@ PX6_EXPORT DWORD PX6_CALL px6_GetPCDIndexImageCount(HPXIO source, DWORD /*reserv
 PX6_EXPORT HGLOBAL PX6_CALL px6_ReadPCD(HPXIO source, DWORD* width, DWORD* height, DWORD resolution, DWORD flags) {
     return px::FormatExport(__func__, static_cast<HGLOBAL>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HGLOBAL {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         return px::ReadPcd(io, px::DwordOut(width), px::DwordOut(height), resolution, flags, st);
     });
 }
@@ -25,10 +23,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadPCD(HPXIO source, DWORD* width, DWORD* heigh
 PX6_EXPORT HGLOBAL PX6_CALL px6_ReadPCDIndex(HPXIO source, DWORD* width, DWORD* height, DWORD index, DWORD flags) {
     return px::FormatExport(__func__, static_cast<HGLOBAL>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HGLOBAL {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         return px::ReadPcdIndex(io, px::DwordOut(width), px::DwordOut(height), index, flags, st);
     });
 }

@@ -1,5 +1,6 @@
 // Exports of the PCX reader and writer.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/format_frame.h"
 #include "formats/pcx/pcx_codec.h"
@@ -25,10 +26,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadPCX(HPXIO source, DWORD* width, DWORD* heigh
                                         RGBQUAD* palette, DWORD flags) {
     return px::FormatExport(__func__, static_cast<HGLOBAL>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HGLOBAL {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         return px::ReadPcx(io, px::DwordOut(width), px::DwordOut(height), bitsPerPixel, palette, flags, st);
     });
 }
@@ -37,10 +35,7 @@ PX6_EXPORT HPXPCXREADLINES PX6_CALL px6_InitReadPCXLines(HPXIO source, DWORD* wi
                                                          RGBQUAD* palette) {
     return px::FormatExport(__func__, static_cast<HPXPCXREADLINES>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HPXPCXREADLINES {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         return reinterpret_cast<HPXPCXREADLINES>(
             px::InitReadPcxLines(io, px::DwordOut(width), px::DwordOut(height), palette, st));
     });

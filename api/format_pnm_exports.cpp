@@ -1,5 +1,6 @@
 // Exports of the PNM (PBM, PGM, PPM) reader and writer over netpbm.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/format_frame.h"
 #include "formats/pnm/pnm_codec.h"
@@ -17,10 +18,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetPNMDims(HPXIO source, DWORD* width, DWORD* heigh
 PX6_EXPORT HGLOBAL PX6_CALL px6_ReadPNM(HPXIO source, DWORD* width, DWORD* height, DWORD bitsPerPixel, DWORD flags) {
     return px::FormatExport(__func__, static_cast<HGLOBAL>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HGLOBAL {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         return px::ReadPnm(io, px::DwordOut(width), px::DwordOut(height), bitsPerPixel, flags, st);
     });
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "formats/format_frame.h"
 #include "formats/qor/qor_codec.h"
 #include "px6/px6_formats.h"
@@ -86,10 +87,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadQOR(HPXIO source, DWORD* width, DWORD* heigh
                                         DWORD outputBytesPerPixel, RGBQUAD* palette, DWORD flags) {
     return px::FormatExport(__func__, static_cast<HGLOBAL>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HGLOBAL {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
         HGLOBAL block = px::ReadQorImage(io, &w, &h, password, static_cast<uint32_t>(outputBytesPerPixel), palette,
                                          static_cast<uint32_t>(flags), st);
@@ -104,10 +102,7 @@ PX6_EXPORT HPXQORREADLINES PX6_CALL px6_InitReadQORLines(HPXIO source, DWORD* wi
                                                          const char* password) {
     return px::FormatExport(__func__, static_cast<HPXQORREADLINES>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HPXQORREADLINES {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
         px::QorLineReader* r = px::InitReadQorLines(io, &w, &h, static_cast<uint32_t>(outputBytesPerPixel), palette,
                                                     password, st);

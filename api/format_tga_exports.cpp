@@ -1,5 +1,6 @@
 // Exports of the TGA reader and writer.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/format_frame.h"
 #include "formats/tga/tga_codec.h"
@@ -24,10 +25,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadTGA(HPXIO source, DWORD* width, DWORD* heigh
                                         RGBQUAD* palette, DWORD flags) {
     return px::FormatExport(__func__, static_cast<HGLOBAL>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HGLOBAL {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         return px::ReadTga(io, px::DwordOut(width), px::DwordOut(height), bitsPerPixel, palette, flags, st);
     });
 }

@@ -1,5 +1,6 @@
 // Exports of the WBMP reader and writer.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "core/dword_out.h"
 #include "formats/format_frame.h"
 #include "formats/wbmp/wbmp_codec.h"
@@ -16,10 +17,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadWBMP(HPXIO source, DWORD* width, DWORD* heig
                                          DWORD bitsPerPixel, DWORD flags) {
     return px::FormatExport(__func__, static_cast<HGLOBAL>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HGLOBAL {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         return px::ReadWbmp(io, px::DwordOut(width), px::DwordOut(height), palette, bitsPerPixel, flags, st);
     });
 }

@@ -1,6 +1,7 @@
 // Exports of the ZEV format: the thread's identifier, texts and tags, and
 // the readers and writers over data sources and destinations.
 #include "api/export_path.h"
+#include "api/format_export.h"
 #include "formats/format_frame.h"
 #include "formats/zev/zev_codec.h"
 #include "px6/px6_formats.h"
@@ -17,11 +18,8 @@ PX6_EXPORT void PX6_CALL px6_ClearZEVOutputTags(void) {
 
 // Records only a refusal.
 PX6_EXPORT BOOL PX6_CALL px6_SetZEVOutputInfo(const char* text1, const char* text2, const BYTE* info) {
-    return px::WithThreadState(FALSE, [&](ThreadState&) -> BOOL {
-        if (!text1 || !text2 || !info) {
-            RecordError(PX_ERR_BADARG, __func__, nullptr);
-            return FALSE;
-        }
+    return px::RunExportRecordingFailures(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (!text1 || !text2 || !info) return px::SetError(st, PX_ERR_BADARG);
         px::SetZevOutputInfo(text1, text2, info);
         return TRUE;
     });
@@ -65,11 +63,8 @@ PX6_EXPORT BOOL PX6_CALL px6_GetZEVPalette(HPXIO source, const char* password, D
 
 // Records only a refusal.
 PX6_EXPORT BOOL PX6_CALL px6_GetZEVInputInfo(char* text1, char* text2, BYTE* info) {
-    return px::WithThreadState(FALSE, [&](ThreadState&) -> BOOL {
-        if (!text1 || !text2 || !info) {
-            RecordError(PX_ERR_BADARG, __func__, nullptr);
-            return FALSE;
-        }
+    return px::RunExportRecordingFailures(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (!text1 || !text2 || !info) return px::SetError(st, PX_ERR_BADARG);
         px::GetZevInputInfo(text1, text2, info);
         return TRUE;
     });
@@ -82,15 +77,10 @@ PX6_EXPORT DWORD PX6_CALL px6_GetZEVInputTagCount(void) {
 
 // Records a refusal of its pointers or a block that cannot be made, nothing else.
 PX6_EXPORT BOOL PX6_CALL px6_GetZEVInputTag(DWORD index, char* tagId, HGLOBAL* data, DWORD* size) {
-    return px::WithThreadState(FALSE, [&](ThreadState&) -> BOOL {
-        if (!tagId || !data || !size) {
-            RecordError(PX_ERR_BADARG, __func__, nullptr);
-            return FALSE;
-        }
-        OperationStatus st;
+    return px::RunExportRecordingFailures(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (!tagId || !data || !size) return px::SetError(st, PX_ERR_BADARG);
         uint32_t n = 0;
         const BOOL ok = px::GetZevInputTag(static_cast<uint32_t>(index), tagId, data, &n, st);
-        if (st.error) RecordError(st.error, __func__, nullptr);
         if (ok) *size = n;
         return ok;
     });
@@ -100,10 +90,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadZEV(HPXIO source, DWORD* width, DWORD* heigh
                                         RGBQUAD* palette, const char* password, DWORD flags) {
     return px::FormatExport(__func__, static_cast<HGLOBAL>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HGLOBAL {
-        if (!width || !height || (bitsPerPixel != 8 && bitsPerPixel != 24)) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height || (bitsPerPixel != 8 && bitsPerPixel != 24)) return px::FailNull(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
         HGLOBAL block = px::ReadZevImage(io, &w, &h, static_cast<uint32_t>(bitsPerPixel), palette, password,
                                          static_cast<uint32_t>(flags), st);
@@ -127,10 +114,7 @@ PX6_EXPORT HPXZEVREADLINES PX6_CALL px6_InitReadZEVLines(HPXIO source, DWORD* wi
                                                          DWORD bitsPerPixel, RGBQUAD* palette, const char* password) {
     return px::FormatExport(__func__, static_cast<HPXZEVREADLINES>(nullptr), source,
                             [&](CPXIO& io, OperationStatus& st) -> HPXZEVREADLINES {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
         px::ZevLineReader* r =
             px::InitReadZevLines(io, &w, &h, static_cast<uint32_t>(bitsPerPixel), palette, password, st);

@@ -20,17 +20,8 @@ bool IsDoubleImage(DWORD flags) { return (flags & 0x600u) == kDoubleSamples; }
 // Records under the name of the transform it serves; needs no state of its
 // own beyond the error record.
 PX6_EXPORT void* PX6_CALL px6_FFTAllocGrid(DWORD width, DWORD height) {
-    static const char* const kName = "px6_FFTTransform";
-    OperationStatus st;
-    HGLOBAL block = nullptr;
-    try {
-        block = px::AllocFftGrid(width, height, st);
-    } catch (...) {
-        st.error = px::CodeOfCurrentException();
-    }
-    RecordError(0, kName, nullptr);
-    RecordError(st.error, kName, nullptr);
-    return block;
+    return px::RunExport<void*>("px6_FFTTransform", nullptr,
+                                [&](OperationStatus& st) -> void* { return px::AllocFftGrid(width, height, st); });
 }
 
 PX6_EXPORT BOOL PX6_CALL px6_FFTTransform(const void* src, DWORD width, DWORD height, DWORD stride, void* grid,

@@ -12,14 +12,8 @@ namespace {
 
 HGLOBAL ReadImageBody(HPXIO source, DWORD* width, DWORD* height, DWORD mode, DWORD flags, OperationStatus& st) {
     if (width && height) *width = *height = 0;
-    if (!source || !width || !height) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
-    if (!px::IsRegisteredValidIO(source)) {
-        st.error = PX_ERR_INVALIDIO;
-        return nullptr;
-    }
+    if (!source || !width || !height) return px::FailNull(st, PX_ERR_BADARG);
+    if (!px::IsRegisteredValidIO(source)) return px::FailNull(st, PX_ERR_INVALIDIO);
     uint32_t w = 0, h = 0;
     HGLOBAL block = px::ReadImageAnyFormat(source, &w, &h, mode, flags, st);
     *width = w;

@@ -5,36 +5,14 @@
 #include "codecs/tiff/tiff_reader.h"
 #include "px6/px6_geotiff.h"
 
-namespace {
-
 // Creating and translating record an error only when they fail: a success
 // leaves the thread's last error as it was.
-template <typename R, typename Body>
-R RunRecordingFailures(const char* name, R failValue, Body&& body) {
-    ThreadState* ts = GetThreadState();
-    if (!ts) return failValue;
-    OperationStatus st;
-    R result = failValue;
-    ++ts->operationDepth;
-    try {
-        result = body(st);
-    } catch (...) {
-        st.error = px::CodeOfCurrentException();
-        result = failValue;
-    }
-    LeaveOperation();
-    if (st.error) RecordError(st.error, name, nullptr);
-    return result;
-}
-
-}  // namespace
 
 PX6_EXPORT HPXGEOTIFFREADER PX6_CALL px6_GeoTIFFCreateReader(HPXTIFFREADER reader, DWORD /*reserved*/) {
-    return RunRecordingFailures(__func__, static_cast<HPXGEOTIFFREADER>(nullptr),
+    return px::RunExportRecordingFailures(__func__, static_cast<HPXGEOTIFFREADER>(nullptr),
                                 [&](OperationStatus& st) -> HPXGEOTIFFREADER {
                                     if (!px::IsLiveTiffReader(reader) || !reader->tif) {
-                                        st.error = PX_ERR_BADARG;
-                                        return nullptr;
+                                        return px::FailNull(st, PX_ERR_BADARG);
                                     }
                                     return CreateGeoTiffReader(reader, st);
                                 });
@@ -68,7 +46,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GeoTIFFGetTag(HPXGEOTIFFREADER reader, DWORD key, H
 
 PX6_EXPORT BOOL PX6_CALL px6_GeoTIFFTranslateCoordinates(HPXGEOTIFFREADER reader, double* x, double* y,
                                                          DWORD flags) {
-    return RunRecordingFailures(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+    return px::RunExportRecordingFailures(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         if (!x || !y || !px::IsLiveGeoTiffReader(reader) || !px::GeoTiffReaderUsable(reader)) {
             st.error = PX_ERR_BADARG;
             return FALSE;

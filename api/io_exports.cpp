@@ -16,20 +16,15 @@ namespace {
 template <typename T, typename Open>
 HPXIO OpenIO(OperationStatus& st, uint32_t openFailure, Open&& open) {
     T* io = new (std::nothrow) T;
-    if (!io) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!io) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     if (!open(*io)) {
         delete io;
-        st.error = openFailure;
-        return nullptr;
+        return px::FailNull(st, openFailure);
     }
     if (!px::RegisterIO(io)) {
         io->Close();
         delete io;
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     return io;
 }
@@ -131,8 +126,7 @@ PX6_EXPORT HPXIO PX6_CALL px6_OpenUserSource(UserIOOpenProc openProc, UserIORead
                                              UserIOCloseProc closeProc, UINT_PTR user) {
     return px::RunExport(__func__, kNoIO, [&](OperationStatus& st) -> HPXIO {
         if (!openProc || !readProc || !seekProc || !getPosProc || !getSizeProc || !eofProc || !closeProc) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_BADARG);
         }
         return OpenIO<CPXIO_User>(st, PX_ERR_BADARG, [&](CPXIO_User& u) {
             return u.OpenSource(openProc, readProc, seekProc, getPosProc, getSizeProc, eofProc, closeProc, user);
@@ -148,8 +142,7 @@ PX6_EXPORT HPXIO PX6_CALL px6_OpenUserDest(UserIOOpenProc openProc, UserIOWriteP
     return px::RunExport(__func__, kNoIO, [&](OperationStatus& st) -> HPXIO {
         if (!openProc || !writeProc || !readProc || !seekProc || !getPosProc || !getSizeProc || !eofProc ||
             !closeProc) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_BADARG);
         }
         return OpenIO<CPXIO_User>(st, PX_ERR_BADARG, [&](CPXIO_User& u) {
             return u.OpenDest(openProc, writeProc, readProc, seekProc, getPosProc, getSizeProc, eofProc, closeProc,

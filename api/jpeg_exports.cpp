@@ -87,10 +87,7 @@ PX6_EXPORT BOOL PX6_CALL px6_GetJPGDims(HPXIO source, DWORD* width, DWORD* heigh
 PX6_EXPORT JpegReadHandle* PX6_CALL px6_InitReadJPGLines(HPXIO source, DWORD* width, DWORD* height,
                                                          DWORD bitsPerPixel, DWORD flags) {
     return px::RunExport(__func__, kNoReader, [&](OperationStatus& st) -> JpegReadHandle* {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         if (!px::CheckIOArgument(source, st)) return nullptr;
         // The depth-from-file choice belongs to the whole-image reader, and
         // only it runs the passes of progressive display.
@@ -125,10 +122,7 @@ PX6_EXPORT JpegWriteHandle* PX6_CALL px6_InitWriteJPGLines(HPXIO dest, DWORD wid
                                                            DWORD bitsPerPixel, const ResolutionInfo* resolution,
                                                            DWORD flags) {
     return px::RunExport(__func__, kNoWriter, [&](OperationStatus& st) -> JpegWriteHandle* {
-        if (!dest || width == 0 || height == 0) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!dest || width == 0 || height == 0) return px::FailNull(st, PX_ERR_BADARG);
         if (!px::CheckIOArgument(dest, st)) return nullptr;
         return px::InitWriteJpegLines(dest, width, height, quality, bitsPerPixel, resolution, flags, st);
     });
@@ -312,8 +306,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadJPG(HPXIO source, DWORD* width, DWORD* heigh
     return px::RunExport(__func__, kNoBlock, [&](OperationStatus& st) -> HGLOBAL {
         if (!source || !width || !height || (bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) ||
             ((flags & px::kJpegReadDib) && (flags & px::kJpegReadAlignedBgr))) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_BADARG);
         }
         if (!px::CheckIOArgument(source, st)) return nullptr;
         return px::ReadJpegImage(source, px::DwordOut(width), px::DwordOut(height), bitsPerPixel, flags, st);

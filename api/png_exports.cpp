@@ -74,10 +74,7 @@ PX6_EXPORT HPNGREADLINES PX6_CALL px6_InitReadPNGLines(HPXIO source, DWORD* widt
                                                        DWORD flags) {
     return px::RunExport(__func__, HPNGREADLINES{nullptr}, [&](OperationStatus& st) -> HPNGREADLINES {
         if (!px::CheckIOArgument(source, st)) return nullptr;
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
         PngReadLinesHandle* handle = InitReadPngLines(source, &w, &h, palette, flags, st);
         *width = w;
@@ -115,10 +112,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadPNG(HPXIO source, DWORD* width, DWORD* heigh
                                         RGBQUAD* palette, DWORD flags) {
     return px::RunExport(__func__, HGLOBAL{nullptr}, [&](OperationStatus& st) -> HGLOBAL {
         if (!px::CheckIOArgument(source, st)) return nullptr;
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
         HGLOBAL block = ReadPngImage(source, &w, &h, bitsPerPixel, palette, flags, st);
         if (block) {
@@ -219,25 +213,19 @@ PX6_EXPORT BOOL PX6_CALL px6_DeletePNGText(const char* text, const char* key, BO
 
 PX6_EXPORT BOOL PX6_CALL px6_GetPNGInputText(DWORD index, HGLOBAL* key, HGLOBAL* text, DWORD* compressed) {
     // Success records nothing: the thread's last error stays as it was.
-    return px::WithThreadState(FALSE, [&](ThreadState& ts) -> BOOL {
-        uint32_t error = 0;
-        const std::vector<PngTextRecord>& list = ts.png.inputTexts;
-        if (!key || !text || !compressed || index >= list.size()) {
-            error = PX_ERR_BADARG;
-        } else {
-            HGLOBAL textBlock = CopyToGlobal(list[index].text);
-            HGLOBAL keyBlock = textBlock ? CopyToGlobal(list[index].key) : nullptr;
-            if (!keyBlock) {
-                if (textBlock) GlobalFree(textBlock);
-                error = PX_ERR_OUTOFMEMORY;
-            } else {
-                *key = keyBlock;
-                *text = textBlock;
-                *compressed = list[index].compressed;
-            }
+    return px::RunExportRecordingFailures(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        const std::vector<PngTextRecord>& list = GetThreadState()->png.inputTexts;
+        if (!key || !text || !compressed || index >= list.size()) return px::SetError(st, PX_ERR_BADARG);
+        HGLOBAL textBlock = CopyToGlobal(list[index].text);
+        HGLOBAL keyBlock = textBlock ? CopyToGlobal(list[index].key) : nullptr;
+        if (!keyBlock) {
+            if (textBlock) GlobalFree(textBlock);
+            return px::SetError(st, PX_ERR_OUTOFMEMORY);
         }
-        if (error) RecordError(error, "px6_GetPNGInputText", nullptr);
-        return error == 0;
+        *key = keyBlock;
+        *text = textBlock;
+        *compressed = list[index].compressed;
+        return TRUE;
     });
 }
 

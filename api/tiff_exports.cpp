@@ -97,8 +97,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadTIFF(HPXIO source, DWORD* width, DWORD* heig
         const bool dib = (flags & PX6_TIFF_DIB) != 0;
         if (!width || !height || (!dib && !IsReadDepth(bitsPerPixel)) ||
             (!dib && (bitsPerPixel == 1 || bitsPerPixel == 8) && !palette)) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_BADARG);
         }
         if (!px::CheckIOArgument(source, st)) return nullptr;
         ScopedReader r(st, source, page);
@@ -114,8 +113,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadTIFF_TR(HPXTIFFREADER reader, DWORD* width, 
         const bool dib = (flags & PX6_TIFF_DIB) != 0;
         if (!width || !height || (!dib && (!IsReadDepth(bitsPerPixel) || bitsPerPixel == 96)) ||
             (!dib && (bitsPerPixel == 1 || bitsPerPixel == 8) && !palette)) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_BADARG);
         }
         if (!CheckReader(reader, st)) return nullptr;
         return ReadTiffImage(st, reader, px::DwordOut(width), px::DwordOut(height), bitsPerPixel, palette,
@@ -127,10 +125,7 @@ PX6_EXPORT HGLOBAL PX6_CALL px6_ReadTIFFTileOrStrip_TR(HPXTIFFREADER reader, DWO
                                                        DWORD bitsPerPixel, RGBQUAD* palette, DWORD xOrStrip, DWORD y,
                                                        DWORD flags) {
     return px::RunExport(__func__, static_cast<HGLOBAL>(nullptr), [&](OperationStatus& st) -> HGLOBAL {
-        if (!width || !height) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!width || !height) return px::FailNull(st, PX_ERR_BADARG);
         if (!CheckReader(reader, st)) return nullptr;
         return ReadTiffTileOrStrip(st, reader, px::DwordOut(width), px::DwordOut(height), bitsPerPixel,
                                    palette, xOrStrip, y, flags);

@@ -150,21 +150,14 @@ PX6_EXPORT HPXTIFFWRITER PX6_CALL px6_InitWriteTIFFLines(HPXIO destination, DWOR
                                                          ResolutionInfo* resolution, DWORD flags) {
     return px::RunExport(__func__, static_cast<HPXTIFFWRITER>(nullptr), [&](OperationStatus& st) -> HPXTIFFWRITER {
         if (!px::CheckIOArgument(destination, st)) return nullptr;
-        if (!px::IsTiffWriteDepth(bitsPerPixel)) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!px::IsTiffWriteDepth(bitsPerPixel)) return px::FailNull(st, PX_ERR_BADARG);
         TiffWriteOp op(resolution);
         PXTiffWriter* writer = CreateTiffWriter(destination, flags, op.status);
-        if (!writer) {
-            st.error = op.status.error;
-            return nullptr;
-        }
+        if (!writer) return px::FailNull(st, op.status.error);
         if (!InitTiffWriter(op, writer, width, height, palette, bitsPerPixel, compression, resolution, flags)) {
             // A writer whose page was never set up is no use to the caller.
             if (px::IsLiveTiffWriter(writer)) DestroyTiffWriter(writer);
-            st.error = op.status.error;
-            return nullptr;
+            return px::FailNull(st, op.status.error);
         }
         return writer;
     });

@@ -17,6 +17,7 @@
 
 #include "paired_timing.h"
 #include "px6.h"
+#include "test_images.h"
 
 namespace {
 
@@ -29,27 +30,14 @@ std::vector<uint8_t> g_pixels;
 
 bool HaveTools() { return access("/usr/bin/djpeg", X_OK) == 0 && access("/usr/bin/cjpeg", X_OK) == 0; }
 
-// A photo-like test image: smooth gradients with fine texture.
+// The photo-like test image as PPM and as JPEG.
 bool MakeFiles() {
     char pattern[] = "/tmp/px6_jpeg_bench_XXXXXX";
     if (!mkdtemp(pattern)) return false;
     g_dir = pattern;
     g_ppm = g_dir + "/in.ppm";
     g_jpeg = g_dir + "/in.jpg";
-    g_pixels.resize(size_t(kWidth) * kHeight * 3);
-    uint32_t noise = 12345;
-    for (DWORD y = 0; y < kHeight; ++y) {
-        uint8_t* p = g_pixels.data() + size_t(y) * kWidth * 3;
-        for (DWORD x = 0; x < kWidth; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const int n = int((noise >> 16) & 15) - 8;
-            const int v[3] = {int(x * 255 / kWidth), int(y * 255 / kHeight), int((x + y) * 255 / (kWidth + kHeight))};
-            for (int c = 0; c < 3; ++c) {
-                int s = v[c] + n;
-                p[3 * x + c] = uint8_t(s < 0 ? 0 : s > 255 ? 255 : s);
-            }
-        }
-    }
+    g_pixels = px_bench::GradientRgbImage(kWidth, kHeight);
     FILE* f = fopen(g_ppm.c_str(), "wb");
     if (!f) return false;
     fprintf(f, "P6\n%u %u\n255\n", unsigned(kWidth), unsigned(kHeight));

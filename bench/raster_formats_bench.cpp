@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "px6.h"
+#include "test_images.h"
 #include "temp_dir.h"
 
 namespace {
@@ -38,19 +39,10 @@ std::string Path(const std::string& name) { return Dir() + "/" + name; }
 std::string InPath(int k) { return Path(std::string("in_") + kKinds[k].name + "." + kKinds[k].ext); }
 
 // A picture with flat areas and gradients, as indices and RGB.
-struct Picture {
-    std::vector<BYTE> rgb, idx;
+struct Picture : px_bench::FlatAreaPicture {
     RGBQUAD palette[256] = {};
-    Picture() : rgb(3 * size_t(kSide) * kSide), idx(size_t(kSide) * kSide) {
+    Picture() : FlatAreaPicture(kSide) {
         for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-        for (DWORD y = 0; y < kSide; ++y)
-            for (DWORD x = 0; x < kSide; ++x) {
-                const size_t i = size_t(y) * kSide + x;
-                idx[i] = BYTE(((x / 64) + (y / 48)) * 17 % 256);
-                rgb[3 * i] = BYTE(x / 16 + y / 32);
-                rgb[3 * i + 1] = BYTE(y / 16);
-                rgb[3 * i + 2] = BYTE((x ^ y) & 0xF0);
-            }
     }
 };
 const Picture& Pic() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "px6.h"
+#include "test_images.h"
 
 #ifdef PX6_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -30,17 +31,8 @@ const double kScales[] = {0.5, 0.37, 1.7};
 DWORD Scaled(double scale) { return static_cast<DWORD>(kSide * scale); }
 
 template <typename T>
-std::vector<T>& Source(DWORD channels) {
-    static std::vector<T> images[5];
-    std::vector<T>& v = images[channels];
-    if (v.empty()) {
-        v.resize(size_t{kSide} * kSide * channels);
-        std::mt19937 rng(channels);
-        // A photo-like image: smooth ramps with some noise.
-        for (size_t i = 0; i < v.size(); ++i)
-            v[i] = static_cast<T>(((i / channels) % kSide + (i / channels) / kSide) / 32 + rng() % 16);
-    }
-    return v;
+const std::vector<T>& Source(DWORD channels) {
+    return px_bench::PhotoLikeImage<T>(kSide, channels);
 }
 
 void SetRate(benchmark::State& state) {
@@ -115,8 +107,8 @@ void BM_OpenCvResize(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));
     const int method = static_cast<int>(state.range(1));
     const int interpolation = method == 16 ? cv::INTER_LINEAR : method == 18 ? cv::INTER_NEAREST : cv::INTER_AREA;
-    std::vector<uint8_t>& src = Source<uint8_t>(static_cast<DWORD>(channels));
-    const cv::Mat s(kSide, kSide, CV_8UC(channels), src.data());
+    const std::vector<uint8_t>& src = Source<uint8_t>(static_cast<DWORD>(channels));
+    const cv::Mat s(kSide, kSide, CV_8UC(channels), const_cast<uint8_t*>(src.data()));
     const int w = static_cast<int>(Scaled(kScales[state.range(2)]));
     cv::Mat d(w, w, CV_8UC(channels));
     for (auto _ : state) {
@@ -151,7 +143,7 @@ void BM_VipsResize(benchmark::State& state) {
     (void)started;
     const int channels = static_cast<int>(state.range(0));
     const double scale = kScales[state.range(2)];
-    std::vector<uint8_t>& src = Source<uint8_t>(static_cast<DWORD>(channels));
+    const std::vector<uint8_t>& src = Source<uint8_t>(static_cast<DWORD>(channels));
     VipsImage* in = vips_image_new_from_memory(src.data(), src.size(), kSide, kSide, channels, VIPS_FORMAT_UCHAR);
     for (auto _ : state) {
         VipsImage* out = nullptr;

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/simd.h"
 #include "px6.h"
+#include "test_images.h"
 
 #ifdef PX6_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -29,16 +30,8 @@ const double kScales[] = {0.5, 1.7};
 
 DWORD Scaled(double scale) { return static_cast<DWORD>(kSide * scale); }
 
-std::vector<uint8_t>& Source(DWORD channels) {
-    static std::vector<uint8_t> images[5];
-    std::vector<uint8_t>& v = images[channels];
-    if (v.empty()) {
-        v.resize(size_t{kSide} * kSide * channels);
-        std::mt19937 rng(channels);
-        for (size_t i = 0; i < v.size(); ++i)
-            v[i] = static_cast<uint8_t>(((i / channels) % kSide + (i / channels) / kSide) / 32 + rng() % 16);
-    }
-    return v;
+const std::vector<uint8_t>& Source(DWORD channels) {
+    return px_bench::PhotoLikeImage<uint8_t>(kSide, channels);
 }
 
 void SetRate(benchmark::State& state) {
@@ -85,8 +78,8 @@ BENCHMARK(BM_Px6Resize)->Apply(Px6Args)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_OpenCvResize(benchmark::State& state) {
     cv::setNumThreads(1);
     const int ch = static_cast<int>(state.range(0));
-    std::vector<uint8_t>& src = Source(static_cast<DWORD>(ch));
-    const cv::Mat s(kSide, kSide, CV_8UC(ch), src.data());
+    const std::vector<uint8_t>& src = Source(static_cast<DWORD>(ch));
+    const cv::Mat s(kSide, kSide, CV_8UC(ch), const_cast<uint8_t*>(src.data()));
     const int w = static_cast<int>(Scaled(kScales[state.range(2)]));
     cv::Mat d(w, w, CV_8UC(ch));
     for (auto _ : state) {
@@ -115,7 +108,7 @@ void BM_VipsReduce(benchmark::State& state) {
     const int ch = static_cast<int>(state.range(0));
     const VipsKernel kernel = state.range(1) == 0 ? VIPS_KERNEL_CUBIC : VIPS_KERNEL_LANCZOS3;
     const double scale = kScales[state.range(2)];
-    std::vector<uint8_t>& src = Source(static_cast<DWORD>(ch));
+    const std::vector<uint8_t>& src = Source(static_cast<DWORD>(ch));
     VipsImage* in = vips_image_new_from_memory(src.data(), src.size(), kSide, kSide, ch, VIPS_FORMAT_UCHAR);
     for (auto _ : state) {
         VipsImage* out = nullptr;

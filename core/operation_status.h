@@ -5,6 +5,7 @@
 // export's result (for BOOL exports: true on success).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct OperationStatus {
@@ -19,6 +20,17 @@ namespace px {
 inline bool SetError(OperationStatus& st, uint32_t code) {
     if (code) st.error = code;
     return code == 0;
+}
+
+// The same for bodies that return a handle or a count: the code in st, then
+// NULL or 0 (`return px::FailNull(st, PX_ERR_OUTOFMEMORY);`).
+inline std::nullptr_t FailNull(OperationStatus& st, uint32_t code) {
+    st.error = code;
+    return nullptr;
+}
+inline uint32_t FailZero(OperationStatus& st, uint32_t code) {
+    st.error = code;
+    return 0;
 }
 
 }  // namespace px

@@ -1,6 +1,5 @@
-// The frame shared by the file-format exports (BMP, GIF, PCX, TGA, ...):
-//   - FormatExport: the export path over px::RunExport with the source or
-//     destination check (NULL 5, not open 38) before the body runs;
+// The frame shared by the file formats (BMP, GIF, PCX, TGA, ...); their
+// exports' path is api/format_export.h:
 //   - the common flag bits and the layout of the rows handed back;
 //   - ResultBlock: the block a whole-image reader returns, from
 //     CPXOutBufAllocator, freed again unless the reader hands it out;
@@ -17,10 +16,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "api/export_path.h"
 #include "core/errors.h"
 #include "core/io/cpxio.h"
 #include "core/io/io_registry.h"
+#include "core/operation_status.h"
 #include "core/out_buf_allocator.h"
 #include "core/progress.h"
 #include "formats/checked_reader.h"
@@ -32,28 +31,6 @@ constexpr uint32_t kFormatFlagDib = 0x2;       // reader: return a packed DIB; w
 constexpr uint32_t kFormatFlagBottomUp = 0x4;  // writer: the caller's rows are stored bottom-up
 constexpr uint32_t kFormatFlagDibRows = 0x8;   // reader: rows padded to 4 bytes (and B, G, R where the format
                                                // says so); writer: the caller's pixels are B, G, R
-
-// The export path of a format export that works on a source or destination:
-// body(CPXIO&, OperationStatus&) runs with the operation depth raised, after
-// the handle check; the body's code is recorded under `name`.
-template <typename R, typename Body>
-R FormatExport(const char* name, R failValue, CPXIO* io, Body&& body) {
-    return RunExport(name, failValue, [&](OperationStatus& st) -> R {
-        if (!CheckIOArgument(io, st)) return failValue;
-        return body(*io, st);
-    });
-}
-
-// The failure results of the format bodies that return a handle or a count:
-// the code in st, then NULL or 0.
-inline std::nullptr_t FailNull(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return nullptr;
-}
-inline uint32_t FailZero(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return 0;
-}
 
 // Bytes of one row handed back: width * bits rounded up to whole bytes,
 // padded to 4 with kFormatFlagDibRows. False when it does not fit a block.
@@ -130,10 +107,7 @@ bool DestroyLineHandle(const void* handle, uint32_t kind);
 // PX_ERR_OUTOFMEMORY (the state freed) when it cannot be listed.
 template <typename H>
 H* HandOutLineHandle(std::unique_ptr<H> state, OperationStatus& st) {
-    if (!RegisterLineHandle(state.get())) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!RegisterLineHandle(state.get())) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     return state.release();
 }
 // The same for a reader, which also gives the caller the image's size.

@@ -258,32 +258,36 @@ struct Reader {
         }
     }
 
-    // The reader's 8-bit block expanded through a palette into R, G, B; the
-    // index block is freed.
-    uint32_t Expand8(HGLOBAL indices, DWORD w, DWORD h, const RGBQUAD* pal) {
-        const uint32_t code = LastCode();
-        if (!indices) return code;
+    // The reader's w x h block `in` converted into a new block of outBytes
+    // per pixel by convert(in, out, st), which becomes the read's block; `in`
+    // is freed. The reader's code stands unless the conversion fails.
+    template <typename Convert>
+    uint32_t Converted(HGLOBAL in, uint32_t code, DWORD w, DWORD h, uint32_t outBytes, Convert&& convert) {
+        if (!in) return code;
         uint32_t error = 0;
-        HGLOBAL rgb = NewBlock(h, uint64_t{w} * 3, &error);
+        HGLOBAL out = NewBlock(h, uint64_t{w} * outBytes, &error);
         OperationStatus st;
-        if (rgb) Convert8BitToRGB(BlockData(indices), w, h, w, BlockData(rgb), w * 3, pal, 0, st);
-        GlobalFree(indices);
-        if (!rgb) return error;
-        r.block = rgb, r.width = w, r.height = h, r.bitsPerPixel = 24;
+        if (out) convert(BlockData(in), BlockData(out), st);
+        GlobalFree(in);
+        if (!out) {
+            r.Reset();
+            return error;
+        }
+        r.block = out, r.width = w, r.height = h, r.bitsPerPixel = outBytes * 8;
         return st.error ? st.error : code;
     }
 
+    // The reader's 8-bit or 1-bit block expanded through a palette into R,
+    // G, B.
+    uint32_t Expand8(HGLOBAL indices, DWORD w, DWORD h, const RGBQUAD* pal) {
+        return Converted(indices, LastCode(), w, h, 3, [&](const uint8_t* in, uint8_t* out, OperationStatus& st) {
+            Convert8BitToRGB(in, w, h, w, out, w * 3, pal, 0, st);
+        });
+    }
     uint32_t Expand1(HGLOBAL bits, DWORD w, DWORD h, const RGBQUAD* pal) {
-        const uint32_t code = LastCode();
-        if (!bits) return code;
-        uint32_t error = 0;
-        HGLOBAL rgb = NewBlock(h, uint64_t{w} * 3, &error);
-        OperationStatus st;
-        if (rgb) Convert1BitToRGB(BlockData(bits), w, h, (w + 7) / 8, pal, BlockData(rgb), w * 3, st);
-        GlobalFree(bits);
-        if (!rgb) return error;
-        r.block = rgb, r.width = w, r.height = h, r.bitsPerPixel = 24;
-        return st.error ? st.error : code;
+        return Converted(bits, LastCode(), w, h, 3, [&](const uint8_t* in, uint8_t* out, OperationStatus& st) {
+            Convert1BitToRGB(in, w, h, (w + 7) / 8, pal, out, w * 3, st);
+        });
     }
 
     // 32-bit R, G, B, A rows.
@@ -299,37 +303,22 @@ struct Reader {
                 LONG transparent = -1;
                 HGLOBAL indices = px6_ReadGIF(source, &w, &h, &transparent, r.palette, 0);
                 const uint32_t code = LastCode();
-                if (!indices) return code;
                 RGBQUAD pal[256];
                 for (uint32_t i = 0; i < 256; ++i) {
                     pal[i] = r.palette[i];
                     pal[i].rgbReserved = static_cast<LONG>(i) == transparent ? 0 : 255;
                 }
-                uint32_t error = 0;
-                HGLOBAL rgba = NewBlock(h, uint64_t{w} * 4, &error);
-                OperationStatus st;
-                if (rgba) Convert8BitToRGBA(BlockData(indices), w, h, w, BlockData(rgba), w * 4, pal, 0, st);
-                GlobalFree(indices);
-                if (!rgba) return error;
-                r.block = rgba, r.width = w, r.height = h, r.bitsPerPixel = 32;
-                return st.error ? st.error : code;
+                return Converted(indices, code, w, h, 4, [&](const uint8_t* in, uint8_t* out, OperationStatus& st) {
+                    Convert8BitToRGBA(in, w, h, w, out, w * 4, pal, 0, st);
+                });
             }
             default: {
                 const uint32_t code = Rgb(p);
-                if (!r.block) return code;
-                uint32_t error = 0;
-                HGLOBAL rgba = NewBlock(r.height, uint64_t{r.width} * 4, &error);
-                if (!rgba) {
-                    r.Reset();
-                    return error;
-                }
-                OperationStatus st;
-                ExpandRGBToRGBA(BlockData(r.block), r.width, r.height, r.width * 3, BlockData(rgba), r.width * 4,
-                                255, st);
-                GlobalFree(r.block);
-                r.block = rgba;
-                r.bitsPerPixel = 32;
-                return st.error ? st.error : code;
+                const DWORD width = r.width, height = r.height;
+                return Converted(r.Release(), code, width, height, 4,
+                                 [&](const uint8_t* in, uint8_t* out, OperationStatus& st) {
+                                     ExpandRGBToRGBA(in, width, height, width * 3, out, width * 4, 255, st);
+                                 });
             }
         }
     }

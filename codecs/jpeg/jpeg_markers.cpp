@@ -73,10 +73,7 @@ void CollectSavedMarkers(const jpeg_decompress_struct& cinfo, JpegThreadSettings
 }
 
 const CFileDataTag* EntryAt(const PXPtrVector<CFileDataTag>& list, uint32_t index, OperationStatus& st) {
-    if (index >= list.Size()) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (index >= list.Size()) return px::FailNull(st, PX_ERR_BADARG);
     const CFileDataTag* t = list[index];
     if (!t) st.error = PX_ERR_UNSUPPORTED;
     return t;
@@ -142,10 +139,7 @@ HGLOBAL GetJpegCommentCopy(const PXPtrVector<CFileDataTag>& list, uint32_t index
     const CFileDataTag* t = EntryAt(list, index, st);
     if (!t) return nullptr;
     HGLOBAL mem = AllocGlobalZeroed(static_cast<uint64_t>(t->text.size()) + 1);
-    if (!mem) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!mem) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     std::memcpy(mem, t->text.data(), t->text.size());
     return mem;
 }

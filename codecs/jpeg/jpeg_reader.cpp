@@ -141,8 +141,7 @@ JpegReadHandle* InitReadJpegLines(CPXIO* source, uint32_t* width, uint32_t* heig
     JpegReadHandle* h = new (std::nothrow) JpegReadHandle();
     if (!h || !ts) {
         delete h;
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     h->source = source;
     h->bitsPerPixel = bitsPerPixel;
@@ -168,8 +167,7 @@ JpegReadHandle* InitReadJpegLines(CPXIO* source, uint32_t* width, uint32_t* heig
     });
     if (!ok) {
         ReleaseReadHandle(h);
-        st.error = PX_ERR_JPEGLIB;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_JPEGLIB);
     }
 
     uint32_t scratchBytes = 0;
@@ -177,8 +175,7 @@ JpegReadHandle* InitReadJpegLines(CPXIO* source, uint32_t* width, uint32_t* heig
                           &scratchBytes) ||
         !h->scratch.Resize(scratchBytes)) {
         ReleaseReadHandle(h);
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
 
     h->colourKind = JpegColourKindOf(h->cinfo, flags);
@@ -186,8 +183,7 @@ JpegReadHandle* InitReadJpegLines(CPXIO* source, uint32_t* width, uint32_t* heig
     if (!h->outputKind) {
         // The refusal texts travel no further than this: the caller sees 9.
         ReleaseReadHandle(h);
-        st.error = PX_ERR_JPEGLIB;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_JPEGLIB);
     }
     *width = h->cinfo.output_width;
     *height = h->cinfo.output_height;

@@ -113,8 +113,7 @@ HGLOBAL ReadJpegImage(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t
     OperationStatus ignored;
     if ((flags & kJpegReadDib) && (flags & kJpegReadAlignedBgr)) {
         DestroyReadJpegLines(reader, ignored);
-        st.error = PX_ERR_BADARG;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_BADARG);
     }
     uint32_t bytesPerPixel = 0;
     switch (reader->outputKind) {
@@ -125,8 +124,7 @@ HGLOBAL ReadJpegImage(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t
         case kJpegOutYcck32: bytesPerPixel = 4; break;
         default:
             DestroyReadJpegLines(reader, ignored);
-            st.error = PX_ERR_UNSUPPORTED;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_UNSUPPORTED);
     }
     const bool dib = (flags & kJpegReadDib) != 0;
     const bool aligned = (flags & kJpegReadAlignedBgr) != 0;
@@ -150,8 +148,7 @@ HGLOBAL ReadJpegImage(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t
     }
     if (!target) {
         DestroyReadJpegLines(reader, ignored);
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
 
     const bool buffered = reader->buffered != 0;
@@ -210,10 +207,7 @@ HGLOBAL ReadJpegImage(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t
     if (dib) {
         // Without the DIB there is nothing to return: its failure is the
         // call's error.
-        if (uint32_t e = BuildDib(target, w, h, bytesPerPixel, out)) {
-            st.error = e;
-            return nullptr;
-        }
+        if (uint32_t e = BuildDib(target, w, h, bytesPerPixel, out)) return px::FailNull(st, e);
     }
     *width = w;
     *height = h;

@@ -99,15 +99,9 @@ void ReleaseWriteHandle(JpegWriteHandle* h) {
 JpegWriteHandle* InitWriteJpegLines(CPXIO* dest, uint32_t width, uint32_t height, uint32_t quality,
                                     uint32_t bitsPerPixel, const ResolutionInfo* resolution, uint32_t flags,
                                     OperationStatus& st) {
-    if (width == 0 || height == 0) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (width == 0 || height == 0) return px::FailNull(st, PX_ERR_BADARG);
     ThreadState* ts = GetThreadState();
-    if (!ts) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!ts) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     int components = 0;
     J_COLOR_SPACE space = JCS_UNKNOWN;
     switch (bitsPerPixel) {
@@ -125,8 +119,7 @@ JpegWriteHandle* InitWriteJpegLines(CPXIO* dest, uint32_t width, uint32_t height
             break;
         default:
             // libjpeg cannot take such rows.
-            st.error = PX_ERR_WRITE;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_WRITE);
     }
 
     // The ICC chunks are cut before libjpeg starts, so that a profile that
@@ -135,10 +128,7 @@ JpegWriteHandle* InitWriteJpegLines(CPXIO* dest, uint32_t width, uint32_t height
     if (!BuildIccChunks(ts->outputIccProfile, iccChunks, st) && st.error) return nullptr;
 
     JpegWriteHandle* h = new (std::nothrow) JpegWriteHandle();
-    if (!h) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!h) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     h->dest = dest;
     h->bottomUp = (flags & kJpegWriteBottomUp) ? 1 : 0;
     h->swap = (flags & kJpegWriteBgr) ? 1 : 0;
@@ -146,8 +136,7 @@ JpegWriteHandle* InitWriteJpegLines(CPXIO* dest, uint32_t width, uint32_t height
         uint32_t bytes = 0;
         if (!CheckedProduct32(width, 3, 1, &bytes) || !h->scratch.Resize(bytes)) {
             delete h;
-            st.error = PX_ERR_OUTOFMEMORY;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_OUTOFMEMORY);
         }
     }
     h->cinfo.err = InitJpegErrorManager(h->err);
@@ -157,8 +146,7 @@ JpegWriteHandle* InitWriteJpegLines(CPXIO* dest, uint32_t width, uint32_t height
     setup.density.SetResolution(resolution);
     if (!JpegGuarded(h->err, [&setup] { RunWriteSetup(setup); })) {
         ReleaseWriteHandle(h);
-        st.error = PX_ERR_WRITE;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_WRITE);
     }
     return h;
 }

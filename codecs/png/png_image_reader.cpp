@@ -77,10 +77,7 @@ HGLOBAL RunPngRead(CPXIO* source, uint32_t* width, uint32_t* height, Setup& setu
                    void (*afterRows)(uint8_t*, const PngRowPlan&, void*) = nullptr) {
     st.error = 0;
     px::PngReadStructs s;
-    if (!s.Create()) {
-        st.error = PX_ERR_PNGSTRUCT;
-        return nullptr;
-    }
+    if (!s.Create()) return px::FailNull(st, PX_ERR_PNGSTRUCT);
     png_structp png = s.png;
     png_infop info = s.info;
     PngRowPlan plan;
@@ -259,10 +256,7 @@ void Widen2BitRows(uint8_t* block, const PngRowPlan& plan, void* context) {
 HGLOBAL ReadPngToDib(CPXIO* source, uint32_t* width, uint32_t* height, RGBQUAD*, uint32_t flags,
                      OperationStatus& st) {
     st.error = 0;
-    if (flags & kFlagBgrAlign4) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (flags & kFlagBgrAlign4) return px::FailNull(st, PX_ERR_BADARG);
     DibContext c;
     auto setup = [&](png_structp png, png_infop info, PngRowPlan& plan) -> uint32_t {
         const uint32_t depth = static_cast<uint32_t>(png_get_bit_depth(png, info));
@@ -337,7 +331,6 @@ HGLOBAL ReadPngImage(CPXIO* source, uint32_t* width, uint32_t* height, uint32_t 
         case 64:
             return ReadPngRGBA(source, width, height, 65535, true, flags, st);
         default:
-            st.error = PX_ERR_BADARG;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_BADARG);
     }
 }

@@ -13,15 +13,9 @@ PngReadLinesHandle* InitReadPngLines(CPXIO* source, uint32_t* width, uint32_t* h
     *height = 0;
     const uint32_t target = palette ? 8 : 24;
     std::unique_ptr<PngReadLinesHandle> handle(new (std::nothrow) PngReadLinesHandle());
-    if (!handle) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!handle) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     px::PngReadStructs s;
-    if (!s.Create()) {
-        st.error = PX_ERR_PNGSTRUCT;
-        return nullptr;
-    }
+    if (!s.Create()) return px::FailNull(st, PX_ERR_PNGSTRUCT);
     png_structp png = s.png;
     png_infop info = s.info;
     png_uint_32 w = 0, h = 0;

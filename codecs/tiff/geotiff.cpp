@@ -44,23 +44,18 @@ bool GeoTiffReaderUsable(const PXGeoTiffReader* geo) {
 
 PXGeoTiffReader* CreateGeoTiffReader(PXTiffReader* reader, OperationStatus& st) {
     GTIF* gtif = GTIFNew(reader->tif);
-    if (!gtif) {
-        st.error = PX_ERR_GEOTIFFINIT;
-        return nullptr;
-    }
+    if (!gtif) return px::FailNull(st, PX_ERR_GEOTIFFINIT);
     int versions[3] = {0, 0, 0};
     int keyCount = 0;
     GTIFDirectoryInfo(gtif, versions, &keyCount);
     if (versions[1] > 1) {
         GTIFFree(gtif);
-        st.error = PX_ERR_GEOTIFFINIT;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_GEOTIFFINIT);
     }
     PXGeoTiffReader* geo = new (std::nothrow) PXGeoTiffReader;
     if (!geo) {
         GTIFFree(gtif);
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     geo->reader = reader;
     geo->tif = reader->tif;

@@ -121,32 +121,20 @@ HGLOBAL ReadTiff1Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* 
     const bool dib = (flags & px::kTiffDib) != 0;
     TiffImageInfo info;
     if (!BeginPalettedRead(st, tif, palette, flags, info)) return nullptr;
-    if (info.bps != 1) {
-        st.error = PX_ERR_BITDEPTH;
-        return nullptr;
-    }
+    if (info.bps != 1) return px::FailNull(st, PX_ERR_BITDEPTH);
     const uint32_t colour = info.ColorChannels();
     uint16_t photometric = info.photometric;
     if (!info.hasPhotometric) {
-        if (colour > 1) {
-            st.error = PX_ERR_BITDEPTH;
-            return nullptr;
-        }
+        if (colour > 1) return px::FailNull(st, PX_ERR_BITDEPTH);
         const uint16_t c = info.compression;
         photometric = (c == COMPRESSION_CCITTRLE || c == COMPRESSION_CCITTFAX3 || c == COMPRESSION_CCITTFAX4 ||
                        c == COMPRESSION_CCITTRLEW)
                           ? PHOTOMETRIC_MINISWHITE
                           : PHOTOMETRIC_MINISBLACK;
     }
-    if (info.planar == PLANARCONFIG_SEPARATE && colour > 1) {
-        st.error = PX_ERR_BITDEPTH;
-        return nullptr;
-    }
+    if (info.planar == PLANARCONFIG_SEPARATE && colour > 1) return px::FailNull(st, PX_ERR_BITDEPTH);
     TiffRaster r;
-    if (!px::AllocTiffRaster(r, info.width, info.height, 1)) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!px::AllocTiffRaster(r, info.width, info.height, 1)) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     const uint32_t step = info.Separate() ? 1 : info.spp;
     bool failed = false;
     uint32_t e = px::ForEachTiffBlock(tif, info, 0, 1, &failed, [&](const TiffBlock& b) {
@@ -167,15 +155,9 @@ HGLOBAL ReadTiff1Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* 
             }
         }
     });
-    if (e != 0) {
-        st.error = e;
-        return nullptr;
-    }
+    if (e != 0) return px::FailNull(st, e);
     e = px::OrientTiffRaster(r, (flags & px::kTiffIgnoreOrientation) ? 1 : info.orientation);
-    if (e != 0) {
-        st.error = e;
-        return nullptr;
-    }
+    if (e != 0) return px::FailNull(st, e);
     // 0 is white and 1 black in every result.
     if (photometric == PHOTOMETRIC_MINISBLACK)
         for (uint8_t& v : r.data) v = static_cast<uint8_t>(~v);
@@ -214,25 +196,15 @@ HGLOBAL ReadTiff8Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* 
     const uint16_t p = info.hasPhotometric ? info.photometric : PHOTOMETRIC_MINISWHITE;
     if ((p == PHOTOMETRIC_RGB && info.bps >= 8) || p == PHOTOMETRIC_SEPARATED || p == PHOTOMETRIC_YCBCR ||
         p == PHOTOMETRIC_LOGLUV) {
-        st.error = PX_ERR_BITDEPTH;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_BITDEPTH);
     }
     const bool gray16 = info.bps == 16 && (p == PHOTOMETRIC_MINISWHITE || p == PHOTOMETRIC_MINISBLACK);
-    if (!gray16 && (info.bps < 1 || info.bps > 8)) {
-        st.error = PX_ERR_BITDEPTH;
-        return nullptr;
-    }
+    if (!gray16 && (info.bps < 1 || info.bps > 8)) return px::FailNull(st, PX_ERR_BITDEPTH);
     RGBQUAD pal[256];
     uint32_t e = BuildTiffPalette(tif, pal);
-    if (e != 0) {
-        st.error = e;
-        return nullptr;
-    }
+    if (e != 0) return px::FailNull(st, e);
     TiffRaster r;
-    if (!px::AllocTiffRaster(r, info.width, info.height, 8)) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!px::AllocTiffRaster(r, info.width, info.height, 8)) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     // The first sample of every pixel is the index or gray level; planes
     // hold it alone.
     const uint32_t step = info.Separate() ? 1 : info.spp;
@@ -254,15 +226,9 @@ HGLOBAL ReadTiff8Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* 
             }
         }
     });
-    if (e != 0) {
-        st.error = e;
-        return nullptr;
-    }
+    if (e != 0) return px::FailNull(st, e);
     e = px::OrientTiffRaster(r, (flags & px::kTiffIgnoreOrientation) ? 1 : info.orientation);
-    if (e != 0) {
-        st.error = e;
-        return nullptr;
-    }
+    if (e != 0) return px::FailNull(st, e);
     CPXOutBufAllocator out;
     if (dib) {
         size_t rowBytes = 0;
@@ -334,17 +300,11 @@ template <typename Sample>
 HGLOBAL ReadDeepSamples(OperationStatus& st, TIFF* tif, const TiffImageInfo& info, uint32_t depth, bool keepStored,
                         bool swap, bool pad, bool reverse, uint32_t* width, uint32_t* height) {
     TiffRaster r;
-    if (!px::AllocTiffRaster(r, info.width, info.height, depth)) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!px::AllocTiffRaster(r, info.width, info.height, depth)) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     bool failed = false;
     uint32_t e = DecodeInterleaved(tif, info, r, &failed);
     if (e == 0) e = px::OrientTiffRaster(r, keepStored ? 1 : info.orientation);
-    if (e != 0) {
-        st.error = e;
-        return nullptr;
-    }
+    if (e != 0) return px::FailNull(st, e);
     if (swap) SwapFirstAndThird<Sample>(r, info.spp);
     size_t rowBytes = r.rowBytes;
     if (pad) rowBytes = RoundUp(static_cast<uint32_t>(rowBytes), 4);
@@ -362,13 +322,9 @@ HGLOBAL ReadDeepSamples(OperationStatus& st, TIFF* tif, const TiffImageInfo& inf
 HGLOBAL ReadTiff16Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* height, uint32_t depth,
                       uint32_t flags) {
     TiffImageInfo info;
-    if (!px::LoadTiffInfo(tif, info)) {
-        st.error = PX_ERR_TIFFLIB;
-        return nullptr;
-    }
+    if (!px::LoadTiffInfo(tif, info)) return px::FailNull(st, PX_ERR_TIFFLIB);
     if (info.bps != 16 || (info.spp != 1 && info.spp != 3 && info.spp != 4) || depth != 16u * info.spp) {
-        st.error = PX_ERR_BITDEPTH;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_BITDEPTH);
     }
     const bool keepStored = (flags & (px::kTiffIgnoreOrientation | px::kTiffReverseDeep | px::kTiffPadRows)) != 0;
     return ReadDeepSamples<uint16_t>(st, tif, info, depth, keepStored, (flags & px::kTiffBgr) && info.spp >= 3,
@@ -379,14 +335,8 @@ HGLOBAL ReadTiff16Bit(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t*
 HGLOBAL ReadTiffFloat(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* height, uint32_t depth,
                       uint32_t flags) {
     TiffImageInfo info;
-    if (!px::LoadTiffInfo(tif, info)) {
-        st.error = PX_ERR_TIFFLIB;
-        return nullptr;
-    }
-    if (info.bps != 32 || info.spp != 3 || depth != 32u * info.spp) {
-        st.error = PX_ERR_BITDEPTH;
-        return nullptr;
-    }
+    if (!px::LoadTiffInfo(tif, info)) return px::FailNull(st, PX_ERR_TIFFLIB);
+    if (info.bps != 32 || info.spp != 3 || depth != 32u * info.spp) return px::FailNull(st, PX_ERR_BITDEPTH);
     const bool keepStored = (flags & (px::kTiffIgnoreOrientation | px::kTiffReverseDeep)) != 0;
     return ReadDeepSamples<uint32_t>(st, tif, info, depth, keepStored, true, false,
                                      (flags & px::kTiffReverseDeep) != 0, width, height);
@@ -434,15 +384,9 @@ void FinishRasterInPlace(uint8_t* pixels, uint32_t width, uint32_t height, size_
 
 HGLOBAL ReadTiffTrueColor(OperationStatus& st, TIFF* tif, uint32_t* width, uint32_t* height, uint32_t depth,
                           uint32_t flags) {
-    if (!px::TiffRgbaImageOK(tif)) {
-        st.error = PX_ERR_TIFFLIB;
-        return nullptr;
-    }
+    if (!px::TiffRgbaImageOK(tif)) return px::FailNull(st, PX_ERR_TIFFLIB);
     TiffImageInfo info;
-    if (!px::LoadTiffInfo(tif, info)) {
-        st.error = PX_ERR_TIFFLIB;
-        return nullptr;
-    }
+    if (!px::LoadTiffInfo(tif, info)) return px::FailNull(st, PX_ERR_TIFFLIB);
     uint32_t orientation = (flags & px::kTiffIgnoreOrientation) ? 1 : info.orientation;
     if (orientation < 1 || orientation > 8) orientation = 1;
     const bool swapsSides = orientation >= 5;
@@ -453,8 +397,7 @@ HGLOBAL ReadTiffTrueColor(OperationStatus& st, TIFF* tif, uint32_t* width, uint3
     const uint32_t outBytes = depth / 8;
     size_t rasterBytes = 0, rowBytes = 0;
     if (!px::CheckedProduct(outW, outH, 4, &rasterBytes) || !px::RowBytes(outW, depth, &rowBytes)) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     if (dib || (depth == 24 && (flags & px::kTiffPadRows))) rowBytes = RoundUp(static_cast<uint32_t>(rowBytes), 4);
     const uint64_t image = static_cast<uint64_t>(rowBytes) * outH;
@@ -477,8 +420,7 @@ HGLOBAL ReadTiffTrueColor(OperationStatus& st, TIFF* tif, uint32_t* width, uint3
         if (!px::AllocTiffRaster(turned, info.width, info.height, 32)) {
             extras->progressProc = nullptr;
             out.Free();
-            st.error = PX_ERR_OUTOFMEMORY;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_OUTOFMEMORY);
         }
         result = px::TiffReadRgbaStored(tif, reinterpret_cast<uint32_t*>(turned.data.data()));
     }
@@ -503,8 +445,7 @@ HGLOBAL ReadTiffTrueColor(OperationStatus& st, TIFF* tif, uint32_t* width, uint3
     if (header + image < header + static_cast<uint64_t>(rasterBytes) &&
         !out.Realloc(static_cast<uint32_t>(header + image))) {
         out.Free();
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     *width = outW;
     *height = outH;

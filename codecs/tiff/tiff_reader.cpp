@@ -32,33 +32,24 @@ bool IsLiveTiffReader(const PXTiffReader* reader) {
 }  // namespace px
 
 PXTiffReader* CreateTiffReader(OperationStatus& st, CPXIO* source, uint32_t page, uint32_t /*flags*/) {
-    if (!source || !source->IsValid()) {
-        st.error = PX_ERR_INVALIDIO;
-        return nullptr;
-    }
+    if (!source || !source->IsValid()) return px::FailNull(st, PX_ERR_INVALIDIO);
     PXTiffReader* reader = new (std::nothrow) PXTiffReader;
-    if (!reader) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!reader) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     if (!source->Seek(0, CPXIO::kSeekStart)) {
         delete reader;
-        st.error = PX_ERR_READ;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_READ);
     }
     reader->source = source;
     reader->tif = OpenTiffOnSource(source, "r");
     if (!reader->tif) {
         delete reader;
-        st.error = PX_ERR_TIFFLIB;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_TIFFLIB);
     }
     GetTiffExtras(reader->tif)->keepCmyk = 0;
     if (page > 0xFFFF || !TIFFSetDirectory(reader->tif, static_cast<tdir_t>(page))) {
         TIFFClose(reader->tif);
         delete reader;
-        st.error = PX_ERR_BADARG;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_BADARG);
     }
     try {
         std::lock_guard<std::mutex> lock(px::gReadersLock);
@@ -66,8 +57,7 @@ PXTiffReader* CreateTiffReader(OperationStatus& st, CPXIO* source, uint32_t page
     } catch (...) {
         TIFFClose(reader->tif);
         delete reader;
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     return reader;
 }
@@ -142,10 +132,7 @@ HGLOBAL ReadTiffImage(OperationStatus& st, PXTiffReader* reader, uint32_t* width
     uint32_t depth = bitsPerPixel;
     if (flags & px::kTiffDib) {
         px::TiffImageInfo info;
-        if (!px::LoadTiffInfo(tif, info)) {
-            st.error = PX_ERR_TIFFLIB;
-            return nullptr;
-        }
+        if (!px::LoadTiffInfo(tif, info)) return px::FailNull(st, PX_ERR_TIFFLIB);
         depth = px::TiffDibDepth(info);
     }
     if (depth == 32) extras->keepCmyk = (flags & px::kTiffKeepCmyk) ? 1 : 0;

@@ -72,17 +72,11 @@ HGLOBAL ReadTiffTileOrStrip(OperationStatus& st, PXTiffReader* reader, uint32_t*
     *height = 0;
     TIFF* tif = reader->tif;
     px::TiffImageInfo info;
-    if (!px::LoadTiffInfo(tif, info)) {
-        st.error = PX_ERR_TIFFLIB;
-        return nullptr;
-    }
+    if (!px::LoadTiffInfo(tif, info)) return px::FailNull(st, PX_ERR_TIFFLIB);
     const bool dib = (flags & px::kTiffDib) != 0;
     uint32_t depth = bitsPerPixel;
     if (dib) {
-        if (info.planar != PLANARCONFIG_CONTIG) {
-            st.error = PX_ERR_TIFFPLANAR;
-            return nullptr;
-        }
+        if (info.planar != PLANARCONFIG_CONTIG) return px::FailNull(st, PX_ERR_TIFFPLANAR);
         depth = px::TiffDibDepth(info);
     }
     TiffHandleExtras* extras = GetTiffExtras(tif);
@@ -93,51 +87,33 @@ HGLOBAL ReadTiffTileOrStrip(OperationStatus& st, PXTiffReader* reader, uint32_t*
 
     uint16_t photometric = info.photometric;
     if (depth == 1 || depth == 8) {
-        if ((dib && (flags & px::kTiffPadRows)) || (!dib && !palette)) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if ((dib && (flags & px::kTiffPadRows)) || (!dib && !palette)) return px::FailNull(st, PX_ERR_BADARG);
         if (depth == 1) {
             if (info.bps != 1 || !info.hasPhotometric || info.ColorChannels() != 1) {
-                st.error = PX_ERR_BITDEPTH;
-                return nullptr;
+                return px::FailNull(st, PX_ERR_BITDEPTH);
             }
         } else {
             const uint16_t p = info.hasPhotometric ? info.photometric : PHOTOMETRIC_MINISWHITE;
             photometric = p;
             if ((p == PHOTOMETRIC_RGB && info.bps >= 8) || p == PHOTOMETRIC_SEPARATED || p == PHOTOMETRIC_YCBCR ||
                 p == PHOTOMETRIC_LOGLUV) {
-                st.error = PX_ERR_BITDEPTH;
-                return nullptr;
+                return px::FailNull(st, PX_ERR_BITDEPTH);
             }
         }
     } else if (depth == 16 || depth == 48 || depth == 64) {
-        if (info.bps != 16 || depth != 16u * info.spp) {
-            st.error = PX_ERR_BITDEPTH;
-            return nullptr;
-        }
+        if (info.bps != 16 || depth != 16u * info.spp) return px::FailNull(st, PX_ERR_BITDEPTH);
         // Plane 0 alone is not the pixels of a multi-sample image.
-        if (info.Separate()) {
-            st.error = PX_ERR_TIFFPLANAR;
-            return nullptr;
-        }
+        if (info.Separate()) return px::FailNull(st, PX_ERR_TIFFPLANAR);
     } else if (depth != 24 && depth != 32) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_BADARG);
     }
 
     BlockRequest q;
     q.strip = (flags & px::kTiffStrip) != 0;
-    if (q.strip == info.tiled) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (q.strip == info.tiled) return px::FailNull(st, PX_ERR_BADARG);
     if (q.strip) {
         const uint64_t first = static_cast<uint64_t>(xOrStrip) * info.blockH;
-        if (first >= info.height) {
-            st.error = PX_ERR_TIFFTILEPOS;
-            return nullptr;
-        }
+        if (first >= info.height) return px::FailNull(st, PX_ERR_TIFFTILEPOS);
         q.index = xOrStrip;
         q.x = 0;
         q.y = static_cast<uint32_t>(first);
@@ -145,8 +121,7 @@ HGLOBAL ReadTiffTileOrStrip(OperationStatus& st, PXTiffReader* reader, uint32_t*
         q.h = info.blockH;
     } else {
         if (xOrStrip >= info.width || y >= info.height || xOrStrip % info.blockW != 0 || y % info.blockH != 0) {
-            st.error = PX_ERR_TIFFTILEPOS;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_TIFFTILEPOS);
         }
         q.x = xOrStrip;
         q.y = y;
@@ -159,29 +134,19 @@ HGLOBAL ReadTiffTileOrStrip(OperationStatus& st, PXTiffReader* reader, uint32_t*
     CPXOutBufAllocator out;
     bool failed = false;
     if (depth == 24 || depth == 32) {
-        if (!px::TiffRgbaImageOK(tif)) {
-            st.error = PX_ERR_TIFFLIB;
-            return nullptr;
-        }
+        if (!px::TiffRgbaImageOK(tif)) return px::FailNull(st, PX_ERR_TIFFLIB);
         size_t pixels = 0;
         if (!px::CheckedMul<size_t>(q.w, q.h, &pixels) || pixels >= px::kGlobalAllocLimit / 4) {
-            st.error = PX_ERR_OUTOFMEMORY;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_OUTOFMEMORY);
         }
         std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[pixels]);
-        if (!raster) {
-            st.error = PX_ERR_OUTOFMEMORY;
-            return nullptr;
-        }
+        if (!raster) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
         std::memset(raster.get(), 0, pixels * 4);
         extras->progressProc = px::TiffProgressRelay;
         const int r = q.strip ? px::TiffReadRgbaStrip(tif, q.y, raster.get())
                               : px::TiffReadRgbaTile(tif, q.x, q.y, raster.get());
         extras->progressProc = nullptr;
-        if (r == -1) {
-            st.error = extras->cancelCode ? extras->cancelCode : PX_ERR_CANCELLED;
-            return nullptr;
-        }
+        if (r == -1) return px::FailNull(st, extras->cancelCode ? extras->cancelCode : PX_ERR_CANCELLED);
         failed = r != 1;
         const uint32_t outBytes = depth / 8;
         size_t rowBytes = static_cast<size_t>(q.w) * outBytes;
@@ -210,10 +175,7 @@ HGLOBAL ReadTiffTileOrStrip(OperationStatus& st, PXTiffReader* reader, uint32_t*
         size_t size = 0;
         uint32_t e = 0;
         failed = !ReadRawBlock(tif, q, buf, &size, 0, &e);
-        if (e) {
-            st.error = e;
-            return nullptr;
-        }
+        if (e) return px::FailNull(st, e);
         const tmsize_t srcRow = q.strip ? TIFFScanlineSize(tif) : TIFFTileRowSize(tif);
         const size_t header = dib ? 48 : 0;
         if (!AllocResult(out, header + static_cast<uint64_t>(dstRowBytes) * q.h, st)) return nullptr;
@@ -250,23 +212,14 @@ HGLOBAL ReadTiffTileOrStrip(OperationStatus& st, PXTiffReader* reader, uint32_t*
     } else if (depth == 8) {
         RGBQUAD pal[256];
         uint32_t e = BuildTiffPalette(tif, pal);
-        if (e) {
-            st.error = e;
-            return nullptr;
-        }
+        if (e) return px::FailNull(st, e);
         const bool bytePixels = info.bps == 8 && (info.spp == 1 || info.Separate());
         size_t pixelsSize = 0;
-        if (!px::CheckedMul<size_t>(q.w, q.h, &pixelsSize)) {
-            st.error = PX_ERR_OUTOFMEMORY;
-            return nullptr;
-        }
+        if (!px::CheckedMul<size_t>(q.w, q.h, &pixelsSize)) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
         std::unique_ptr<uint8_t[]> buf;
         size_t size = 0;
         failed = !ReadRawBlock(tif, q, buf, &size, pixelsSize, &e);
-        if (e) {
-            st.error = e;
-            return nullptr;
-        }
+        if (e) return px::FailNull(st, e);
         if (bytePixels) {
             // Outside the image: 0.
             OperationStatus fill;  // the rectangles lie inside the block
@@ -298,10 +251,7 @@ HGLOBAL ReadTiffTileOrStrip(OperationStatus& st, PXTiffReader* reader, uint32_t*
         size_t size = 0;
         uint32_t e = 0;
         failed = !ReadRawBlock(tif, q, buf, &size, 0, &e);
-        if (e) {
-            st.error = e;
-            return nullptr;
-        }
+        if (e) return px::FailNull(st, e);
         const tmsize_t srcRow = q.strip ? TIFFScanlineSize(tif) : TIFFTileRowSize(tif);
         if (!AllocResult(out, static_cast<uint64_t>(rowBytes) * q.h, st)) return nullptr;
         uint8_t* block = static_cast<uint8_t*>(out.Pointer());

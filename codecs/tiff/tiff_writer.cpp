@@ -106,16 +106,12 @@ void TiffWriteOp::SetResolution(const ResolutionInfo* resolution) {
 
 PXTiffWriter* CreateTiffWriter(CPXIO* destination, uint32_t flags, OperationStatus& st) {
     PXTiffWriter* writer = new (std::nothrow) PXTiffWriter;
-    if (!writer) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!writer) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     writer->destination = destination;
     writer->handle = OpenTiffOnSource(destination, (flags & px::kTiffWriteAppend) ? "a" : "wW");
     if (!writer->handle) {
         delete writer;
-        st.error = PX_ERR_TIFFLIB;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_TIFFLIB);
     }
     std::lock_guard<std::mutex> lock(gWritersLock);
     LiveWriters().insert(writer);

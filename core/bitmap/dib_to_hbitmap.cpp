@@ -22,21 +22,16 @@ HBITMAP MakeSection(OperationStatus& st, HDC dc, const BITMAPINFOHEADER* h, cons
     void* bits = nullptr;
     px::GdiObject<HBITMAP> section(
         CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(h), DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!section) {
-        st.error = PX_ERR_CREATEBITMAP;
-        return nullptr;
-    }
+    if (!section) return px::FailNull(st, PX_ERR_CREATEBITMAP);
     DIBSECTION ds{};
     if (!bits || GetObject(section.Get(), sizeof ds, &ds) != static_cast<int>(sizeof ds)) {
-        st.error = PX_ERR_DIBSECTION;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_DIBSECTION);
     }
     uint64_t bytes = h->biSizeImage;
     if (bytes == 0) {
         uint32_t rowBytes = 0;
         if (!px::DibRowBytes(static_cast<uint32_t>(h->biWidth), h->biBitCount, &rowBytes)) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_BADARG);
         }
         const uint64_t rows = h->biHeight < 0 ? -static_cast<int64_t>(h->biHeight) : h->biHeight;
         bytes = static_cast<uint64_t>(rowBytes) * rows;
@@ -50,25 +45,16 @@ HBITMAP MakeSection(OperationStatus& st, HDC dc, const BITMAPINFOHEADER* h, cons
 
 HBITMAP DIBToHBITMAP(OperationStatus& st, const void* dib, HPALETTE palette, HDC dc) {
     const BITMAPINFOHEADER* h = static_cast<const BITMAPINFOHEADER*>(dib);
-    if (!h || h->biSize != px::kDibHeaderBytes) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (!h || h->biSize != px::kDibHeaderBytes) return px::FailNull(st, PX_ERR_BADARG);
     px::DeviceContext ownDc;
     if (!dc) {
         ownDc = h->biBitCount == 1 ? px::DeviceContext::Memory(nullptr) : px::DeviceContext::Screen();
-        if (!ownDc) {
-            st.error = PX_ERR_CREATEDC;
-            return nullptr;
-        }
+        if (!ownDc) return px::FailNull(st, PX_ERR_CREATEDC);
         dc = ownDc.Get();
     }
     const uint32_t method = CreationMethod();
     const int caps = GetDeviceCaps(dc, RASTERCAPS);
-    if (method == kCreateMethodDDB && !(caps & RC_DI_BITMAP)) {
-        st.error = PX_ERR_DEVICECAPS;
-        return nullptr;
-    }
+    if (method == kCreateMethodDDB && !(caps & RC_DI_BITMAP)) return px::FailNull(st, PX_ERR_DEVICECAPS);
     const uint8_t* pixels = GetDIBPixelStart(st, dib);
     if (!pixels) return nullptr;
 

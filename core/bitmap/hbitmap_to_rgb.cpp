@@ -155,21 +155,14 @@ BOOL BitmapToRows(OperationStatus& st, HBITMAP bitmap, HDC dc, HPALETTE palette,
 
 HGLOBAL HBITMAPToDIB(OperationStatus& st, HBITMAP bitmap, uint32_t compression, HPALETTE palette) {
     BitmapDibReader reader;
-    if (uint32_t code = reader.Open(bitmap, compression, palette)) {
-        st.error = code;
-        return nullptr;
-    }
+    if (uint32_t code = reader.Open(bitmap, compression, palette)) return px::FailNull(st, code);
     const uint32_t headerBytes = reader.HeaderBytes();
     px::GlobalBlock block(px::AllocGlobalZeroed(headerBytes + reader.ImageBytes()));
-    if (!block.Get()) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
-    }
+    if (!block.Get()) return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     uint8_t* p = static_cast<uint8_t*>(block.Get());
     std::memcpy(p, reader.Info(), headerBytes);
     if (!reader.ReadLines(0, reader.Height(), p + headerBytes, reinterpret_cast<BITMAPINFO*>(p))) {
-        st.error = PX_ERR_GETDIBITS;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_GETDIBITS);
     }
     return block.Release();
 }

@@ -34,10 +34,7 @@ HPALETTE MakePalette(OperationStatus& st, const RGBQUAD* entries, uint32_t count
 }  // namespace
 
 HPALETTE RGBQUADToHPALETTE(OperationStatus& st, const RGBQUAD* entries, uint32_t count) {
-    if (!entries || count == 0 || count > kMaxPaletteEntries) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (!entries || count == 0 || count > kMaxPaletteEntries) return px::FailNull(st, PX_ERR_BADARG);
     return MakePalette(st, entries, count);
 }
 

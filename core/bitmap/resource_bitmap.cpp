@@ -26,24 +26,15 @@ const uint8_t* ResourcePixels(const BITMAPINFOHEADER* h, uint64_t size) {
 HBITMAP BitmapFromResource(OperationStatus& st, HMODULE module, HRSRC resource, HPALETTE palette) {
     HGLOBAL loaded = LoadResource(module, resource);
     const BITMAPINFOHEADER* h = loaded ? static_cast<const BITMAPINFOHEADER*>(LockResource(loaded)) : nullptr;
-    if (!h) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (!h) return px::FailNull(st, PX_ERR_BADARG);
     struct ResourceRelease {
         HGLOBAL h;
         ~ResourceRelease() { FreeResource(h); }
     } release{loaded};
     const uint8_t* pixels = ResourcePixels(h, SizeofResource(module, resource));
-    if (!pixels) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (!pixels) return px::FailNull(st, PX_ERR_BADARG);
     px::DeviceContext screen = px::DeviceContext::Screen();
-    if (!screen) {
-        st.error = PX_ERR_CREATEDC;
-        return nullptr;
-    }
+    if (!screen) return px::FailNull(st, PX_ERR_CREATEDC);
     uint32_t count = 0;
     px::GdiObject<HPALETTE> ownPalette(palette ? nullptr : PaletteFromDIBHeader(st, h, &count));
     if (st.error) return nullptr;
@@ -58,27 +49,15 @@ HBITMAP BitmapFromResource(OperationStatus& st, HMODULE module, HRSRC resource, 
 }  // namespace
 
 HBITMAP LoadResourceBitmap(OperationStatus& st, HMODULE module, const char* name, HPALETTE palette) {
-    if (!module || !name) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (!module || !name) return px::FailNull(st, PX_ERR_BADARG);
     HRSRC r = FindResourceA(module, name, RT_BITMAP);
-    if (!r) {
-        st.error = PX_ERR_NORESOURCE;
-        return nullptr;
-    }
+    if (!r) return px::FailNull(st, PX_ERR_NORESOURCE);
     return BitmapFromResource(st, module, r, palette);
 }
 
 HBITMAP LoadResourceBitmap(OperationStatus& st, HMODULE module, const WCHAR* name, HPALETTE palette) {
-    if (!name) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (!name) return px::FailNull(st, PX_ERR_BADARG);
     HRSRC r = FindResourceW(module, name, MAKEINTRESOURCEW(2))  /* RT_BITMAP */;
-    if (!r) {
-        st.error = PX_ERR_NORESOURCE;
-        return nullptr;
-    }
+    if (!r) return px::FailNull(st, PX_ERR_NORESOURCE);
     return BitmapFromResource(st, module, r, palette);
 }

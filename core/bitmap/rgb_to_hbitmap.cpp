@@ -19,10 +19,7 @@ uint32_t CreationMethod() {
 
 HBITMAP RGBToHBITMAP(OperationStatus& st, const uint8_t* rgb, uint32_t width, uint32_t height, uint32_t rowBytes,
                      HPALETTE palette, uint32_t flags, HDC dc) {
-    if (!rgb) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (!rgb) return px::FailNull(st, PX_ERR_BADARG);
     if (CreationMethod() == kCreateMethodDIBSection)
         return RGBToDIBSection(st, rgb, width, height, rowBytes, palette, dc, flags);
     px::GlobalBlock dib(RGBToDIB(st, rgb, width, height, rowBytes, nullptr, flags));
@@ -36,16 +33,12 @@ HBITMAP RGBToDIBSection(OperationStatus& st, const uint8_t* rgb, uint32_t width,
     uint32_t imageBytes = 0;
     if (!rgb || width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu ||
         !px::DibRowBytes(width, 24, &dibRowBytes) || !px::CheckedProduct32(dibRowBytes, height, 1, &imageBytes)) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_BADARG);
     }
     px::DeviceContext ownDc;
     if (!dc) {
         ownDc = px::DeviceContext::Screen();
-        if (!ownDc) {
-            st.error = PX_ERR_CREATEDC;
-            return nullptr;
-        }
+        if (!ownDc) return px::FailNull(st, PX_ERR_CREATEDC);
         dc = ownDc.Get();
     }
     px::PaletteSelection selection;
@@ -61,10 +54,7 @@ HBITMAP RGBToDIBSection(OperationStatus& st, const uint8_t* rgb, uint32_t width,
     bi.bmiHeader.biSizeImage = imageBytes;
     void* bits = nullptr;
     px::GdiObject<HBITMAP> section(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!section || !bits) {
-        st.error = PX_ERR_DIBSECTION;
-        return nullptr;
-    }
+    if (!section || !bits) return px::FailNull(st, PX_ERR_DIBSECTION);
     if (!CopyRowsSwapRedBlue(rgb, static_cast<uint8_t*>(bits), width, height, dibRowBytes, (flags & kRgbSourceBgr) != 0,
                              (flags & kRgbSourceBottomUp) != 0, rowBytes, st))
         return nullptr;
@@ -77,8 +67,7 @@ HBITMAP ImageToHBITMAP(OperationStatus& st, const uint8_t* pixels, uint32_t widt
     const bool indexed = bitsPerPixel == 1 || bitsPerPixel == 8;
     if (!pixels || !dc || width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu ||
         (!indexed && bitsPerPixel != 24 && bitsPerPixel != 32) || (indexed && !palette)) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_BADARG);
     }
     // The part of the image to use. The area's right and bottom edges are
     // inclusive, and so are the image's own bounds {0, 0, width - 1,
@@ -89,14 +78,8 @@ HBITMAP ImageToHBITMAP(OperationStatus& st, const uint8_t* pixels, uint32_t widt
         top = std::max<int64_t>(top, area->top);
         right = std::min<int64_t>(right, area->right);
         bottom = std::min<int64_t>(bottom, area->bottom);
-        if (left > right || top > bottom) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
-        if (bitsPerPixel == 1 && (left % 8 != 0 || right % 8 != 0)) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (left > right || top > bottom) return px::FailNull(st, PX_ERR_BADARG);
+        if (bitsPerPixel == 1 && (left % 8 != 0 || right % 8 != 0)) return px::FailNull(st, PX_ERR_BADARG);
     }
     const uint32_t partWidth = static_cast<uint32_t>(right - left + 1);
     const uint32_t partHeight = static_cast<uint32_t>(bottom - top + 1);

@@ -62,8 +62,7 @@ uint32_t SizeBlock(uint32_t width, uint32_t height, uint32_t bitCount, uint64_t 
 }
 
 HGLOBAL Fail(OperationStatus& st, uint32_t code) {
-    st.error = code;
-    return nullptr;
+    return px::FailNull(st, code);
 }
 
 bool ValidIndexDepth(uint32_t bitCount) { return bitCount == 1 || bitCount == 4 || bitCount == 8; }

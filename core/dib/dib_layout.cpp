@@ -118,23 +118,14 @@ uint32_t GetDIBSize(OperationStatus& st, uint32_t width, uint32_t height, uint32
 uint8_t* GetDIBPixelStart(OperationStatus& st, const void* dib) {
     BITMAPINFOHEADER h;
     uint32_t offset;
-    if (!px::LoadDibHeader(dib, &h) || !px::PixelOffset(h, &offset)) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (!px::LoadDibHeader(dib, &h) || !px::PixelOffset(h, &offset)) return px::FailNull(st, PX_ERR_BADARG);
     return const_cast<uint8_t*>(static_cast<const uint8_t*>(dib)) + offset;
 }
 
 RGBQUAD* GetDIBColorTable(OperationStatus& st, const void* dib, uint32_t* count) {
     BITMAPINFOHEADER h;
-    if (!count || !px::LoadDibHeader(dib, &h)) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
-    if (h.biBitCount < 1 || h.biBitCount > 8) {
-        st.error = PX_ERR_BITDEPTH;
-        return nullptr;
-    }
+    if (!count || !px::LoadDibHeader(dib, &h)) return px::FailNull(st, PX_ERR_BADARG);
+    if (h.biBitCount < 1 || h.biBitCount > 8) return px::FailNull(st, PX_ERR_BITDEPTH);
     *count = px::DibTableEntries(h);
     return reinterpret_cast<RGBQUAD*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(dib)) + px::kDibHeaderBytes);
 }

@@ -83,8 +83,7 @@ std::unique_ptr<BmpLineWriter> StartFile(CPXIO& dest, uint32_t width, uint32_t h
     if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX || colours > 256 ||
         !BmpFileRowBytes(width, bits, &fileRow) || !FileSizeProduct(fileRow, height, 1, &image) ||
         image + 54 + 4 * colours > UINT32_MAX) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_BADARG);
     }
     if (flags & kBmpWriteRoundRowBytes) rowBytes = RoundUp(rowBytes, 4);
     const uint32_t packed = static_cast<uint32_t>((static_cast<uint64_t>(width) * bits + 7) / 8);
@@ -107,8 +106,7 @@ std::unique_ptr<BmpLineWriter> StartFile(CPXIO& dest, uint32_t width, uint32_t h
     try {
         w->scratch.assign(fileRow, 0);
     } catch (const std::bad_alloc&) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     return w;
 }

@@ -62,32 +62,22 @@ HGLOBAL RenderEnhMetafile(MetafileOperation& op, HENHMETAFILE metafile, uint32_t
     ENHMETAHEADER header;
     std::memset(&header, 0, sizeof header);
     if (!metafile || GetEnhMetaFileHeader(metafile, sizeof header, &header) == 0) {
-        st.error = PX_ERR_METAFILE;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_METAFILE);
     }
     RenderObjects gdi;
     gdi.screen = GetDC(nullptr);
-    if (!gdi.screen) {
-        st.error = PX_ERR_CREATEDC;
-        return nullptr;
-    }
+    if (!gdi.screen) return px::FailNull(st, PX_ERR_CREATEDC);
     int64_t w = 0, h = 0;
     if (flags & kMetafileFlagGivenSize) {
         w = a;
         h = b;
     } else if (op.HasPlaceable()) {
         int64_t x = 0, y = 0;
-        if (!PlaceableExtents(op.placeable, x, y)) {
-            st.error = PX_ERR_BADARG;
-            return nullptr;
-        }
+        if (!PlaceableExtents(op.placeable, x, y)) return px::FailNull(st, PX_ERR_BADARG);
         w = static_cast<int64_t>(x / 2540.1 * GetDeviceCaps(gdi.screen, LOGPIXELSX));
         h = static_cast<int64_t>(y / 2540.1 * GetDeviceCaps(gdi.screen, LOGPIXELSY));
     } else {
-        if (header.szlMillimeters.cx <= 0 || header.szlMillimeters.cy <= 0) {
-            st.error = PX_ERR_METAFILE;
-            return nullptr;
-        }
+        if (header.szlMillimeters.cx <= 0 || header.szlMillimeters.cy <= 0) return px::FailNull(st, PX_ERR_METAFILE);
         const double fx = static_cast<double>(header.szlDevice.cx) / (header.szlMillimeters.cx * 100.0);
         const double fy = static_cast<double>(header.szlDevice.cy) / (header.szlMillimeters.cy * 100.0);
         w = static_cast<int64_t>(header.rclFrame.right * fx) - static_cast<int64_t>(header.rclFrame.left * fx);
@@ -102,27 +92,17 @@ HGLOBAL RenderEnhMetafile(MetafileOperation& op, HENHMETAFILE metafile, uint32_t
     uint64_t blockBytes = 0;
     if (w <= 0 || h <= 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF ||
         !FileSizeProduct(static_cast<uint64_t>(w), static_cast<uint64_t>(h), 4, &blockBytes)) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_BADARG);
     }
     if (!ReportProgress(1, 4, st)) return nullptr;
     gdi.memory = CreateCompatibleDC(gdi.screen);
-    if (!gdi.memory) {
-        st.error = PX_ERR_CREATEDC;
-        return nullptr;
-    }
+    if (!gdi.memory) return px::FailNull(st, PX_ERR_CREATEDC);
     gdi.bitmap = CreateCompatibleBitmap(gdi.screen, static_cast<int>(w), static_cast<int>(h));
-    if (!gdi.bitmap) {
-        st.error = PX_ERR_CREATECOMPATBITMAP;
-        return nullptr;
-    }
+    if (!gdi.bitmap) return px::FailNull(st, PX_ERR_CREATECOMPATBITMAP);
     gdi.previous = SelectObject(gdi.memory, gdi.bitmap);
     RECT area{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
     HBRUSH brush = CreateSolidBrush(background);
-    if (!brush) {
-        st.error = PX_ERR_CREATEBRUSH;
-        return nullptr;
-    }
+    if (!brush) return px::FailNull(st, PX_ERR_CREATEBRUSH);
     FillRect(gdi.memory, &area, brush);
     DeleteObject(brush);
     if (!ReportProgress(2, 4, st)) return nullptr;
@@ -153,21 +133,14 @@ HGLOBAL RenderEnhMetafile(MetafileOperation& op, HENHMETAFILE metafile, uint32_t
 HENHMETAFILE ReadWmfFromSource(MetafileOperation& op, CPXIO& source, uint32_t defaultWidth, uint32_t defaultHeight,
                                OperationStatus& st) {
     uint32_t size = 0;
-    if (!source.GetSize(&size) || size == 0) {
-        st.error = PX_ERR_METAFILE;
-        return nullptr;
-    }
+    if (!source.GetSize(&size) || size == 0) return px::FailNull(st, PX_ERR_METAFILE);
     std::vector<uint8_t> data;
     try {
         data.resize(static_cast<size_t>(size) + 1024);
     } catch (const std::bad_alloc&) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
-    if (!source.Rewind() || !source.ReadExact(data.data(), size)) {
-        st.error = PX_ERR_READ;
-        return nullptr;
-    }
+    if (!source.Rewind() || !source.ReadExact(data.data(), size)) return px::FailNull(st, PX_ERR_READ);
     METAFILEPICT picture;
     picture.mm = MM_ANISOTROPIC;
     picture.hMF = nullptr;
@@ -177,10 +150,7 @@ HENHMETAFILE ReadWmfFromSource(MetafileOperation& op, CPXIO& source, uint32_t de
     if (placeable) {
         std::memcpy(op.placeable, data.data(), kPlaceableHeaderBytes);
         int64_t x = 0, y = 0;
-        if (!PlaceableExtents(op.placeable, x, y)) {
-            st.error = PX_ERR_METAFILE;
-            return nullptr;
-        }
+        if (!PlaceableExtents(op.placeable, x, y)) return px::FailNull(st, PX_ERR_METAFILE);
         picture.xExt = static_cast<LONG>(x);
         picture.yExt = static_cast<LONG>(y);
         start = kPlaceableHeaderBytes;
@@ -193,8 +163,7 @@ HENHMETAFILE ReadWmfFromSource(MetafileOperation& op, CPXIO& source, uint32_t de
     if (screen) ReleaseDC(nullptr, screen);
     if (!emf) {
         // Neither loader took it and it has no placeable header: not a metafile.
-        st.error = placeable ? PX_ERR_WMFTOEMF : PX_ERR_METAFILE;
-        return nullptr;
+        return px::FailNull(st, placeable ? PX_ERR_WMFTOEMF : PX_ERR_METAFILE);
     }
     return emf;
 }
@@ -211,15 +180,11 @@ HENHMETAFILE OpenMetafileFile(MetafileOperation& op, const char* path, uint32_t 
             bits.resize(size);
         } catch (const std::bad_alloc&) {
             DeleteMetaFile(wmf);
-            st.error = PX_ERR_OUTOFMEMORY;
-            return nullptr;
+            return px::FailNull(st, PX_ERR_OUTOFMEMORY);
         }
         const bool got = size != 0 && GetMetaFileBitsEx(wmf, size, bits.data()) == size;
         DeleteMetaFile(wmf);
-        if (!got) {
-            st.error = PX_ERR_METAFILE;
-            return nullptr;
-        }
+        if (!got) return px::FailNull(st, PX_ERR_METAFILE);
         METAFILEPICT picture;
         picture.mm = MM_ANISOTROPIC;
         picture.xExt = 0;
@@ -232,10 +197,7 @@ HENHMETAFILE OpenMetafileFile(MetafileOperation& op, const char* path, uint32_t 
         return emf;
     }
     CPXIO_File file;
-    if (!file.OpenSource(path)) {
-        st.error = PX_ERR_CANTOPEN;
-        return nullptr;
-    }
+    if (!file.OpenSource(path)) return px::FailNull(st, PX_ERR_CANTOPEN);
     emf = ReadWmfFromSource(op, file, defaultWidth, defaultHeight, st);
     file.Close();
     return emf;
@@ -245,17 +207,11 @@ HGLOBAL ReadMetafileFile(MetafileOperation& op, const char* path, uint32_t* widt
                          uint32_t b, COLORREF background, uint32_t flags, OperationStatus& st) {
     if (width) *width = 0;
     if (height) *height = 0;
-    if (!path || !width || !height) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if (!path || !width || !height) return px::FailNull(st, PX_ERR_BADARG);
     if (!ReportProgress(0, 4, st)) return nullptr;
     {
         CPXIO_File probe;
-        if (!probe.OpenSource(path)) {
-            st.error = PX_ERR_CANTOPEN;
-            return nullptr;
-        }
+        if (!probe.OpenSource(path)) return px::FailNull(st, PX_ERR_CANTOPEN);
         probe.Close();
     }
     HENHMETAFILE emf = OpenMetafileFile(op, path, a, b, st);

@@ -321,8 +321,7 @@ BOOL DestroyReadPcxLines(const void* handle, OperationStatus& st) {
 HGLOBAL ReadPcx(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t bitsPerPixel, RGBQUAD* palette,
                 uint32_t flags, OperationStatus& st) {
     auto fail = [&](uint32_t code) -> HGLOBAL {
-        st.error = code;
-        return nullptr;
+        return px::FailNull(st, code);
     };
     const bool dib = (flags & kFormatFlagDib) != 0;
     if (dib && (flags & kFormatFlagDibRows)) return fail(PX_ERR_BADARG);

@@ -60,8 +60,7 @@ PXPcxLineWriter* StartWriter(CPXIO& dest, uint32_t width, uint32_t height, uint3
     // The header stores the last column and row in 16 bits.
     if ((bitsPerPixel != 24 && ((bitsPerPixel != 1 && bitsPerPixel != 8) || !palette)) || width == 0 ||
         height == 0 || width > 0xFFFF || height > 0xFFFF) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_BADARG);
     }
     std::unique_ptr<PXPcxLineWriter> w(new (std::nothrow) PXPcxLineWriter);
     if (!w) return FailNull(st, PX_ERR_OUTOFMEMORY);
@@ -94,8 +93,7 @@ PXPcxLineWriter* StartWriter(CPXIO& dest, uint32_t width, uint32_t height, uint3
         // Worst case: every byte a pair.
         w->encoded.resize(2 * static_cast<size_t>(w->lineBytes));
     } catch (const std::bad_alloc&) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     return w.release();
 }

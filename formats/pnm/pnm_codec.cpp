@@ -60,8 +60,7 @@ BOOL GetPnmDims(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t* maxV
 HGLOBAL ReadPnm(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t bitsPerPixel, uint32_t flags,
                 OperationStatus& st) {
     auto fail = [&](uint32_t code) -> HGLOBAL {
-        st.error = code;
-        return nullptr;
+        return px::FailNull(st, code);
     };
     const bool dib = (flags & kFormatFlagDib) != 0;
     const bool padded = dib || (flags & kPnmFlagPadRows) != 0;

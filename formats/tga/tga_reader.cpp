@@ -244,8 +244,7 @@ HGLOBAL ReadTga(CPXIO& source, uint32_t* width, uint32_t* height, uint32_t bitsP
                 uint32_t flags, OperationStatus& st) {
     const bool dib = (flags & kFormatFlagDib) != 0;
     auto fail = [&](uint32_t code) -> HGLOBAL {
-        st.error = code;
-        return nullptr;
+        return px::FailNull(st, code);
     };
     if (dib && (flags & kFormatFlagDibRows)) return fail(PX_ERR_BADARG);
     if (!dib && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32) return fail(PX_ERR_BADARG);

@@ -65,8 +65,7 @@ PXTgaLineWriter* StartWriter(CPXIO& dest, uint32_t width, uint32_t height, uint3
     // The header holds 16-bit sizes; larger images cannot be stored.
     if (width == 0 || height == 0 || width > 0xFFFF || height > 0xFFFF ||
         (bitsPerPixel != 24 && bitsPerPixel != 32 && (bitsPerPixel != 8 || !palette))) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_BADARG);
     }
     std::unique_ptr<PXTgaLineWriter> w(new (std::nothrow) PXTgaLineWriter);
     if (!w) return FailNull(st, PX_ERR_OUTOFMEMORY);
@@ -101,8 +100,7 @@ PXTgaLineWriter* StartWriter(CPXIO& dest, uint32_t width, uint32_t height, uint3
     try {
         w->row.resize(w->rowBytes);
     } catch (const std::bad_alloc&) {
-        st.error = PX_ERR_OUTOFMEMORY;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_OUTOFMEMORY);
     }
     return w.release();
 }

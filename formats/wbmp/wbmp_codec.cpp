@@ -70,29 +70,21 @@ BOOL GetWbmpDims(CPXIO& source, uint32_t* width, uint32_t* height, OperationStat
 HGLOBAL ReadWbmp(CPXIO& source, uint32_t* width, uint32_t* height, RGBQUAD* palette, uint32_t bitsPerPixel,
                  uint32_t flags, OperationStatus& st) {
     const bool dib = (flags & kFormatFlagDib) != 0;
-    if ((dib && (flags & kFormatFlagDibRows)) || (!dib && !palette)) {
-        st.error = PX_ERR_BADARG;
-        return nullptr;
-    }
+    if ((dib && (flags & kFormatFlagDibRows)) || (!dib && !palette)) return px::FailNull(st, PX_ERR_BADARG);
     CheckedReader in(source);
     uint32_t w = 0, h = 0;
     if ((st.error = ReadWbmpHeader(in, &w, &h))) return nullptr;
-    if (w == 0 || h == 0) {
-        st.error = PX_ERR_NOTWBMP;
-        return nullptr;
-    }
+    if (w == 0 || h == 0) return px::FailNull(st, PX_ERR_NOTWBMP);
     const bool packed = dib || bitsPerPixel == 1;
     const uint32_t fileRowBytes = static_cast<uint32_t>((static_cast<uint64_t>(w) + 7) / 8);
     uint32_t rowBytes = 0;
     if (!OutputRowBytes(w, packed ? 1 : 8, dib ? kFormatFlagDibRows : flags, &rowBytes)) {
-        st.error = PX_ERR_NOTWBMP;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_NOTWBMP);
     }
     uint64_t pixelBytes = 0;
     const uint64_t headBytes = dib ? kDibHeaderBytes + kDibPaletteBytes : 0;
     if (!FileSizeProduct(rowBytes, h, 1, &pixelBytes) || !FitsResultBlock(pixelBytes + headBytes)) {
-        st.error = PX_ERR_NOTWBMP;
-        return nullptr;
+        return px::FailNull(st, PX_ERR_NOTWBMP);
     }
     ResultBlock block;
     if ((st.error = block.Allocate(pixelBytes + headBytes))) return nullptr;
