@@ -1,6 +1,5 @@
 // Exports of the display family: drawing images onto device contexts.
 #include "api/export_path.h"
-#include "core/errors.h"
 #include "px6.h"
 #include "render/display/display_draw.h"
 
@@ -105,23 +104,15 @@ PX6_EXPORT BOOL PX6_CALL px6_StretchDrawDIBCropped(HDC dc, const BITMAPINFOHEADE
     });
 }
 
-// Needs no thread state and records only its failures: a successful call
-// leaves the thread's last error as it was.
+// Records only its failures: a successful call leaves the thread's last
+// error as it was.
 PX6_EXPORT BOOL PX6_CALL px6_GetHBITMAPDimensions(HBITMAP bitmap, DWORD* width, DWORD* height) {
-    try {
-        if (!bitmap || !width || !height) {
-            RecordError(PX_ERR_BADARG, __func__, nullptr);
-            return FALSE;
-        }
+    return px::RunExportRecordingFailures<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (!bitmap || !width || !height) return px::SetError(st, PX_ERR_BADARG);
         uint32_t w = 0, h = 0;
-        if (!px::BitmapDimensions(bitmap, &w, &h)) {
-            RecordError(PX_ERR_UNSUPPORTED, __func__, nullptr);
-            return FALSE;
-        }
+        if (!px::BitmapDimensions(bitmap, &w, &h)) return px::SetError(st, PX_ERR_UNSUPPORTED);
         *width = w;
         *height = h;
         return TRUE;
-    } catch (...) {
-        return FALSE;
-    }
+    });
 }
