@@ -39,5 +39,6 @@
 #include "px6/px6_draw.h"
 #include "px6/px6_effects.h"
 #include "px6/px6_text.h"
+#include "px6/px6_display.h"
 
 #endif

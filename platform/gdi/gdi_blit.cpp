@@ -4,12 +4,21 @@
 
 #include "common/fail_hooks.h"
 #include "gdi/gdi_internal.h"
+#include "gdi/gdi_rop.h"
 
 using namespace w32gdi;
 
 namespace {
 
 bool IsMonochrome(const Bitmap* b) { return !b->section && b->bitsPixel == 1; }
+
+// A surface whose memory holds B, G, R, X words as they are (32-bit
+// device-dependent bitmaps and 32-bit BI_RGB sections): row y from x.
+uint32_t* WordRow(Bitmap* b, int32_t y, int32_t x) {
+    if (!b->section) return b->bitsPixel == 32 ? b->DdbRow(y) + x : nullptr;
+    if (b->format.bitCount != 32 || b->format.compression != BI_RGB) return nullptr;
+    return reinterpret_cast<uint32_t*>(b->SectionRow(y)) + x;
+}
 
 }  // namespace
 
@@ -18,7 +27,7 @@ extern "C" {
 W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                           DWORD rop) {
     if (w32::ConsumeFailure("BitBlt")) return FALSE;
-    if (rop != SRCCOPY && rop != PATCOPY) return FALSE;
+    if (!IsSourceRop(rop) && rop != PATCOPY) return FALSE;
     State& s = State::Instance();
     Guard g(s.lock);
     BOOL result = FALSE;
@@ -49,7 +58,8 @@ W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC sou
 
     // Between 16-bit sections of one layout the words are copied as they
     // are, the unused top bit of 5-5-5 included, as Windows does; going
-    // through 32-bit colour would clear it.
+    // through 32-bit colour would clear it. The other operations combine
+    // those words as they are too.
     if (db->section && sb->section && db->format.bitCount == 16 && sb->format.bitCount == 16 &&
         db->format.masks[0] == sb->format.masks[0] && db->format.masks[1] == sb->format.masks[1] &&
         db->format.masks[2] == sb->format.masks[2]) {
@@ -58,12 +68,32 @@ W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC sou
             const int32_t ty = static_cast<int32_t>(up ? bottom - 1 - i : top + i);
             uint8_t* to = db->SectionRow(ty) + static_cast<size_t>(left) * 2;
             const uint8_t* from = sb->SectionRow(static_cast<int32_t>(ty + dy)) + static_cast<size_t>(left + dx) * 2;
-            std::memmove(to, from, static_cast<size_t>(n) * 2);
+            if (rop == SRCCOPY) {
+                std::memmove(to, from, static_cast<size_t>(n) * 2);
+                continue;
+            }
+            // The source row first, as it may lie under the destination.
+            std::vector<uint16_t> source(static_cast<size_t>(n));
+            std::memcpy(source.data(), from, static_cast<size_t>(n) * 2);
+            for (int32_t x = 0; x < n; ++x) {
+                uint16_t d;
+                std::memcpy(&d, to + 2 * static_cast<size_t>(x), 2);
+                const uint16_t v = static_cast<uint16_t>(CombineValues(rop, source[static_cast<size_t>(x)], d, 0xFFFF));
+                std::memcpy(to + 2 * static_cast<size_t>(x), &v, 2);
+            }
         }
         return TRUE;
     }
 
-    PixelWriter writer(db);
+    // A plain copy into a surface of words reads each source row straight
+    // into the destination row.
+    if (rop == SRCCOPY && !toMono && !fromMono && db != sb && WordRow(db, 0, 0)) {
+        for (int64_t ty = top; ty < bottom; ++ty)
+            ReadPixels(sb, static_cast<int32_t>(ty + dy), static_cast<int32_t>(left + dx), n,
+                       WordRow(db, static_cast<int32_t>(ty), static_cast<int32_t>(left)));
+        return TRUE;
+    }
+    RopWriter writer(db, rop);
     std::vector<uint32_t> row(static_cast<size_t>(n));
     // Rows run bottom to top when copying downwards within one surface, so
     // no source row is overwritten before it is read.
@@ -72,7 +102,7 @@ W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC sou
         const int32_t ty = static_cast<int32_t>(upwards ? bottom - 1 - i : top + i);
         ReadPixels(sb, static_cast<int32_t>(ty + dy), static_cast<int32_t>(left + dx), n, row.data());
         if (toMono) {
-            for (uint32_t& p : row) p = ((p & kRgbMask) == background) ? kWhite : 0;
+            for (uint32_t& p : row) p = p == background ? kWhite : 0;
         } else if (fromMono) {
             for (uint32_t& p : row) p = (p & kRgbMask) ? monoWhite : monoBlack;
         }

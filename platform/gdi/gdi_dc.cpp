@@ -200,7 +200,8 @@ W32API int WINAPI GetDeviceCaps(HDC handle, int index) {
         return paletteDevice ? 20 : (c.bitsPerPixel <= 8 ? (1 << c.bitsPerPixel) : -1);
     case RASTERCAPS:
         if (c.rasterCapsOverride != 0xFFFFFFFFu) return static_cast<int>(c.rasterCapsOverride);
-        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | (paletteDevice ? RC_PALETTE : 0);
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB |
+               (paletteDevice ? RC_PALETTE : 0);
     case LOGPIXELSX:
         return c.dpiX;
     case LOGPIXELSY:

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "common/fail_hooks.h"
 #include "gdi/gdi_paint.h"
+#include "gdi/gdi_rop.h"
 
 using namespace w32gdi;
 
@@ -64,7 +66,7 @@ public:
     void Read(int32_t y, int32_t x0, int32_t n, uint32_t* out) override {
         ReadPixels(b_, y, x0, n, out);
         if (toMono_)
-            for (int32_t i = 0; i < n; ++i) out[i] = ((out[i] & kRgbMask) == bg_) ? kWhite : 0;
+            for (int32_t i = 0; i < n; ++i) out[i] = out[i] == bg_ ? kWhite : 0;
         else if (fromMono_)
             for (int32_t i = 0; i < n; ++i) out[i] = (out[i] & kRgbMask) ? white_ : black_;
     }
@@ -174,9 +176,22 @@ AxisMap MapAxis(const Axis& a, int64_t limit, int64_t sourceSize) {
     return m;
 }
 
+// True when every destination pixel of the axis takes at most one source
+// pixel, the one it picks: always for COLORONCOLOR; for the other modes when
+// the axis does not shrink.
+bool OnePixelEach(const AxisMap& m, int mode) {
+    if (mode == COLORONCOLOR) return true;
+    for (size_t i = 0; i < m.first.size(); ++i) {
+        const int64_t k = m.last[i] - m.first[i];
+        if (k > 1 || (k == 1) != (m.pick[i] >= 0) || (k == 1 && m.pick[i] != m.first[i])) return false;
+    }
+    return true;
+}
+
 // Combines the source pixels of each destination pixel by the stretch mode
-// and writes them; destination pixels without source pixels stay.
-void StretchCore(Bitmap* dest, const Axis& ax, const Axis& ay, int mode, SourceRows& src) {
+// and writes them through the raster operation; destination pixels without
+// source pixels stay.
+void StretchCore(Bitmap* dest, const Axis& ax, const Axis& ay, int mode, SourceRows& src, DWORD rop = SRCCOPY) {
     const AxisMap mx = MapAxis(ax, dest->width, src.width);
     const AxisMap my = MapAxis(ay, dest->height, src.height);
     if (mx.first.empty() || my.first.empty()) return;
@@ -197,13 +212,45 @@ void StretchCore(Bitmap* dest, const Axis& ax, const Axis& ay, int mode, SourceR
     std::vector<uint32_t> line(static_cast<size_t>(span)), out(n);
     std::vector<uint64_t> sums(mode == HALFTONE ? n * 4 : 0);
     std::vector<uint8_t> have(n);
-    PixelWriter writer(dest);
+    RopWriter writer(dest, rop);
     int64_t decoded = -1;
     auto decode = [&](int64_t y) {
         if (y == decoded) return;
         src.Read(static_cast<int32_t>(y), static_cast<int32_t>(c0), span, line.data());
         decoded = y;
     };
+    if (OnePixelEach(mx, mode) && OnePixelEach(my, mode)) {
+        // Each destination pixel takes one source pixel (COLORONCOLOR, or no
+        // axis shrinks): a gather through the column map, and a destination
+        // row that takes the source row of the row before it writes the
+        // same pixels again.
+        std::vector<int32_t> at(n);
+        std::vector<std::pair<size_t, size_t>> runs;
+        for (size_t i = 0; i < n; ++i) {
+            at[i] = mx.pick[i] >= 0 ? static_cast<int32_t>(mx.pick[i] - c0) : -1;
+            if (at[i] < 0) continue;
+            if (!runs.empty() && runs.back().second == i)
+                runs.back().second = i + 1;
+            else
+                runs.emplace_back(i, i + 1);
+        }
+        int64_t gathered = -1;
+        for (size_t r = 0; r < my.pick.size(); ++r) {
+            const int64_t sy = my.pick[r];
+            if (sy < 0 || !src.Has(static_cast<int32_t>(sy))) continue;
+            if (sy != gathered) {
+                decode(sy);
+                for (const auto& run : runs)
+                    for (size_t i = run.first; i < run.second; ++i) out[i] = line[static_cast<size_t>(at[i])];
+                gathered = sy;
+            }
+            const int64_t y = my.destLow + static_cast<int64_t>(r);
+            for (const auto& run : runs)
+                writer.Write(static_cast<int32_t>(y), static_cast<int32_t>(mx.destLow + static_cast<int64_t>(run.first)),
+                             static_cast<int32_t>(run.second - run.first), out.data() + run.first);
+        }
+        return;
+    }
     for (size_t r = 0; r < my.first.size(); ++r) {
         const int64_t y = my.destLow + static_cast<int64_t>(r);
         int64_t rowFirst = my.first[r], rowLast = my.last[r];
@@ -340,7 +387,7 @@ BOOL RecordBlt(DC* dd, DC* sd, bool stretched, int x, int y, int width, int heig
     return dd->recorder->Blt(r) ? TRUE : FALSE;
 }
 
-// StretchBlt onto a DC with a surface (rop SRCCOPY or PATCOPY).
+// StretchBlt onto a DC with a surface (PATCOPY or a source operation).
 BOOL DrawBlt(DC* dd, DC* sd, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
              int sourceHeight, DWORD rop) {
     Bitmap* db = SurfaceOf(dd);
@@ -376,10 +423,10 @@ BOOL DrawBlt(DC* dd, DC* sd, int x, int y, int width, int height, int sourceX, i
         if (!copy) return FALSE;
         for (int32_t r = 0; r < sb->height; ++r) rows.Read(r, 0, sb->width, copy->DdbRow(r));
         SurfaceRows copied(copy.get(), false, false, 0, 0, 0);
-        StretchCore(db, ax, ay, dd->attributes.stretchMode, copied);
+        StretchCore(db, ax, ay, dd->attributes.stretchMode, copied, rop);
         return TRUE;
     }
-    StretchCore(db, ax, ay, dd->attributes.stretchMode, rows);
+    StretchCore(db, ax, ay, dd->attributes.stretchMode, rows, rop);
     return TRUE;
 }
 
@@ -395,9 +442,10 @@ bool BitBltThroughStretch(HDC dest, int x, int y, int width, int height, HDC sou
     const DrawAttributes& a = dd->attributes;
     const bool identity = a.windowOrg.x == 0 && a.windowOrg.y == 0 && a.viewportOrg.x == 0 && a.viewportOrg.y == 0 &&
                           a.windowExt.cx == a.viewportExt.cx && a.windowExt.cy == a.viewportExt.cy;
-    if (!dd->recorder && rop == SRCCOPY && identity) return false;
-    DC* sd = rop == SRCCOPY ? FindDC(source) : nullptr;
-    if (rop == SRCCOPY && !sd) {
+    if (!dd->recorder && IsSourceRop(rop) && identity) return false;
+    DC* sd = rop != PATCOPY ? FindDC(source) : nullptr;
+    // Recording DCs take SRCCOPY and PATCOPY only.
+    if ((rop != PATCOPY && !sd) || (dd->recorder && rop != SRCCOPY && rop != PATCOPY)) {
         *result = FALSE;
         return true;
     }
@@ -481,12 +529,13 @@ W32API int WINAPI SetDIBitsToDevice(HDC handle, int x, int y, DWORD width, DWORD
 W32API BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                               int sourceWidth, int sourceHeight, DWORD rop) {
     if (w32::ConsumeFailure("StretchBlt")) return FALSE;
-    if (rop != SRCCOPY && rop != PATCOPY) return FALSE;
+    if (!IsSourceRop(rop) && rop != PATCOPY) return FALSE;
     State& s = State::Instance();
     Guard g(s.lock);
     DC* dd = FindDC(dest);
-    DC* sd = rop == SRCCOPY ? FindDC(source) : nullptr;
-    if (!dd || (rop == SRCCOPY && !sd)) return FALSE;
+    DC* sd = rop != PATCOPY ? FindDC(source) : nullptr;
+    if (!dd || (rop != PATCOPY && !sd)) return FALSE;
+    if (dd->recorder && rop != SRCCOPY && rop != PATCOPY) return FALSE;
     if (dd->recorder)
         return RecordBlt(dd, sd, true, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, rop);
     return DrawBlt(dd, sd, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, rop);

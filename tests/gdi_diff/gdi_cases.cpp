@@ -144,6 +144,92 @@ void BlitCases() {
     DeleteDC(dstDc);
 }
 
+// Reads a 7 x 3 surface back as hex: a section's bits, or a monochrome
+// bitmap through GetDIBits at 1 bit.
+std::string DumpSurface(HBITMAP b, void* sectionBits, int bits) {
+    GdiFlush();
+    if (sectionBits) return Hex(sectionBits, static_cast<size_t>(Stride(kW, bits) * kH));
+    Info info = MakeInfo(1);
+    std::vector<uint8_t> out(static_cast<size_t>(Stride(kW, 1) * kH), 0);
+    HDC screen = GetDC(nullptr);
+    const int lines = GetDIBits(screen, b, 0, kH, out.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return std::to_string(lines) + " " + Hex(out.data(), out.size());
+}
+
+// NOTSRCCOPY, SRCAND and SRCPAINT between sections of every depth and a
+// monochrome bitmap (depth 0 here), with text and background colours other
+// than the defaults on both DCs.
+void RopCases() {
+    const int depths[] = {0, 1, 4, 8, 16, 24, 32};
+    const struct {
+        const char* name;
+        DWORD rop;
+    } rops[] = {{"notsrccopy", NOTSRCCOPY}, {"srcand", SRCAND}, {"srcpaint", SRCPAINT}};
+    HDC srcDc = CreateCompatibleDC(nullptr);
+    HDC dstDc = CreateCompatibleDC(nullptr);
+    for (const auto& r : rops) {
+        for (int from : depths) {
+            for (int to : depths) {
+                void* srcBits = nullptr;
+                void* dstBits = nullptr;
+                // Monochrome bitmaps: rows padded to 2 bytes.
+                const uint8_t monoRows[kH][2] = {{0xA4, 0x00}, {0x5A, 0x00}, {0xF0, 0x00}};
+                const uint8_t monoRows2[kH][2] = {{0x3C, 0x00}, {0xC6, 0x00}, {0x0E, 0x00}};
+                HBITMAP src = from ? Section(from, &srcBits) : CreateBitmap(kW, kH, 1, 1, monoRows);
+                HBITMAP dst = to ? Section(to, &dstBits) : CreateBitmap(kW, kH, 1, 1, monoRows2);
+                const std::string name = std::string("rop ") + r.name + " " + (from ? std::to_string(from) : "mono") +
+                                         "->" + (to ? std::to_string(to) : "mono");
+                if (!src || !dst || (from && !srcBits) || (to && !dstBits)) {
+                    Line(name, "no bitmap");
+                    continue;
+                }
+                if (from) {
+                    std::memset(srcBits, 0, static_cast<size_t>(Stride(kW, from) * kH));
+                    FillPattern(static_cast<uint8_t*>(srcBits), from);
+                }
+                if (to) {
+                    // The destination: the pattern of another depth's bytes.
+                    std::memset(dstBits, 0, static_cast<size_t>(Stride(kW, to) * kH));
+                    FillPattern(static_cast<uint8_t*>(dstBits), to);
+                    auto* b = static_cast<uint8_t*>(dstBits);
+                    for (int i = 0; i < Stride(kW, to) * kH; ++i) b[i] = static_cast<uint8_t>(b[i] ^ (i * 29));
+                }
+                // The source's background colour: the colour of its pixel (2, 1).
+                COLORREF bk = RGB(255, 255, 255);
+                if (from) {
+                    Info h = MakeInfo(32);
+                    h.h.biHeight = -kH;
+                    uint32_t px[kW * kH];
+                    HDC screen = GetDC(nullptr);
+                    GetDIBits(screen, src, 0, kH, px, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS);
+                    ReleaseDC(nullptr, screen);
+                    const uint32_t c = px[kW + 2];
+                    bk = RGB((c >> 16) & 255, (c >> 8) & 255, c & 255);
+                }
+                HGDIOBJ oldSrc = SelectObject(srcDc, src);
+                HGDIOBJ oldDst = SelectObject(dstDc, dst);
+                SetBkColor(srcDc, bk);
+                SetTextColor(srcDc, RGB(1, 2, 3));
+                SetTextColor(dstDc, RGB(0, 0, 0));
+                SetBkColor(dstDc, RGB(255, 255, 255));
+                if (to >= 16) {
+                    SetTextColor(dstDc, RGB(16, 32, 64));
+                    SetBkColor(dstDc, RGB(248, 128, 8));
+                }
+                const BOOL ok = BitBlt(dstDc, 0, 0, kW, kH, srcDc, 0, 0, r.rop);
+                SelectObject(srcDc, oldSrc);
+                SelectObject(dstDc, oldDst);
+                Line(name, std::string(ok ? "ok " : "failed ") + DumpSurface(dst, dstBits, to));
+                DeleteObject(src);
+                DeleteObject(dst);
+            }
+        }
+    }
+    DeleteDC(srcDc);
+    DeleteDC(dstDc);
+}
+
 void GetDIBitsCases() {
     HDC screen = GetDC(nullptr);
     for (int from : {8, 32}) {
@@ -706,6 +792,9 @@ void StateCases() {
                                  " " + std::to_string(lb.lbStyle) +
                                  " " + std::to_string(lb.lbColor));
     DeleteObject(brush);
+    // The capability bits the library tests (others vary between drivers).
+    const int tested = RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB | RC_PALETTE;
+    Line("rastercaps memory dc", std::to_string(GetDeviceCaps(c.dc, RASTERCAPS) & tested));
     HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
     Line("createdc display", std::string(display ? "dc" : "null") + " " +
                                  std::to_string(display ? GetDeviceCaps(display, BITSPIXEL) > 0 : 0));
@@ -882,6 +971,7 @@ int main() {
     Win32CompatSetScreen(1024, 768, 32, FALSE);
 #endif
     BlitCases();
+    RopCases();
     GetDIBitsCases();
     CreateDIBitmapCases();
     MonochromeCases();

@@ -93,7 +93,7 @@ TEST_F(GdiBlit, ScreenMemoryAndFailures) {
     // Zero extents draw nothing but succeed; other operations, bad DCs and
     // the hook fail.
     EXPECT_TRUE(BitBlt(screen, 0, 0, 0, 5, src.dc, 0, 0, SRCCOPY));
-    EXPECT_FALSE(BitBlt(screen, 0, 0, 4, 4, src.dc, 0, 0, 0x00EE0086 /* SRCPAINT */));
+    EXPECT_FALSE(BitBlt(screen, 0, 0, 4, 4, src.dc, 0, 0, 0x00660046 /* SRCINVERT */));
     EXPECT_FALSE(BitBlt(screen, 0, 0, 4, 4, nullptr, 0, 0, SRCCOPY));
     Win32CompatFailNext("BitBlt");
     EXPECT_FALSE(BitBlt(screen, 0, 0, 4, 4, src.dc, 0, 0, SRCCOPY));

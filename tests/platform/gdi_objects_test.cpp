@@ -4,6 +4,9 @@
 
 namespace {
 
+// The raster capabilities of the screen and its memory DCs.
+constexpr int kScreenCaps = RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+
 using GdiObjects = GdiTest;
 
 TEST_F(GdiObjects, DeleteObjectFreesOnceAndStaleHandlesFail) {
@@ -175,7 +178,7 @@ TEST_F(GdiObjects, DeviceCapsFollowTheScreen) {
         EXPECT_EQ(GetDeviceCaps(d, VERTSIZE), 286);
         EXPECT_EQ(GetDeviceCaps(d, NUMCOLORS), -1);
         EXPECT_EQ(GetDeviceCaps(d, SIZEPALETTE), 0);
-        EXPECT_EQ(GetDeviceCaps(d, RASTERCAPS), RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP);
+        EXPECT_EQ(GetDeviceCaps(d, RASTERCAPS), kScreenCaps);
     }
     Win32CompatSetScreen(640, 480, 8, TRUE);
     Win32CompatSetScreenDpi(120, 144);
@@ -186,14 +189,14 @@ TEST_F(GdiObjects, DeviceCapsFollowTheScreen) {
     EXPECT_EQ(GetDeviceCaps(mem, HORZSIZE), 135);  // 640 / 120 inches
     EXPECT_EQ(GetDeviceCaps(mem, NUMCOLORS), 20);
     EXPECT_EQ(GetDeviceCaps(mem, SIZEPALETTE), 256);
-    EXPECT_EQ(GetDeviceCaps(mem, RASTERCAPS), RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_PALETTE);
+    EXPECT_EQ(GetDeviceCaps(mem, RASTERCAPS), kScreenCaps | RC_PALETTE);
     // A palette is asked for on 8 bits only.
     Win32CompatSetScreen(640, 480, 16, TRUE);
     EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE, 0);
     Win32CompatSetRasterCaps(RC_BITBLT);
     EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS), RC_BITBLT);
     Win32CompatSetRasterCaps(static_cast<DWORD>(-1));
-    EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS), RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP);
+    EXPECT_EQ(GetDeviceCaps(dc, RASTERCAPS), kScreenCaps);
     EXPECT_EQ(GetDeviceCaps(nullptr, BITSPIXEL), 0);
     DeleteDC(mem);
     ReleaseDC(nullptr, dc);

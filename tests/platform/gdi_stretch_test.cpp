@@ -234,7 +234,7 @@ TEST_F(GdiStretch, StretchBltAndPatCopy) {
     SetViewportExtEx(pat.dc, 2, 2, nullptr);
     EXPECT_TRUE(BitBlt(pat.dc, 0, 1, 1, 1, src.dc, 0, 0, SRCCOPY));
     EXPECT_EQ(pat.Picture(), "....../.BB.../xxB.../xx....");
-    EXPECT_FALSE(StretchBlt(pat.dc, 0, 0, 1, 1, src.dc, 0, 0, 1, 1, 0x00EE0086));  // SRCPAINT: not here
+    EXPECT_FALSE(StretchBlt(pat.dc, 0, 0, 1, 1, src.dc, 0, 0, 1, 1, 0x00660046));  // SRCINVERT: not here
     SelectObject(pat.dc, old);
     DeleteObject(blue);
 }

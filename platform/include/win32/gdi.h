@@ -49,7 +49,10 @@
  *   CreateCompatibleDC makes a memory DC with the stock 1 x 1 monochrome bitmap
  *   selected; selecting a bitmap makes it the DC's surface. A bitmap is
  *   selected into at most one DC. GetDeviceCaps reports the screen's values
- *   for both kinds of DC (a memory DC is compatible with the screen).
+ *   for both kinds of DC (a memory DC is compatible with the screen); the
+ *   raster capabilities are RC_BITBLT, RC_BITMAP64, RC_DI_BITMAP,
+ *   RC_DIBTODEV, RC_STRETCHBLT and RC_STRETCHDIB, with RC_PALETTE on a
+ *   palette device.
  *   CreateCompatibleBitmap and CreateDIBitmap make monochrome bitmaps for a
  *   memory DC that holds a monochrome bitmap, bitmaps of the screen's depth
  *   otherwise.
@@ -117,8 +120,17 @@
  *   clipped to their surfaces, and destination pixels whose source lies
  *   outside the source surface are left as they were. Colour into monochrome:
  *   pixels equal to the source DC's background colour become white, the rest
- *   black; monochrome into colour: black becomes the destination DC's text
+ *   black (a 32-bit pixel whose fourth byte is not 0 equals no colour, as in
+ *   gdi32); monochrome into colour: black becomes the destination DC's text
  *   colour and white its background colour. PATCOPY paints the DC's brush.
+ *   NOTSRCCOPY, SRCAND and SRCPAINT (BitBlt and StretchBlt) take the source
+ *   through the same conversions, reduce it to the destination's own pixel
+ *   values (a palette index for 1 to 8 bits, the 16-bit word, the 24 bits,
+ *   the 32-bit word with its fourth byte) and write NOT source, source AND
+ *   destination or source OR destination of those values; so on a palette
+ *   surface they combine indices, as gdi32 does (the transparent-blit masks
+ *   work when black is index 0 and white the last). Recording DCs take
+ *   SRCCOPY and PATCOPY only.
  *   Under a mapping other than the identity BitBlt works as StretchBlt.
  *   StretchDIBits (DIB_RGB_COLORS, SRCCOPY; 1, 4, 8, 16, 24 and 32 bits
  *   BI_RGB, 16 and 32 bits BI_BITFIELDS; RLE and other compressions give 0)
@@ -147,7 +159,8 @@
  *   recording DC. CloseRecordingDC frees the DC and gives the recorder back.
  *
  * Not supported (yet): DIB_PAL_COLORS, RLE and JPEG/PNG compressed DIBs,
- * file-mapped sections, raster operations other than SRCCOPY and PATCOPY,
+ * file-mapped sections, raster operations other than SRCCOPY, NOTSRCCOPY,
+ * SRCAND, SRCPAINT and PATCOPY,
  * pen styles other than PS_SOLID and PS_NULL, hatched and pattern brushes,
  * world transforms, clipping regions, paths, arcs, text, windows.
  *
@@ -260,6 +273,9 @@ typedef struct tagLOGPEN {
 
 /* raster operations */
 #define SRCCOPY 0x00CC0020u
+#define NOTSRCCOPY 0x00330008u
+#define SRCAND 0x008800C6u
+#define SRCPAINT 0x00EE0086u
 #define PATCOPY 0x00F00021u
 
 /* polygon fill modes */
@@ -336,6 +352,8 @@ W32API int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVO
                             UINT usage);
 W32API int WINAPI SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
                             const BITMAPINFO* info, UINT usage);
+/* SRCCOPY, NOTSRCCOPY, SRCAND, SRCPAINT (see "Blits" above) or PATCOPY
+   (source unused); FALSE for any other operation. */
 W32API BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
                           DWORD rop);
 
