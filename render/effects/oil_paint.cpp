@@ -14,6 +14,7 @@
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 #include "render/effects/cell_effects.h"
+#include "render/effects/grey_plane.h"
 
 namespace px {
 
@@ -93,10 +94,8 @@ bool OilPaintRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t s
     const uint64_t pixels = static_cast<uint64_t>(width) * height;
     if (pixels == 0) return true;
     PXArray<uint8_t> plane;
-    if (pixels > 0xFFFFFFFFu || !ScratchResize(plane, static_cast<uint32_t>(pixels)))
-        return SetError(st, PX_ERR_OUTOFMEMORY);
+    if (!GreyPlaneOfRgb(src, width, height, srcStride, plane, st)) return false;
     uint8_t* grey = plane.Data();
-    if (!ImageToGrayScaleSingle<uint8_t>(src, width, height, 3, srcStride, grey, width, 0, st)) return false;
     levels = std::min<uint32_t>(levels, 255);
     if (flags & kOilPaintEqualize) {
         CPXImgHistogramT<uint8_t> histogram;

@@ -22,6 +22,7 @@
 #include "core/thread_state.h"
 #include "px6/px6_errors.h"
 #include "render/effects/invert_rows.h"
+#include "render/effects/grey_plane.h"
 
 namespace px {
 
@@ -260,10 +261,8 @@ bool AutoBrightnessRGB(uint8_t* image, uint32_t width, uint32_t height, uint32_t
     const uint64_t pixels = static_cast<uint64_t>(width) * height;
     if (pixels == 0) return true;
     PXArray<uint8_t> plane;
-    if (pixels > 0xFFFFFFFFu || !ScratchResize(plane, static_cast<uint32_t>(pixels)))
-        return SetError(st, PX_ERR_OUTOFMEMORY);
+    if (!GreyPlaneOfRgb(image, width, height, stride, plane, st)) return false;
     uint8_t* grey = plane.Data();
-    if (!ImageToGrayScaleSingle<uint8_t>(image, width, height, 3, stride, grey, width, 0, st)) return false;
     CPXImgHistogramT<uint8_t> histogram;
     bool ok;
     if (method == 1) {
