@@ -2,7 +2,10 @@
 // and the kinds' Add exports. All record their codes without a name.
 #include "api/export_path.h"
 #include "geometry/transforms/point_transforms.h"
+#include "geometry/transforms/polygon_transform.h"
 #include "geometry/transforms/radial_transforms.h"
+#include "geometry/transforms/shift_transforms.h"
+#include "geometry/transforms/texture_transforms.h"
 #include "geometry/transforms/transform_chain.h"
 #include "px6/px6_transform.h"
 
@@ -144,4 +147,79 @@ PX6_EXPORT BOOL PX6_CALL px6_AddUserTransform(DWORD width, DWORD height, PX6_USE
     (void)width;  // the caller's transform has no size of its own
     (void)height;
     return AddExport<CUserPoints>([&](CUserPoints& t) { return t.Setup(callback, userValue); });
+}
+
+// ---- shift-table and texture kinds ----
+
+PX6_EXPORT BOOL PX6_CALL px6_AddLineSliceTransform(DWORD width, DWORD height, LONG start, LONG end,
+                                                   DWORD orientation) {
+    return AddExport<CLineSlicePoints>([&](CLineSlicePoints& t) {
+        return t.Setup(width, height, static_cast<int32_t>(start), static_cast<int32_t>(end), orientation);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_AddWaveTransform(DWORD width, DWORD height, double amplitudePercent, double waves,
+                                              DWORD orientation) {
+    return AddExport<CWavePoints>(
+        [&](CWavePoints& t) { return t.Setup(width, height, amplitudePercent, waves, orientation); });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_AddZigZagTransform(DWORD width, DWORD height, double amplitudePercent, LONG teeth,
+                                                LONG orientation) {
+    return AddExport<CZigZagPoints>([&](CZigZagPoints& t) {
+        return t.Setup(width, height, amplitudePercent, static_cast<int32_t>(teeth),
+                       static_cast<int32_t>(orientation));
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_AddMarbleTransform(DWORD width, DWORD height, double turbulence, double xScale,
+                                                double yScale) {
+    return px::RunExport<BOOL>(nullptr, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (xScale == 0 || yScale == 0) return px::SetError(st, PX_ERR_OUTOFMEMORY);
+        return px::AddTransformBody<CMarblePoints>(
+                   [&](CMarblePoints& t) { return t.Setup(width, height, turbulence, xScale, yScale); }, st)
+                   ? TRUE
+                   : FALSE;
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_AddPerlinDisplacementTransform(DWORD width, DWORD height, double amount, double xScale,
+                                                            double yScale) {
+    return px::RunExport<BOOL>(nullptr, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (xScale == 0 || yScale == 0) return px::SetError(st, PX_ERR_OUTOFMEMORY);
+        return px::AddTransformBody<CPerlinDispPoints>(
+                   [&](CPerlinDispPoints& t) { return t.Setup(width, height, amount, xScale, yScale); }, st)
+                   ? TRUE
+                   : FALSE;
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_AddBumpMapDisplacementTransform(DWORD width, DWORD height, double strength,
+                                                             const BYTE* map, DWORD mapWidth, DWORD mapHeight) {
+    return AddExport<CBumpMapDispPoints>([&](CBumpMapDispPoints& t) {
+        return t.Setup(width, height, strength, map, mapWidth, mapHeight);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_AddGlassBlockTransform(DWORD width, DWORD height, DWORD blockWidth, DWORD blockHeight,
+                                                    DWORD edgeWidth, DWORD edgeShift, BOOL plainEdges, double zoom,
+                                                    double noiseScale, double noiseStrength) {
+    return px::RunExport<BOOL>(nullptr, FALSE, [&](OperationStatus& st) -> BOOL {
+        if (blockWidth == 0 || blockHeight == 0) return px::SetError(st, PX_ERR_BADARG);
+        return px::AddTransformBody<CGlassBlock>(
+                   [&](CGlassBlock& t) {
+                       return t.Setup(width, height, blockWidth, blockHeight, edgeWidth, edgeShift, plainEdges != 0,
+                                      zoom, noiseScale, noiseStrength);
+                   },
+                   st)
+                   ? TRUE
+                   : FALSE;
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_AddPolygonTransform(DWORD width, DWORD height, const LONG* points, LONG count,
+                                                 DWORD mode) {
+    return AddExport<CPolygonPoints>([&](CPolygonPoints& t) {
+        return t.Setup(width, height, reinterpret_cast<const int32_t*>(points), static_cast<int32_t>(count), mode);
+    });
 }

@@ -38,6 +38,7 @@
 #include "px6/px6_edge_aware.h"
 #include "px6/px6_draw.h"
 #include "px6/px6_effects.h"
+#include "px6/px6_reflection.h"
 #include "px6/px6_text.h"
 #include "px6/px6_display.h"
 

@@ -67,6 +67,34 @@ typedef BOOL(PX6_CALL* PX6_USER_TRANSFORM)(double x, double y, double* sourceX, 
 PX6_API BOOL PX6_CALL px6_AddUserTransform(DWORD width, DWORD height, PX6_USER_TRANSFORM callback,
                                            UINT_PTR userValue);
 
+/* ---- shift-table and texture kinds ----
+   Orientation 0 bends columns, 1 rows (wave: 0 and 1 sine, 2 and 3 cosine,
+   2 columns, 3 rows); other orientations leave points alone. */
+PX6_API BOOL PX6_CALL px6_AddLineSliceTransform(DWORD width, DWORD height, LONG start, LONG end, DWORD orientation);
+PX6_API BOOL PX6_CALL px6_AddWaveTransform(DWORD width, DWORD height, double amplitudePercent, double waves,
+                                           DWORD orientation);
+/* teeth >= 1 and each tooth at least 4 pixels long. */
+PX6_API BOOL PX6_CALL px6_AddZigZagTransform(DWORD width, DWORD height, double amplitudePercent, LONG teeth,
+                                             LONG orientation);
+/* A zero scale is refused with code 1. */
+PX6_API BOOL PX6_CALL px6_AddMarbleTransform(DWORD width, DWORD height, double turbulence, double xScale,
+                                             double yScale);
+PX6_API BOOL PX6_CALL px6_AddPerlinDisplacementTransform(DWORD width, DWORD height, double amount, double xScale,
+                                                         double yScale);
+/* The map (mapWidth x mapHeight bytes, rows packed, tiled) is borrowed: keep
+   it alive and unchanged while the transform is in the chain. */
+PX6_API BOOL PX6_CALL px6_AddBumpMapDisplacementTransform(DWORD width, DWORD height, double strength,
+                                                          const BYTE* map, DWORD mapWidth, DWORD mapHeight);
+PX6_API BOOL PX6_CALL px6_AddGlassBlockTransform(DWORD width, DWORD height, DWORD blockWidth, DWORD blockHeight,
+                                                 DWORD edgeWidth, DWORD edgeShift, BOOL plainEdges, double zoom,
+                                                 double noiseScale, double noiseStrength);
+
+/* points: count (x, y) pairs, read during the call; their hull must be a
+   convex region of at least 3 points. mode 0 (and 5) stretches its rows over
+   the width, 1 its columns over the height, 2 both; other modes leave points
+   alone. */
+PX6_API BOOL PX6_CALL px6_AddPolygonTransform(DWORD width, DWORD height, const LONG* points, LONG count, DWORD mode);
+
 PX6_END_DECLS
 
 #endif
