@@ -1,7 +1,9 @@
 #include "render/reflection.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 

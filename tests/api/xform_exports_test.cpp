@@ -57,6 +57,19 @@ TEST(XformExports, RefusalsAndTheirCodes) {
          [](const uint8_t* m) { return px6_AddBumpMapDisplacementTransform(10, 10, 1, m, 2, 0); }, PX_ERR_BADARG},
         {"glass block width 0",
          [](const uint8_t*) { return px6_AddGlassBlockTransform(10, 10, 0, 4, 1, 1, FALSE, 1, 1, 1); }, PX_ERR_BADARG},
+        {"polygon 2 points",
+         [](const uint8_t*) {
+             const LONG pts[] = {0, 0, 9, 9};
+             return px6_AddPolygonTransform(10, 10, pts, 2, 0);
+         },
+         PX_ERR_BADARG},
+        {"polygon on a line",
+         [](const uint8_t*) {
+             const LONG pts[] = {0, 0, 4, 4, 9, 9};
+             return px6_AddPolygonTransform(10, 10, pts, 3, 7);
+         },
+         PX_ERR_BADARG},
+        {"polygon NULL", [](const uint8_t*) { return px6_AddPolygonTransform(10, 10, nullptr, 4, 0); }, PX_ERR_BADARG},
         {"glass block zero size",
          [](const uint8_t*) { return px6_AddGlassBlockTransform(10, 0, 4, 4, 1, 1, FALSE, 1, 1, 1); }, PX_ERR_BADARG},
     };
@@ -91,6 +104,12 @@ TEST(XformExports, EveryKindAddsAndProcesses) {
          false},
         {"glass block plain",
          [](const uint8_t*) { return !!px6_AddGlassBlockTransform(48, 36, 8, 8, 2, 0, FALSE, 1, 0.2, 0); }, true},
+        {"polygon rows",
+         [](const uint8_t*) {
+             const LONG pts[] = {10, 2, 40, 5, 30, 33, 4, 20};
+             return !!px6_AddPolygonTransform(48, 36, pts, 4, 2);
+         },
+         false},
         {"glass block", [](const uint8_t*) { return !!px6_AddGlassBlockTransform(48, 36, 8, 8, 2, 2, FALSE, 0.5, 0.2, 0.02); },
          false},
     };
