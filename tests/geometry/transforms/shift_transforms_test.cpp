@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "geometry/transforms/shift_transforms.h"
+#include "geometry/transforms/texture_transforms.h"
+#include "support/test_support.h"
 
 using namespace CPXImgTransform;
 
@@ -173,4 +180,75 @@ TEST(ShiftTransforms, ZeroSizeRefused) {
     EXPECT_FALSE(a.Setup(0, 5, 1, 1, 0));
     CWavePoints b;
     EXPECT_FALSE(b.Setup(5, 0, 10, 1, 0));
+}
+
+// ---- against the numpy port of the formulas (shift_reference.py) ----
+
+namespace {
+
+const char* const kPython = "/usr/bin/python3";
+
+bool HaveNumpy() {
+    static const bool have =
+        pxtest::HaveTool(kPython) && pxtest::RunCommand(std::string(kPython) + " -c 'import numpy' 2>/dev/null");
+    return have;
+}
+
+template <typename Kind, typename Setup>
+std::unique_ptr<CXFormer> Made(Setup setup) {
+    auto t = std::make_unique<Kind>();
+    EXPECT_TRUE(setup(*t));
+    return t;
+}
+
+const uint8_t kBump[] = {0, 200, 31, 7, 255, 90, 18, 140, 66, 3, 250, 120};  // 4 x 3
+
+}  // namespace
+
+TEST(ShiftTransforms, MapsAgreeWithTheNumpyPort) {
+    if (!HaveNumpy()) GTEST_SKIP() << "needs /usr/bin/python3 with numpy";
+    struct Case {
+        std::string line;
+        std::function<std::unique_ptr<CXFormer>()> make;
+    };
+    std::string bumpLine = "bump 41 31 1.5 4 3";
+    for (uint8_t v : kBump) bumpLine += " " + std::to_string(v);
+    const std::vector<Case> cases = {
+        {"lineslice 41 31 3 27 0", [] { return Made<CLineSlicePoints>([](auto& t) { return t.Setup(41, 31, 3, 27, 0); }); }},
+        {"lineslice 41 31 35 -2 1", [] { return Made<CLineSlicePoints>([](auto& t) { return t.Setup(41, 31, 35, -2, 1); }); }},
+        {"lineslice 41 31 30 30 0", [] { return Made<CLineSlicePoints>([](auto& t) { return t.Setup(41, 31, 30, 30, 0); }); }},
+        {"wave 41 31 12 2.5 0", [] { return Made<CWavePoints>([](auto& t) { return t.Setup(41, 31, 12, 2.5, 0); }); }},
+        {"wave 41 31 8 1 1", [] { return Made<CWavePoints>([](auto& t) { return t.Setup(41, 31, 8, 1, 1); }); }},
+        {"wave 41 31 20 3 2", [] { return Made<CWavePoints>([](auto& t) { return t.Setup(41, 31, 20, 3, 2); }); }},
+        {"wave 41 31 15 0.5 3", [] { return Made<CWavePoints>([](auto& t) { return t.Setup(41, 31, 15, 0.5, 3); }); }},
+        {"zigzag 41 31 10 4 0", [] { return Made<CZigZagPoints>([](auto& t) { return t.Setup(41, 31, 10, 4, 0); }); }},
+        {"zigzag 41 31 25 3 1", [] { return Made<CZigZagPoints>([](auto& t) { return t.Setup(41, 31, 25, 3, 1); }); }},
+        {bumpLine, [] { return Made<CBumpMapDispPoints>([](auto& t) { return t.Setup(41, 31, 1.5, kBump, 4, 3); }); }},
+    };
+    std::vector<double> pts;
+    for (double y = -3; y <= 34; y += 1.75)
+        for (double x = -4; x <= 45; x += 1.5) pts.insert(pts.end(), {x, y});
+    pxtest::TempDir dir;
+    {
+        std::ofstream list(dir.Path() + "/list");
+        for (const Case& c : cases) list << c.line << "\n";
+        std::ofstream f(dir.Path() + "/pts", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(pts.data()), static_cast<std::streamsize>(pts.size() * 8));
+    }
+    const std::string script = std::string(PX6_TEST_DATA_DIR) + "/../geometry/transforms/shift_reference.py";
+    ASSERT_TRUE(pxtest::RunCommand(std::string(kPython) + " " + script + " " + dir.Path() + "/list " + dir.Path() +
+                                   "/pts " + dir.Path() + "/out"));
+    const size_t n = pts.size() / 2;
+    std::vector<double> ref(cases.size() * n * 2);
+    std::ifstream(dir.Path() + "/out", std::ios::binary)
+        .read(reinterpret_cast<char*>(ref.data()), static_cast<std::streamsize>(ref.size() * 8));
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const auto t = cases[k].make();
+        for (size_t i = 0; i < n; ++i) {
+            double sx, sy;
+            ASSERT_TRUE(t->Map(pts[2 * i], pts[2 * i + 1], &sx, &sy));
+            EXPECT_NEAR(sx, ref[(k * n + i) * 2], 1e-9) << cases[k].line << " at " << pts[2 * i] << "," << pts[2 * i + 1];
+            EXPECT_NEAR(sy, ref[(k * n + i) * 2 + 1], 1e-9) << cases[k].line << " at " << pts[2 * i] << "," << pts[2 * i + 1];
+        }
+    }
 }
