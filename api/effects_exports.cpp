@@ -186,5 +186,25 @@ PX6_EXPORT BOOL PX6_CALL px6_SegmentedColorizeRGB(const BYTE* src, DWORD width, 
 
 
 // ---- blur-and-blend and texture effects ----
+// The contrast mask and the gauze raise the depth for their whole run, so
+// the grey, blur, sharpen and overlay services inside report nothing.
+#include "render/effects/blend_effects.h"
+
+PX6_EXPORT BOOL PX6_CALL px6_ContrastMaskImage(BYTE* image, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                               DWORD stride, DWORD mode, double sigma, DWORD flags) {
+    (void)flags;
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::ContrastMaskImage(image, width, height, bytesPerPixel, stride, mode, sigma, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_GauzyImage(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                        DWORD srcStride, BYTE* dst, DWORD dstStride, double softness, double detail,
+                                        double opacity, DWORD mode) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::GauzyImage(src, width, height, bytesPerPixel, srcStride, dst, dstStride, softness, detail,
+                              opacity, mode, st);
+    });
+}
 
 

@@ -123,6 +123,15 @@ PX6_API BOOL PX6_CALL px6_SegmentedColorizeRGB(const BYTE* src, DWORD width, DWO
 
 
 /* ---- blur-and-blend and texture effects ---- */
+/* Contrast mask in place: mode 0 soft light, 1 overlay against the inverted
+   blurred grey; 3 or 4 bytes per pixel. flags: not used. */
+PX6_API BOOL PX6_CALL px6_ContrastMaskImage(BYTE* image, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                               DWORD stride, DWORD mode, double sigma, DWORD flags);
+/* Gauze: dst = blurred src, then mode 0 sharpened grey, 1 the same through
+   the highlight curve, 2 normal, 3 lighten, 4 darken overlay of src. */
+PX6_API BOOL PX6_CALL px6_GauzyImage(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                        DWORD srcStride, BYTE* dst, DWORD dstStride, double softness, double detail,
+                                        double opacity, DWORD mode);
 
 
 
