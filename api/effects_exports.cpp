@@ -198,6 +198,24 @@ PX6_EXPORT BOOL PX6_CALL px6_ContrastMaskImage(BYTE* image, DWORD width, DWORD h
     });
 }
 
+// Detail enhancement raises no depth: its filter and overlays report
+// their own runs.
+PX6_EXPORT BOOL PX6_CALL px6_EnhanceDetails(const BYTE* src, DWORD width, DWORD height, DWORD channels,
+                                            DWORD srcStride, BYTE* dst, DWORD dstStride, int windowSize,
+                                            double sigma, DWORD flags) {
+    (void)flags;
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return px::EnhanceDetails(src, width, height, channels, srcStride, dst, dstStride, windowSize, sigma, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_WatercolorTintRGB(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                               BYTE* dst, DWORD dstStride, double amount, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::WatercolorTintRGB(src, width, height, srcStride, dst, dstStride, amount, flags, st);
+    });
+}
+
 PX6_EXPORT BOOL PX6_CALL px6_GauzyImage(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel,
                                         DWORD srcStride, BYTE* dst, DWORD dstStride, double softness, double detail,
                                         double opacity, DWORD mode) {

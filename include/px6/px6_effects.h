@@ -127,6 +127,14 @@ PX6_API BOOL PX6_CALL px6_SegmentedColorizeRGB(const BYTE* src, DWORD width, DWO
    blurred grey; 3 or 4 bytes per pixel. flags: not used. */
 PX6_API BOOL PX6_CALL px6_ContrastMaskImage(BYTE* image, DWORD width, DWORD height, DWORD bytesPerPixel,
                                                DWORD stride, DWORD mode, double sigma, DWORD flags);
+/* Detail enhancement: vivid-light and overlay blends of src against the
+   bilateral-filtered inverse of src. channels: 3. flags: not used. */
+PX6_API BOOL PX6_CALL px6_EnhanceDetails(const BYTE* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                         BYTE* dst, DWORD dstStride, int windowSize, double sigma, DWORD flags);
+/* Watercolour tint of 3-byte pixels: flags bit 0 stretches the blurred grey,
+   bit 1 lightens instead of darkening. Progress (0..5, 6). */
+PX6_API BOOL PX6_CALL px6_WatercolorTintRGB(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                            DWORD dstStride, double amount, DWORD flags);
 /* Gauze: dst = blurred src, then mode 0 sharpened grey, 1 the same through
    the highlight curve, 2 normal, 3 lighten, 4 darken overlay of src. */
 PX6_API BOOL PX6_CALL px6_GauzyImage(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel,

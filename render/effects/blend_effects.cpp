@@ -8,6 +8,10 @@
 #include <cmath>
 
 #include "colour/grayscale.h"
+#include "colour/histogram.h"
+#include "core/buffer/pixel_format_conversion.h"
+#include "core/progress.h"
+#include "core/thread_state.h"
 #include "compose/overlay_engine.h"
 #include "core/containers.h"
 #include "core/img_buf.h"
@@ -65,11 +69,15 @@ bool ContrastMaskImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t
     if (!image || (bytesPerPixel != 3 && bytesPerPixel != 4)) return SetError(st, PX_ERR_BADARG);
     if (width == 0 || height == 0) return true;
     PXArray<uint8_t> grey, blurred;
-    if (!GreyPlane(image, width, height, bytesPerPixel, stride, grey, st)) return false;
-    if (!ScratchResize(blurred, grey.Count())) return SetError(st, PX_ERR_OUTOFMEMORY);
-    CPXGaussianBlur blur;
-    if (!blur.Blur<uint8_t>(grey.Data(), width, height, 1, width, blurred.Data(), width, sigma, sigma, 1))
-        return SetError(st, blur.error);
+    {
+        // The grey and blur services stay silent; the blend rows report.
+        OperationScope silent;
+        if (!GreyPlane(image, width, height, bytesPerPixel, stride, grey, st)) return false;
+        if (!ScratchResize(blurred, grey.Count())) return SetError(st, PX_ERR_OUTOFMEMORY);
+        CPXGaussianBlur blur;
+        if (!blur.Blur<uint8_t>(grey.Data(), width, height, 1, width, blurred.Data(), width, sigma, sigma, 1))
+            return SetError(st, blur.error);
+    }
     grey.Release();
     const uint8_t* table = mode == 0 ? SoftLightTable() : mode == 1 ? OverlayTable() : nullptr;
     const uint8_t* b = blurred.Data();
@@ -95,6 +103,7 @@ void GauzeCurve(double strength, uint8_t curve[256]) {
 bool GauzyImage(const uint8_t* src, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t srcStride,
                 uint8_t* dst, uint32_t dstStride, double softness, double detail, double opacity, uint32_t mode,
                 OperationStatus& st) {
+    OperationScope silent;
     if (!src || !dst) return SetError(st, PX_ERR_BADARG);
     const double sigma = 30.0 * Unit(softness);
     const double strength = 0.2 * Unit(detail);
@@ -136,6 +145,102 @@ bool GauzyImage(const uint8_t* src, uint32_t width, uint32_t height, uint32_t by
             for (uint32_t x = 0; x < width; ++x) d[4 * x + 3] = s[4 * x + 3];
         }
     return true;
+}
+
+bool EnhanceDetails(const uint8_t* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride,
+                    uint8_t* dst, uint32_t dstStride, int32_t windowSize, double sigma, OperationStatus& st) {
+    if (!src || !dst || channels != 3) return SetError(st, PX_ERR_BADARG);
+    CPXImgBuf<unsigned char> p, q;
+    if (!p.Allocate(width, height, 3) || !q.Allocate(width, height, 3)) return SetError(st, PX_ERR_OUTOFMEMORY);
+    const CPXImgBufExternConst<unsigned char> source = MakeConstView<unsigned char>(src, width, height, 3, srcStride);
+    CPXImgBufExtern<unsigned char> dest = MakeView<unsigned char>(dst, width, height, 3, dstStride);
+    CPXImgBufExtern<unsigned char> pView = MakeView<unsigned char>(p.Data(), width, height, 3, p.stride);
+    const CPXImgBufExternConst<unsigned char> pConst =
+        MakeConstView<unsigned char>(p.Data(), width, height, 3, p.stride);
+    const CPXImgBufExternConst<unsigned char> qConst =
+        MakeConstView<unsigned char>(q.Data(), width, height, 3, q.stride);
+    {
+        CPXImgOverlay copy;
+        if (!copy.OverlayImage8Bit(dest, source, 0, 0, 1.0, 0.0, 0, 0)) return SetError(st, copy.error);
+    }
+    {
+        CPXImgOverlay copy;
+        if (!copy.OverlayImage8Bit(pView, source, 0, 0, 1.0, 0.0, 0, 0)) return SetError(st, copy.error);
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = RowAt(p.Data(), p.stride, y);
+        for (uint32_t i = 0; i < width * 3; ++i) row[i] = static_cast<uint8_t>(255 - row[i]);
+    }
+    const double s = std::min(std::max(sigma, 1e-6), 1000.0);
+    CPXImgFilterT<uint8_t> filter;
+    if (!filter.BilateralFilter(p.Data(), width, height, 3, p.stride, q.Data(), q.stride, windowSize, 0, s, 0x107))
+        return SetError(st, filter.error);
+    {
+        CPXImgOverlay copy;
+        if (!copy.OverlayImage8Bit(pView, source, 0, 0, 1.0, 0.0, 0, 0)) return SetError(st, copy.error);
+    }
+    {
+        CPXImgOverlay vivid;
+        if (!vivid.OverlayImage8Bit(pView, qConst, 0, 0, 1.0, 0.0, 31, 0)) return SetError(st, vivid.error);
+    }
+    CPXImgOverlay over;
+    if (!over.OverlayImage8Bit(dest, pConst, 0, 0, 1.0, 0.0, 24, 0)) return SetError(st, over.error);
+    return true;
+}
+
+bool WatercolorTintRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
+                       uint32_t dstStride, double amount, uint32_t flags, OperationStatus& st) {
+    if (!src || !dst) return SetError(st, PX_ERR_BADARG);
+    const double sigma = 30.0 * Unit(amount);
+    PXArray<uint8_t> grey, blurred;
+    CPXImgBuf<unsigned char> tint;
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (pixels > 0xFFFFFFFFu || !ScratchResize(grey, static_cast<uint32_t>(pixels)) ||
+        !ScratchResize(blurred, static_cast<uint32_t>(pixels)) || !tint.Allocate(width, height, 3))
+        return SetError(st, PX_ERR_OUTOFMEMORY);
+    // Each service runs one level further in, so only the six steps report.
+    bool ok;
+    {
+        OperationScope silent;
+        ok = ImageToGrayScaleSingle<uint8_t>(src, width, height, 3, srcStride, grey.Data(), width, 0, st);
+    }
+    if (!ok || !ReportProgress(0, 6, st)) return false;
+    {
+        OperationScope silent;
+        CPXGaussianBlur blur;
+        if (!blur.Blur<uint8_t>(grey.Data(), width, height, 1, width, blurred.Data(), width, sigma, sigma, 1))
+            return SetError(st, blur.error);
+    }
+    if (!ReportProgress(1, 6, st)) return false;
+    if (flags & 1) {
+        OperationScope silent;
+        CPXImgHistogramT<uint8_t> histogram;
+        if (!histogram.StretchHistogram(blurred.Data(), width, height, 1, width, 5.0, 5.0, 1, 0))
+            return SetError(st, histogram.error);
+    }
+    if (!ReportProgress(2, 6, st)) return false;
+    {
+        OperationScope silent;
+        RGBQUAD palette[256];
+        GreyPalette(palette);
+        ok = Convert8BitToRGB(blurred.Data(), width, height, width, tint.Data(), tint.stride, palette, 0, st);
+    }
+    if (!ok || !ReportProgress(3, 6, st)) return false;
+    CPXImgBufExtern<unsigned char> dest = MakeView<unsigned char>(dst, width, height, 3, dstStride);
+    {
+        CPXImgOverlay copy;
+        if (!copy.OverlayImage8Bit(dest, MakeConstView<unsigned char>(src, width, height, 3, srcStride), 0, 0, 1.0,
+                                   0.0, 0, 0))
+            return SetError(st, copy.error);
+    }
+    if (!ReportProgress(4, 6, st)) return false;
+    {
+        CPXImgOverlay blend;
+        if (!blend.OverlayImage8Bit(dest, MakeConstView<unsigned char>(tint.Data(), width, height, 3, tint.stride), 0,
+                                    0, 1.0, 0.0, (flags & 2) ? 5 : 6, 0))
+            return SetError(st, blend.error);
+    }
+    return ReportProgress(5, 6, st);
 }
 
 }  // namespace px

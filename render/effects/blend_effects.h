@@ -38,6 +38,17 @@ bool GauzyImage(const uint8_t* src, uint32_t width, uint32_t height, uint32_t by
                 uint8_t* dst, uint32_t dstStride, double softness, double detail, double opacity, uint32_t mode,
                 OperationStatus& st);
 
+// dst = overlay (mode 24) of the vivid-light (mode 31) blend of src with the
+// bilateral-filtered inverse of src, laid over a copy of src. 3 channels.
+// Raises no depth: its services report their own runs.
+bool EnhanceDetails(const uint8_t* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride,
+                    uint8_t* dst, uint32_t dstStride, int32_t windowSize, double sigma, OperationStatus& st);
+
+// dst = src darkened (flags bit 1: lightened) by its blurred grey, the grey
+// stretched first with flags bit 0. Progress (0..5, 6) after its six steps.
+bool WatercolorTintRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
+                       uint32_t dstStride, double amount, uint32_t flags, OperationStatus& st);
+
 // The gauze's highlight curve for a strength 0..0.2.
 void GauzeCurve(double strength, uint8_t curve[256]);
 

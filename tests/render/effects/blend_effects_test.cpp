@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "colour/grayscale.h"
@@ -174,6 +175,59 @@ TEST(BlendEffects, GauzeFailures) {
         EXPECT_EQ(ErrorOf(px::GauzyImage, grey.bytes.data(), 8u, 8u, 1u, 8u, out.bytes.data(), 8u, 0.5, 0.5, 0.5, mode),
                   PX_ERR_BADARG)
             << mode;
+}
+
+}  // namespace
+
+namespace {
+
+using pxtest::ByteImage;
+using pxtest::ErrorOf;
+
+TEST(BlendEffectsSteps, WatercolourEqualsGreyBlurAndDarkenOrLighten) {
+    for (uint32_t flags : {0u, 2u}) {
+        SCOPED_TRACE(flags);
+        const ByteImage src = pxtest::NoiseImage(21, 13, 3, 4, 2);
+        const std::vector<uint8_t> b = BlurPlane(Grey(src), src.width, src.height, 30.0 * 0.15);
+        ByteImage want(src.width, src.height, 3, 1);
+        for (uint32_t y = 0; y < src.height; ++y)
+            for (uint32_t x = 0; x < src.width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const uint8_t s = src.At(x, y)[c], t = b[y * src.width + x];
+                    want.At(x, y)[c] = (flags & 2) ? std::max(s, t) : std::min(s, t);
+                }
+        ByteImage dst(src.width, src.height, 3, 1);
+        ASSERT_EQ(ErrorOf(px::WatercolorTintRGB, src.bytes.data(), src.width, src.height, src.stride,
+                          dst.bytes.data(), dst.stride, 0.15, flags),
+                  0u);
+        EXPECT_EQ(dst.Packed(), want.Packed());
+    }
+}
+
+TEST(BlendEffectsSteps, EnhanceDetailsEqualsBilateralVividLightAndOverlay) {
+    const ByteImage src = pxtest::NoiseImage(17, 11, 3, 6, 3);
+    const uint32_t w = src.width, h = src.height;
+    ByteImage inv(w, h, 3), q(w, h, 3), p(w, h, 3), want(w, h, 3);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t i = 0; i < w * 3; ++i) {
+            inv.Row(y)[i] = static_cast<uint8_t>(255 - src.Row(y)[i]);
+            p.Row(y)[i] = want.Row(y)[i] = src.Row(y)[i];
+        }
+    CPXImgFilterT<uint8_t> filter;
+    ASSERT_TRUE(filter.BilateralFilter(inv.bytes.data(), w, h, 3, inv.stride, q.bytes.data(), q.stride, 5, 0, 20.0,
+                                       0x107));
+    auto pView = px::MakeView<unsigned char>(p.bytes.data(), w, h, 3, p.stride);
+    auto wantView = px::MakeView<unsigned char>(want.bytes.data(), w, h, 3, want.stride);
+    CPXImgOverlay a, b;
+    ASSERT_TRUE(a.OverlayImage8Bit(pView, px::MakeConstView<unsigned char>(q.bytes.data(), w, h, 3, q.stride), 0, 0,
+                                   1.0, 0.0, 31, 0));
+    ASSERT_TRUE(b.OverlayImage8Bit(wantView, px::MakeConstView<unsigned char>(p.bytes.data(), w, h, 3, p.stride), 0,
+                                   0, 1.0, 0.0, 24, 0));
+    ByteImage dst(w, h, 3, 4);
+    ASSERT_EQ(ErrorOf(px::EnhanceDetails, src.bytes.data(), w, h, 3u, src.stride, dst.bytes.data(), dst.stride, 5,
+                      20.0),
+              0u);
+    EXPECT_EQ(dst.Packed(), want.Packed());
 }
 
 }  // namespace
