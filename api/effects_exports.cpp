@@ -225,4 +225,20 @@ PX6_EXPORT BOOL PX6_CALL px6_GauzyImage(const BYTE* src, DWORD width, DWORD heig
     });
 }
 
+// Crackle and fingerprint raise the depth in their bodies, so the services
+// inside report nothing.
+#include "render/effects/texture_effects.h"
 
+PX6_EXPORT BOOL PX6_CALL px6_CrackleRGB(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                        DWORD dstStride, DWORD morphology, int sharpen, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::CrackleRGB(src, width, height, srcStride, dst, dstStride, morphology, sharpen, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_Fingerprint(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                         DWORD dstStride, double blur, int kernelSize, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::Fingerprint(src, width, height, srcStride, dst, dstStride, blur, kernelSize, flags, st);
+    });
+}

@@ -142,6 +142,14 @@ PX6_API BOOL PX6_CALL px6_GauzyImage(const BYTE* src, DWORD width, DWORD height,
                                         double opacity, DWORD mode);
 
 
+/* Crackle of 3-byte pixels: morphology 0 open, 1 top-hat, 2 close, 3 dilate,
+   4 erode (other values: PX_ERR_BADARG); sharpen 0..100; flags bit 0:
+   brightness range 20..230 instead of 50..200. */
+PX6_API BOOL PX6_CALL px6_CrackleRGB(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                     DWORD dstStride, DWORD morphology, int sharpen, DWORD flags);
+/* Fingerprint of 1-byte pixels: flags bit 0 dilates instead of eroding. */
+PX6_API BOOL PX6_CALL px6_Fingerprint(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                      DWORD dstStride, double blur, int kernelSize, DWORD flags);
 
 PX6_END_DECLS
 

@@ -99,4 +99,20 @@ TEST(EffectsBlendApi, GauzeKeepsTheFourthByteAndFailsWithItsOverlay) {
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
 }
 
+TEST(EffectsBlendApi, CrackleAndFingerprintReportNothingAndRecordTheirFailures) {
+    const std::vector<uint8_t> src = Pixels(3), grey = Pixels(1);
+    std::vector<uint8_t> dst(src.size()), out(grey.size());
+    {
+        pxtest::ScopedProgressLog progress;
+        EXPECT_TRUE(px6_CrackleRGB(src.data(), kW, kH, kW * 3, dst.data(), kW * 3, 1, 40, 1));
+        EXPECT_TRUE(px6_Fingerprint(grey.data(), kW, kH, kW, out.data(), kW, 10.0, 3, 0));
+        EXPECT_TRUE(progress.log.calls.empty());
+    }
+    // An unknown morphology is refused, not reported as a silent success.
+    EXPECT_FALSE(px6_CrackleRGB(src.data(), kW, kH, kW * 3, dst.data(), kW * 3, 5, 40, 0));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    EXPECT_FALSE(px6_Fingerprint(nullptr, kW, kH, kW, out.data(), kW, 10.0, 3, 0));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+}
+
 }  // namespace
