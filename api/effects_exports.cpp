@@ -242,3 +242,14 @@ PX6_EXPORT BOOL PX6_CALL px6_Fingerprint(const BYTE* src, DWORD width, DWORD hei
         return px::Fingerprint(src, width, height, srcStride, dst, dstStride, blur, kernelSize, flags, st);
     });
 }
+
+// The stipple's own pixel loop reports at the export's level; its noise
+// and filter run silent one level further in.
+PX6_EXPORT BOOL PX6_CALL px6_Stipple(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                     DWORD srcStride, BYTE* dst, DWORD dstStride, DWORD density, DWORD filterKind,
+                                     DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::Stipple(src, width, height, bytesPerPixel, srcStride, dst, dstStride, density, filterKind, flags,
+                           st);
+    });
+}

@@ -150,6 +150,11 @@ PX6_API BOOL PX6_CALL px6_CrackleRGB(const BYTE* src, DWORD width, DWORD height,
 /* Fingerprint of 1-byte pixels: flags bit 0 dilates instead of eroding. */
 PX6_API BOOL PX6_CALL px6_Fingerprint(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
                                       DWORD dstStride, double blur, int kernelSize, DWORD flags);
+/* Stipple of 3-byte pixels: Perlin noise and a filter (filterKind 0 mean,
+   1 min, 2 max, 3 geometric mean, 4 power mean; others PX_ERR_BADARG);
+   flags bit 0 adds the noise before filtering. Progress per row. */
+PX6_API BOOL PX6_CALL px6_Stipple(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel, DWORD srcStride,
+                                  BYTE* dst, DWORD dstStride, DWORD density, DWORD filterKind, DWORD flags);
 
 PX6_END_DECLS
 

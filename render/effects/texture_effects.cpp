@@ -15,7 +15,10 @@
 #include "core/thread_state.h"
 #include "filters/gaussian_blur.h"
 #include "filters/img_filter.h"
+#include "core/img_buf.h"
+#include "core/row_loop.h"
 #include "filters/morphology/morpho_utils.h"
+#include "geometry/noise/perlin_noise.h"
 #include "px6/px6_errors.h"
 #include "render/effects/layer_effects.h"
 
@@ -29,7 +32,86 @@ bool TwoPlanes(uint32_t width, uint32_t height, PXArray<uint8_t>& a, PXArray<uin
            ScratchResize(b, static_cast<uint32_t>(pixels));
 }
 
+inline uint8_t ClampTo(int32_t v, int32_t lo) { return static_cast<uint8_t>(v < lo ? lo : v > 255 ? 255 : v); }
+
+// The stipple's filter of kind 0..4 over k x k on channels 0..2.
+bool StippleFilter(uint32_t kind, const CPXImgBufExternConst<unsigned char>& from, CPXImgBufExtern<unsigned char>& to,
+                   int32_t k, OperationStatus& st) {
+    OperationScope silent;
+    CPXImgFilterT<uint8_t> filter;
+    bool ok = false;
+    switch (kind) {
+        case 0: ok = filter.MeanFilter(from, to, k, 7); break;
+        case 1: ok = filter.MinFilter(from, to, k, 7); break;
+        case 2: ok = filter.MaxFilter(from, to, k, 7); break;
+        case 3: ok = filter.GeometricMeanFilter(from, to, k, 7); break;
+        default: ok = filter.PowerMeanFilter(from, to, k, 1, 7); break;
+    }
+    return ok || SetError(st, filter.error ? filter.error : PX_ERR_BADARG);
+}
+
 }  // namespace
+
+bool Stipple(const uint8_t* src, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t srcStride,
+             uint8_t* dst, uint32_t dstStride, uint32_t density, uint32_t filterKind, uint32_t flags,
+             OperationStatus& st) {
+    if (!src || !dst || width == 0 || height == 0 || bytesPerPixel != 3 || filterKind > 4)
+        return SetError(st, PX_ERR_BADARG);
+    PXArray<uint8_t> noise;
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (pixels > 0xFFFFFFFFu / 3 || !ScratchResize(noise, static_cast<uint32_t>(pixels)))
+        return SetError(st, PX_ERR_OUTOFMEMORY);
+    const uint32_t d = std::min<uint32_t>(density, 100);
+    const double scale = 1.0 - 0.9 * d / 100.0;
+    {
+        OperationScope silent;
+        CPXPerlinNoise perlin;
+        const bool ok = perlin.GetSlice8Bit(noise.Data(), width, height, width, scale, 0, 0, 0, 0, 0, 0, 0);
+        if (perlin.error || !ok) return SetError(st, perlin.error ? perlin.error : PX_ERR_BADARG);
+    }
+    CPXImgBuf<unsigned char> work;
+    if (!work.Allocate(width, height, 3)) return SetError(st, PX_ERR_OUTOFMEMORY);
+    const int32_t k = d > 80 ? 7 : d > 50 ? 5 : 3;
+    const uint32_t rowBytes = width * 3;
+    const uint8_t* n = noise.Data();
+    CPXImgBufExtern<unsigned char> workView = MakeView<unsigned char>(work.Data(), width, height, 3, work.stride);
+    const CPXImgBufExternConst<unsigned char> workConst =
+        MakeConstView<unsigned char>(work.Data(), width, height, 3, work.stride);
+    if (!(flags & 1)) {
+        // Zero bytes raised to 1, filtered, then the noise added.
+        CPXImgBuf<unsigned char> raised;
+        if (!raised.Allocate(width, height, 3)) return SetError(st, PX_ERR_OUTOFMEMORY);
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* s = RowAt(src, srcStride, y);
+            uint8_t* r = RowAt(raised.Data(), raised.stride, y);
+            for (uint32_t i = 0; i < rowBytes; ++i) r[i] = s[i] ? s[i] : 1;
+        }
+        if (!StippleFilter(filterKind, MakeConstView<unsigned char>(raised.Data(), width, height, 3, raised.stride),
+                           workView, k, st))
+            return false;
+        return ForEachRow(height, st, [&](uint32_t y) {
+            const uint8_t* w = RowAt(work.Data(), work.stride, y);
+            const uint8_t* ny = n + static_cast<size_t>(y) * width;
+            uint8_t* o = RowAt(dst, dstStride, y);
+            for (uint32_t x = 0; x < width; ++x) {
+                const int32_t add = static_cast<int32_t>(ny[x]) - 128;
+                for (int c = 0; c < 3; ++c) o[3 * x + c] = ClampTo(w[3 * x + c] + add, 0);
+            }
+        });
+    }
+    if (!ForEachRow(height, st, [&](uint32_t y) {
+            const uint8_t* s = RowAt(src, srcStride, y);
+            const uint8_t* ny = n + static_cast<size_t>(y) * width;
+            uint8_t* w = RowAt(work.Data(), work.stride, y);
+            for (uint32_t x = 0; x < width; ++x) {
+                const int32_t add = static_cast<int32_t>(ny[x]) - 128;
+                for (int c = 0; c < 3; ++c) w[3 * x + c] = ClampTo(s[3 * x + c] + add, 1);
+            }
+        }))
+        return false;
+    CPXImgBufExtern<unsigned char> out = MakeView<unsigned char>(dst, width, height, 3, dstStride);
+    return StippleFilter(filterKind, workConst, out, k, st);
+}
 
 bool CrackleRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
                 uint32_t dstStride, uint32_t morphology, int32_t sharpen, uint32_t flags, OperationStatus& st) {

@@ -22,6 +22,15 @@ bool CrackleRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t sr
 bool Fingerprint(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
                  uint32_t dstStride, double blur, int32_t kernelSize, uint32_t flags, OperationStatus& st);
 
+// 3-byte pixels: reference Perlin noise (scale 1 - 0.9 * density / 100)
+// added after (flags bit 0: before) a k x k filter, filterKind 0 mean, 1 min,
+// 2 max, 3 geometric mean, 4 power mean of order 1 (other kinds:
+// PX_ERR_BADARG before anything is written); k = 3, 5 above density 50, 7
+// above 80. Progress (row, height) after each row of its own pixel loop.
+bool Stipple(const uint8_t* src, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t srcStride,
+             uint8_t* dst, uint32_t dstStride, uint32_t density, uint32_t filterKind, uint32_t flags,
+             OperationStatus& st);
+
 // The fingerprint kernel: k x k entries of -1 with k * k - 1 in the centre.
 void FingerprintKernel(int32_t k, double* kernel);
 

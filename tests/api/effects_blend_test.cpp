@@ -115,4 +115,22 @@ TEST(EffectsBlendApi, CrackleAndFingerprintReportNothingAndRecordTheirFailures) 
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
 }
 
+TEST(EffectsBlendApi, StippleReportsItsRowsAndStopsWhenCancelled) {
+    const std::vector<uint8_t> src = Pixels(3);
+    std::vector<uint8_t> dst(src.size());
+    for (DWORD flags : {0u, 1u}) {
+        {
+            pxtest::ScopedProgressLog progress;
+            EXPECT_TRUE(px6_Stipple(src.data(), kW, kH, 3, kW * 3, dst.data(), kW * 3, 60, 0, flags));
+            ASSERT_EQ(progress.log.calls.size(), kH) << flags;
+            for (DWORD y = 0; y < kH; ++y) EXPECT_EQ(progress.log.calls[y], std::make_pair(y, kH));
+        }
+        pxtest::ScopedProgressLog progress(2);
+        EXPECT_FALSE(px6_Stipple(src.data(), kW, kH, 3, kW * 3, dst.data(), kW * 3, 60, 0, flags));
+        EXPECT_EQ(px6_GetLastError(), PX_ERR_CANCELLED);
+    }
+    EXPECT_FALSE(px6_Stipple(src.data(), kW, kH, 3, kW * 3, dst.data(), kW * 3, 60, 9, 0));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+}
+
 }  // namespace

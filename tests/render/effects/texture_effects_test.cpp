@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
+
+#include "core/img_buf.h"
+#include "core/random.h"
+#include "geometry/noise/perlin_noise.h"
 
 #include "colour/grayscale.h"
 #include "colour/histogram.h"
@@ -104,6 +110,80 @@ TEST(TextureEffects, FingerprintEqualsBlurMorphologyConvolveAndStretch) {
     EXPECT_EQ(ErrorOf(px::Fingerprint, src.bytes.data(), w, h, src.stride, static_cast<uint8_t*>(nullptr), w, 1.0,
                       3, 0u),
               PX_ERR_BADARG);
+}
+
+// The filter of the stipple's kind, run by the test.
+void FilterByKind(uint32_t kind, const ByteImage& from, ByteImage& to, int32_t k) {
+    const auto a = px::MakeConstView<unsigned char>(from.bytes.data(), from.width, from.height, 3, from.stride);
+    auto b = px::MakeView<unsigned char>(to.bytes.data(), to.width, to.height, 3, to.stride);
+    CPXImgFilterT<uint8_t> f;
+    const bool ok = kind == 0   ? f.MeanFilter(a, b, k, 7)
+                    : kind == 1 ? f.MinFilter(a, b, k, 7)
+                    : kind == 2 ? f.MaxFilter(a, b, k, 7)
+                    : kind == 3 ? f.GeometricMeanFilter(a, b, k, 7)
+                                : f.PowerMeanFilter(a, b, k, 1, 7);
+    EXPECT_TRUE(ok);
+}
+
+TEST(TextureEffects, StippleEqualsNoiseAndFilterAtAFixedSeed) {
+    struct Case {
+        uint32_t density, kind, flags;
+        int32_t k;
+    } cases[] = {{0, 0, 0, 3}, {0, 1, 1, 3}, {50, 2, 0, 3}, {51, 3, 1, 5}, {80, 4, 0, 5}, {81, 0, 1, 7}, {300, 1, 0, 7}};
+    const ByteImage src = pxtest::NoiseImage(19, 15, 3, 4, 2);
+    const uint32_t w = src.width, h = src.height;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "density " << c.density << " kind " << c.kind << " flags " << c.flags);
+        px::Srand(77);
+        std::vector<uint8_t> noise(w * h);
+        {
+            CPXPerlinNoise perlin;
+            const double scale = 1.0 - 0.9 * std::min<uint32_t>(c.density, 100) / 100.0;
+            ASSERT_TRUE(perlin.GetSlice8Bit(noise.data(), w, h, w, scale, 0, 0, 0, 0, 0, 0, 0));
+        }
+        if (c.density == 0) {
+            EXPECT_EQ(noise, std::vector<uint8_t>(noise.size(), 127));
+        }
+        ByteImage work(w, h, 3), want(w, h, 3, 1);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t i = 0; i < w * 3; ++i) {
+                const int v = src.Row(y)[i];
+                work.Row(y)[i] =
+                    c.flags ? static_cast<uint8_t>(std::clamp(v + noise[y * w + i / 3] - 128, 1, 255))
+                            : static_cast<uint8_t>(std::max(v, 1));
+            }
+        if (c.flags) {
+            FilterByKind(c.kind, work, want, c.k);
+        } else {
+            ByteImage filtered(w, h, 3);
+            FilterByKind(c.kind, work, filtered, c.k);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t i = 0; i < w * 3; ++i)
+                    want.Row(y)[i] =
+                        static_cast<uint8_t>(std::clamp(filtered.Row(y)[i] + noise[y * w + i / 3] - 128, 0, 255));
+        }
+        ByteImage dst(w, h, 3, 1);
+        px::Srand(77);
+        ASSERT_EQ(ErrorOf(px::Stipple, src.bytes.data(), w, h, 3u, src.stride, dst.bytes.data(), dst.stride,
+                          c.density, c.kind, c.flags),
+                  0u);
+        EXPECT_EQ(dst.Packed(), want.Packed());
+    }
+}
+
+TEST(TextureEffects, StippleRefusesBadArgumentsBeforeWriting) {
+    const ByteImage src = pxtest::NoiseImage(8, 8, 3);
+    ByteImage dst(8, 8, 3);
+    struct Case {
+        uint32_t width, bpp, kind;
+    } cases[] = {{8, 3, 5}, {8, 3, 0xFFFFFFFFu}, {0, 3, 0}, {8, 4, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf(px::Stipple, src.bytes.data(), c.width, 8u, c.bpp, 24u, dst.bytes.data(), 24u, 50u, c.kind,
+                          0u),
+                  PX_ERR_BADARG)
+            << c.width << " " << c.bpp << " " << c.kind;
+        EXPECT_EQ(dst.bytes, std::vector<uint8_t>(dst.bytes.size(), 0));
+    }
 }
 
 }  // namespace
