@@ -186,5 +186,70 @@ PX6_EXPORT BOOL PX6_CALL px6_SegmentedColorizeRGB(const BYTE* src, DWORD width, 
 
 
 // ---- blur-and-blend and texture effects ----
+// The contrast mask and the gauze raise the depth for their whole run, so
+// the grey, blur, sharpen and overlay services inside report nothing.
+#include "render/effects/blend_effects.h"
 
+PX6_EXPORT BOOL PX6_CALL px6_ContrastMaskImage(BYTE* image, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                               DWORD stride, DWORD mode, double sigma, DWORD flags) {
+    (void)flags;
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::ContrastMaskImage(image, width, height, bytesPerPixel, stride, mode, sigma, st);
+    });
+}
 
+// Detail enhancement raises no depth: its filter and overlays report
+// their own runs.
+PX6_EXPORT BOOL PX6_CALL px6_EnhanceDetails(const BYTE* src, DWORD width, DWORD height, DWORD channels,
+                                            DWORD srcStride, BYTE* dst, DWORD dstStride, int windowSize,
+                                            double sigma, DWORD flags) {
+    (void)flags;
+    return px::RunExport<BOOL>(__func__, FALSE, px::Depth::Body, [&](OperationStatus& st) -> BOOL {
+        return px::EnhanceDetails(src, width, height, channels, srcStride, dst, dstStride, windowSize, sigma, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_WatercolorTintRGB(const BYTE* src, DWORD width, DWORD height, DWORD srcStride,
+                                               BYTE* dst, DWORD dstStride, double amount, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::WatercolorTintRGB(src, width, height, srcStride, dst, dstStride, amount, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_GauzyImage(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                        DWORD srcStride, BYTE* dst, DWORD dstStride, double softness, double detail,
+                                        double opacity, DWORD mode) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::GauzyImage(src, width, height, bytesPerPixel, srcStride, dst, dstStride, softness, detail,
+                              opacity, mode, st);
+    });
+}
+
+// Crackle and fingerprint raise the depth in their bodies, so the services
+// inside report nothing.
+#include "render/effects/texture_effects.h"
+
+PX6_EXPORT BOOL PX6_CALL px6_CrackleRGB(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                        DWORD dstStride, DWORD morphology, int sharpen, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::CrackleRGB(src, width, height, srcStride, dst, dstStride, morphology, sharpen, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_Fingerprint(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                         DWORD dstStride, double blur, int kernelSize, DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::Fingerprint(src, width, height, srcStride, dst, dstStride, blur, kernelSize, flags, st);
+    });
+}
+
+// The stipple's own pixel loop reports at the export's level; its noise
+// and filter run silent one level further in.
+PX6_EXPORT BOOL PX6_CALL px6_Stipple(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                     DWORD srcStride, BYTE* dst, DWORD dstStride, DWORD density, DWORD filterKind,
+                                     DWORD flags) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::Stipple(src, width, height, bytesPerPixel, srcStride, dst, dstStride, density, filterKind, flags,
+                           st);
+    });
+}

@@ -123,8 +123,38 @@ PX6_API BOOL PX6_CALL px6_SegmentedColorizeRGB(const BYTE* src, DWORD width, DWO
 
 
 /* ---- blur-and-blend and texture effects ---- */
+/* Contrast mask in place: mode 0 soft light, 1 overlay against the inverted
+   blurred grey; 3 or 4 bytes per pixel. flags: not used. */
+PX6_API BOOL PX6_CALL px6_ContrastMaskImage(BYTE* image, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                               DWORD stride, DWORD mode, double sigma, DWORD flags);
+/* Detail enhancement: vivid-light and overlay blends of src against the
+   bilateral-filtered inverse of src. channels: 3. flags: not used. */
+PX6_API BOOL PX6_CALL px6_EnhanceDetails(const BYTE* src, DWORD width, DWORD height, DWORD channels, DWORD srcStride,
+                                         BYTE* dst, DWORD dstStride, int windowSize, double sigma, DWORD flags);
+/* Watercolour tint of 3-byte pixels: flags bit 0 stretches the blurred grey,
+   bit 1 lightens instead of darkening. Progress (0..5, 6). */
+PX6_API BOOL PX6_CALL px6_WatercolorTintRGB(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                            DWORD dstStride, double amount, DWORD flags);
+/* Gauze: dst = blurred src, then mode 0 sharpened grey, 1 the same through
+   the highlight curve, 2 normal, 3 lighten, 4 darken overlay of src. */
+PX6_API BOOL PX6_CALL px6_GauzyImage(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel,
+                                        DWORD srcStride, BYTE* dst, DWORD dstStride, double softness, double detail,
+                                        double opacity, DWORD mode);
 
 
+/* Crackle of 3-byte pixels: morphology 0 open, 1 top-hat, 2 close, 3 dilate,
+   4 erode (other values: PX_ERR_BADARG); sharpen 0..100; flags bit 0:
+   brightness range 20..230 instead of 50..200. */
+PX6_API BOOL PX6_CALL px6_CrackleRGB(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                     DWORD dstStride, DWORD morphology, int sharpen, DWORD flags);
+/* Fingerprint of 1-byte pixels: flags bit 0 dilates instead of eroding. */
+PX6_API BOOL PX6_CALL px6_Fingerprint(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                      DWORD dstStride, double blur, int kernelSize, DWORD flags);
+/* Stipple of 3-byte pixels: Perlin noise and a filter (filterKind 0 mean,
+   1 min, 2 max, 3 geometric mean, 4 power mean; others PX_ERR_BADARG);
+   flags bit 0 adds the noise before filtering. Progress per row. */
+PX6_API BOOL PX6_CALL px6_Stipple(const BYTE* src, DWORD width, DWORD height, DWORD bytesPerPixel, DWORD srcStride,
+                                  BYTE* dst, DWORD dstStride, DWORD density, DWORD filterKind, DWORD flags);
 
 PX6_END_DECLS
 
