@@ -25,11 +25,7 @@ namespace {
 
 const char* kPython = "/usr/bin/python3";
 
-bool HaveNumpy() {
-    static const bool have =
-        pxtest::HaveTool(kPython) && pxtest::RunCommand(std::string(kPython) + " -c 'import numpy' 2>/dev/null");
-    return have;
-}
+bool HaveNumpy() { return pxtest::HavePythonModules("numpy"); }
 
 std::string ScriptPath() { return std::string(PX6_TEST_DATA_DIR) + "/../colour/gray_lut_reference.py"; }
 

@@ -49,11 +49,7 @@ uint32_t Resize(const std::vector<T>& src, uint32_t sw, uint32_t sh, std::vector
 
 inline const char* const kPython = "/usr/bin/python3";
 
-inline bool HaveNumpy() {
-    static const bool have =
-        pxtest::HaveTool(kPython) && pxtest::RunCommand(std::string(kPython) + " -c 'import numpy' 2>/dev/null");
-    return have;
-}
+inline bool HaveNumpy() { return pxtest::HavePythonModules("numpy"); }
 
 inline bool HaveOpenCv() {
     static const bool have = HaveNumpy() && pxtest::RunCommand(std::string(kPython) + " -c 'import cv2' 2>/dev/null");

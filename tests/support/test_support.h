@@ -45,6 +45,9 @@ private:
 bool RunCommand(const std::string& command);
 // True when the file exists and is executable.
 bool HaveTool(const char* path);
+// True when /usr/bin/python3 runs and imports the given modules ("numpy",
+// "numpy, scipy"); each list is asked once per test program.
+bool HavePythonModules(const std::string& modules);
 
 // A fresh temporary directory, removed with its contents on destruction.
 class TempDir {

@@ -20,11 +20,7 @@ namespace {
 
 const char* const kPython = "/usr/bin/python3";
 
-bool HaveNumpy() {
-    static const bool have =
-        pxtest::HaveTool(kPython) && pxtest::RunCommand(std::string(kPython) + " -c 'import numpy' 2>/dev/null");
-    return have;
-}
+bool HaveNumpy() { return pxtest::HavePythonModules("numpy"); }
 bool HaveOpenCv() {
     static const bool have = HaveNumpy() && pxtest::RunCommand(std::string(kPython) + " -c 'import cv2' 2>/dev/null");
     return have;

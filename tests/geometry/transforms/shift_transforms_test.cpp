@@ -188,11 +188,7 @@ namespace {
 
 const char* const kPython = "/usr/bin/python3";
 
-bool HaveNumpy() {
-    static const bool have =
-        pxtest::HaveTool(kPython) && pxtest::RunCommand(std::string(kPython) + " -c 'import numpy' 2>/dev/null");
-    return have;
-}
+bool HaveNumpy() { return pxtest::HavePythonModules("numpy"); }
 
 template <typename Kind, typename Setup>
 std::unique_ptr<CXFormer> Made(Setup setup) {

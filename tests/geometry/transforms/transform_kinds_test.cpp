@@ -22,11 +22,7 @@ const char* const kPython = "/usr/bin/python3";
 
 std::string Script() { return std::string(PX6_TEST_DATA_DIR) + "/../geometry/transforms/transform_reference.py"; }
 
-bool HaveNumpy() {
-    static const bool have =
-        pxtest::HaveTool(kPython) && pxtest::RunCommand(std::string(kPython) + " -c 'import numpy' 2>/dev/null");
-    return have;
-}
+bool HaveNumpy() { return pxtest::HavePythonModules("numpy"); }
 
 struct KindCase {
     const char* line;  // the reference script's line: kind w h parameters...
