@@ -27,7 +27,7 @@ TEST(EffectsBlendApi, ContrastMaskReportsItsRowsOnlyAndStopsWhenCancelled) {
         pxtest::ScopedProgressLog progress;
         EXPECT_TRUE(px6_ContrastMaskImage(img.data(), kW, kH, 3, kW * 3, 0, 2.0, 0));
         ASSERT_EQ(progress.log.calls.size(), kH);
-        for (DWORD y = 0; y < kH; ++y) EXPECT_EQ(progress.log.calls[y], std::make_pair(y, kH));
+        for (uint32_t y = 0; y < kH; ++y) EXPECT_EQ(progress.log.calls[y], std::make_pair(y, static_cast<uint32_t>(kH)));
     }
     {
         pxtest::ScopedProgressLog progress(1);
@@ -123,7 +123,7 @@ TEST(EffectsBlendApi, StippleReportsItsRowsAndStopsWhenCancelled) {
             pxtest::ScopedProgressLog progress;
             EXPECT_TRUE(px6_Stipple(src.data(), kW, kH, 3, kW * 3, dst.data(), kW * 3, 60, 0, flags));
             ASSERT_EQ(progress.log.calls.size(), kH) << flags;
-            for (DWORD y = 0; y < kH; ++y) EXPECT_EQ(progress.log.calls[y], std::make_pair(y, kH));
+            for (uint32_t y = 0; y < kH; ++y) EXPECT_EQ(progress.log.calls[y], std::make_pair(y, static_cast<uint32_t>(kH)));
         }
         pxtest::ScopedProgressLog progress(2);
         EXPECT_FALSE(px6_Stipple(src.data(), kW, kH, 3, kW * 3, dst.data(), kW * 3, 60, 0, flags));

@@ -20,12 +20,6 @@ namespace pxtest {
 
 inline const char* PythonPath() { return "/usr/bin/python3"; }
 
-// True when /usr/bin/python3 imports every module of the list ("numpy, scipy").
-inline bool HavePythonModules(const std::string& modules) {
-    return HaveTool(PythonPath()) &&
-           RunCommand(std::string(PythonPath()) + " -c 'import " + modules + "' 2>/dev/null");
-}
-
 inline std::string ReferenceScript(const std::string& relative) {
     return std::string(PX6_TEST_DATA_DIR) + "/../" + relative;
 }
