@@ -1,7 +1,7 @@
 // Exports of the rotation, shear and push: argument plumbing into geometry/.
 #include "api/export_path.h"
 #include "core/dword_out.h"
-#include "geometry/perspective_warp.h"
+#include "geometry/quad_warp.h"
 #include "geometry/push.h"
 #include "geometry/rotate.h"
 #include "geometry/seam_carve.h"

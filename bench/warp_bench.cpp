@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "geometry/perspective_warp.h"
+#include "geometry/quad_warp.h"
 #include "px6.h"
 
 #ifdef PX6_HAVE_OPENCV
@@ -112,11 +112,11 @@ BENCHMARK(BM_Px6TransformLens)->ArgNames({"jobs"})->Arg(1)->Arg(8)->Unit(benchma
 #ifdef PX6_HAVE_OPENCV
 
 // Arguments: 0 nearest, 1 bilinear.
-void BM_CvWarpPerspective(benchmark::State& state) {
+void BM_OpenCvWarp(benchmark::State& state) {
     cv::setNumThreads(1);
     CPXImgPolygonWarp warp;
     double m[9];
-    if (!warp.PerspectiveFromPoints(kSource, kDestination, m)) {
+    if (!warp.ProjectiveFromPoints(kSource, kDestination, m)) {
         state.SkipWithError("no matrix");
         return;
     }
@@ -131,7 +131,7 @@ void BM_CvWarpPerspective(benchmark::State& state) {
     }
     Rate(state);
 }
-BENCHMARK(BM_CvWarpPerspective)->ArgNames({"bilinear"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCvWarp)->ArgNames({"bilinear"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CvRemapLens(benchmark::State& state) {
     cv::setNumThreads(1);

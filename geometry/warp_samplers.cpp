@@ -13,7 +13,7 @@
 #include "core/color_match.h"
 #include "core/progress.h"
 #include "geometry/bicubic_eval.h"
-#include "geometry/perspective_warp.h"
+#include "geometry/quad_warp.h"
 #include "px6/px6_errors.h"
 
 namespace {

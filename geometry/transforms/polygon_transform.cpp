@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/buffer/convex_hull.h"
-#include "geometry/perspective_warp.h"
+#include "geometry/quad_warp.h"
 #include "geometry/scan_convert.h"
 
 namespace CPXImgTransform {

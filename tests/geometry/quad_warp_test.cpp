@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/perspective_warp.h"
+#include "geometry/quad_warp.h"
 #include "px6/px6_errors.h"
 #include "support/test_support.h"
 
@@ -70,7 +70,7 @@ TEST(PolygonWarpMatrix, AgreesWithOpenCv) {
     for (size_t k = 0; k < n; ++k) {
         CPXImgPolygonWarp warp;
         double m[9];
-        ASSERT_TRUE(warp.PerspectiveFromPoints(kPointCases[k].src, kPointCases[k].dst, m)) << k << " " << warp.error;
+        ASSERT_TRUE(warp.ProjectiveFromPoints(kPointCases[k].src, kPointCases[k].dst, m)) << k << " " << warp.error;
         for (int i = 0; i < 9; ++i) {
             const double ours = m[i] / m[8], theirs = ref[k * 9 + i];
             EXPECT_LE(std::fabs(ours - theirs), 1e-9 * std::max(1.0, std::fabs(theirs))) << "case " << k << " m" << i;
@@ -143,7 +143,7 @@ TEST(PolygonWarpGetPoint, OnlyZeroWeightHasNoImage) {
     const int32_t to[] = {20, 0, 0, 100, 80, 0, 100, 100};  // a trapezoid: projective
     CPXImgPolygonWarp warp;
     double m[9];
-    ASSERT_TRUE(warp.PerspectiveFromPoints(to, from, m));
+    ASSERT_TRUE(warp.ProjectiveFromPoints(to, from, m));
     ASSERT_TRUE(m[2] != 0 || m[5] != 0);
     // Search points where W comes out exactly -1 and exactly 0.
     bool foundMinus = false, foundZero = false;
@@ -235,7 +235,7 @@ TEST(PolygonWarpSamplers, NearestAndBilinearAgreeWithOpenCv) {
     for (size_t k = 0; k < runs.size(); ++k) {
         Run& r = runs[k];
         CPXImgPolygonWarp warp;
-        ASSERT_TRUE(warp.PerspectiveFromPoints(r.points->src, r.points->dst, r.m));
+        ASSERT_TRUE(warp.ProjectiveFromPoints(r.points->src, r.points->dst, r.m));
         ASSERT_TRUE(warp.WarpImage(Args(src, sw, sh, r.ours, dw, dh, ch, *r.points, r.mode))) << warp.error;
         double shifted[9];
         for (int i = 0; i < 9; ++i) shifted[i] = r.m[i];

@@ -78,7 +78,7 @@ public:
     bool PolygonIsConvex(const int32_t* points, uint32_t count, bool sourceOnly);
     // The matrix from destination to source coordinates: PX_ERR_NOTCONVEX or
     // PX_ERR_NOSOLUTION on failure.
-    bool PerspectiveFromPoints(const int32_t sourcePoints[8], const int32_t destinationPoints[8], double m[9]);
+    bool ProjectiveFromPoints(const int32_t sourcePoints[8], const int32_t destinationPoints[8], double m[9]);
     // in from fromPoints' space into toPoints' space; out (-1, -1) on failure
     // (PX_ERR_UNSUPPORTED when the point has no image).
     bool GetPoint(const int32_t fromPoints[8], const int32_t toPoints[8], const double in[2], double out[2]);

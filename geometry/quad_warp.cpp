@@ -1,4 +1,4 @@
-#include "geometry/perspective_warp.h"
+#include "geometry/quad_warp.h"
 
 #include <cmath>
 #include <vector>
@@ -152,7 +152,7 @@ bool CPXImgPolygonWarp::PolygonIsConvex(const int32_t* points, uint32_t count, b
     return true;
 }
 
-bool CPXImgPolygonWarp::PerspectiveFromPoints(const int32_t sourcePoints[8], const int32_t destinationPoints[8],
+bool CPXImgPolygonWarp::ProjectiveFromPoints(const int32_t sourcePoints[8], const int32_t destinationPoints[8],
                                               double m[9]) {
     static const int kWalk[4] = {0, 2, 3, 1};
     WarpVertex k[4];
@@ -172,7 +172,7 @@ bool CPXImgPolygonWarp::GetPoint(const int32_t fromPoints[8], const int32_t toPo
     if (out) out[0] = out[1] = -1;
     if (!fromPoints || !toPoints || !in || !out) return Fail(PX_ERR_BADARG);
     double m[9];
-    if (!PerspectiveFromPoints(toPoints, fromPoints, m)) return false;
+    if (!ProjectiveFromPoints(toPoints, fromPoints, m)) return false;
     double p[3];
     // Only W = 0 means the point has no image; a W of -1 is an ordinary value.
     if (!px::ProjectPoint(m, in[0], in[1], p)) return Fail(PX_ERR_UNSUPPORTED);
@@ -185,7 +185,7 @@ bool CPXImgPolygonWarp::WarpImage(const WarpArgs& a) {
     error = 0;
     if (!a.sourcePoints || !a.destinationPoints) return Fail(PX_ERR_BADARG);
     double m[9];
-    if (!PerspectiveFromPoints(a.sourcePoints, a.destinationPoints, m)) return false;
+    if (!ProjectiveFromPoints(a.sourcePoints, a.destinationPoints, m)) return false;
     error = px::RunBanded(a.flags, a.destinationWidth, a.destinationHeight, [&](const RECT& band) -> uint32_t {
         CPXImgPolygonWarp job;  // each band its own object and table
         job.WarpRegion(a, m, &band);
