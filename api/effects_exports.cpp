@@ -225,8 +225,8 @@ PX6_EXPORT BOOL PX6_CALL px6_GauzyImage(const BYTE* src, DWORD width, DWORD heig
     });
 }
 
-// Crackle and fingerprint raise the depth in their bodies, so the services
-// inside report nothing.
+// Crackle, fingerprint and scribble raise the depth in their bodies, so the
+// services inside report nothing.
 #include "render/effects/texture_effects.h"
 
 PX6_EXPORT BOOL PX6_CALL px6_CrackleRGB(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
@@ -240,6 +240,13 @@ PX6_EXPORT BOOL PX6_CALL px6_Fingerprint(const BYTE* src, DWORD width, DWORD hei
                                          DWORD dstStride, double blur, int kernelSize, DWORD flags) {
     return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
         return px::Fingerprint(src, width, height, srcStride, dst, dstStride, blur, kernelSize, flags, st);
+    });
+}
+
+PX6_EXPORT BOOL PX6_CALL px6_Scribble(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                      DWORD dstStride, DWORD style, DWORD filterFirst, double opacity) {
+    return px::RunExport<BOOL>(__func__, FALSE, [&](OperationStatus& st) -> BOOL {
+        return px::Scribble(src, width, height, srcStride, dst, dstStride, style, filterFirst, opacity, st);
     });
 }
 

@@ -150,6 +150,12 @@ PX6_API BOOL PX6_CALL px6_CrackleRGB(const BYTE* src, DWORD width, DWORD height,
 /* Fingerprint of 1-byte pixels: flags bit 0 dilates instead of eroding. */
 PX6_API BOOL PX6_CALL px6_Fingerprint(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
                                       DWORD dstStride, double blur, int kernelSize, DWORD flags);
+/* Scribble of 3-byte pixels: dst = src filtered by style 0 blur,
+   1 midpoint, 2 posterise, 3 despeckle (other styles: PX_ERR_BADARG), with
+   the Canny edges of the filtered image (filterFirst non-zero) or of src
+   drawn over it in black at opacity percent. */
+PX6_API BOOL PX6_CALL px6_Scribble(const BYTE* src, DWORD width, DWORD height, DWORD srcStride, BYTE* dst,
+                                   DWORD dstStride, DWORD style, DWORD filterFirst, double opacity);
 /* Stipple of 3-byte pixels: Perlin noise and a filter (filterKind 0 mean,
    1 min, 2 max, 3 geometric mean, 4 power mean; others PX_ERR_BADARG);
    flags bit 0 adds the noise before filtering. Progress per row. */

@@ -1,5 +1,6 @@
-// Crackle and fingerprint: grey, morphology, sharpen, emboss, convolution
-// and histogram services joined into texture effects.
+// Crackle, fingerprint, scribble and stipple: grey, morphology, sharpen,
+// emboss, convolution, edge, noise, filter, overlay and histogram services
+// joined into texture effects.
 #include "render/effects/texture_effects.h"
 
 #include <windows.h>
@@ -8,6 +9,12 @@
 #include <vector>
 
 #include "colour/grayscale.h"
+#include "compose/overlay_engine.h"
+#include "core/buffer/pixel_format_conversion.h"
+#include "core/buffer/row_ops.h"
+#include "core/settings.h"
+#include "filters/crimmins_hull.h"
+#include "filters/edges/canny_edges.h"
 #include "colour/histogram.h"
 #include "colour/histogram_tone.h"
 #include "core/containers.h"
@@ -21,6 +28,7 @@
 #include "geometry/noise/perlin_noise.h"
 #include "px6/px6_errors.h"
 #include "render/effects/layer_effects.h"
+#include "render/effects/tonal_effects.h"
 
 namespace px {
 
@@ -50,7 +58,63 @@ bool StippleFilter(uint32_t kind, const CPXImgBufExternConst<unsigned char>& fro
     return ok || SetError(st, filter.error ? filter.error : PX_ERR_BADARG);
 }
 
+// The scribble's filter of style 0..3 from src into dst.
+bool ScribbleFilter(uint32_t style, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                    uint8_t* dst, uint32_t dstStride, bool twice, OperationStatus& st) {
+    switch (style) {
+        case 0: {
+            CPXGaussianBlur gauss;
+            return gauss.Blur<uint8_t>(src, width, height, 3, srcStride, dst, dstStride, 2.5, 2.5, 7) ||
+                   SetError(st, gauss.error);
+        }
+        case 1: {
+            CPXImgFilterT<uint8_t> filter;
+            CPXImgBufExtern<unsigned char> to = MakeView<unsigned char>(dst, width, height, 3, dstStride);
+            return filter.MidpointFilter(MakeConstView<unsigned char>(src, width, height, 3, srcStride), to, 5, 7) ||
+                   SetError(st, filter.error ? filter.error : PX_ERR_BADARG);
+        }
+        case 2:
+            return CopyBuffer(src, srcStride, height, dstStride, dst, st) &&
+                   PosterizeImage(dst, width, height, 3, dstStride, 0, st);
+        default: {
+            if (!CopyBuffer(src, srcStride, height, dstStride, dst, st)) return false;
+            CPXDespeckle despeckle;
+            for (int pass = twice ? 2 : 1; pass > 0; --pass)
+                if (!despeckle.DespeckleImage(dst, width, height, 3, dstStride, 7))
+                    return SetError(st, despeckle.error);
+            return true;
+        }
+    }
+}
+
 }  // namespace
+
+bool Scribble(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
+              uint32_t dstStride, uint32_t style, uint32_t filterFirst, double opacity, OperationStatus& st) {
+    OperationScope silent;
+    if (!src || !dst || width == 0 || height == 0 || style > 3) return SetError(st, PX_ERR_BADARG);
+    PXArray<uint8_t> grey, edges;
+    CPXImgBuf<unsigned char> strokes;
+    if (!TwoPlanes(width, height, grey, edges) || !strokes.Allocate(width, height, 3))
+        return SetError(st, PX_ERR_OUTOFMEMORY);
+    const bool first = filterFirst != 0;
+    if (first && !ScribbleFilter(style, src, width, height, srcStride, dst, dstStride, true, st)) return false;
+    if (!ImageToGrayScaleSingle<uint8_t>(first ? dst : src, width, height, 3, first ? dstStride : srcStride,
+                                         grey.Data(), width, 0, st))
+        return false;
+    uint32_t code = 0;
+    if (!DetectCannyEdges(&code, grey.Data(), width, height, width, edges.Data(), width, 0.1, 0.5, 0.9, 0))
+        return SetError(st, code ? code : PX_ERR_BADARG);
+    if (!first && !ScribbleFilter(style, src, width, height, srcStride, dst, dstStride, false, st)) return false;
+    // Black strokes on white; the white is the overlay's transparent colour.
+    if (!Convert8BitToRGB(edges.Data(), width, height, width, strokes.Data(), strokes.stride, GrayPalette, 0, st))
+        return false;
+    CPXImgOverlay overlay;
+    if (!overlay.OverlayRGBTrans(dst, width, height, dstStride, strokes.Data(), width, height, strokes.stride, 0, 0,
+                                 opacity / 100.0, 0xFFFFFFu, 2, 0))
+        return SetError(st, overlay.error);
+    return true;
+}
 
 bool Stipple(const uint8_t* src, uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t srcStride,
              uint8_t* dst, uint32_t dstStride, uint32_t density, uint32_t filterKind, uint32_t flags,

@@ -1,6 +1,8 @@
 // Texture effects on 8-bit images: crackle (an embossed relief of the
-// image's shaped brightness) and fingerprint (ridge lines of a blurred grey
-// image). Both raise the depth, so their services report nothing.
+// image's shaped brightness), fingerprint (ridge lines of a blurred grey
+// image), scribble (Canny edges drawn over a filtered copy) and stipple
+// (Perlin noise and a filter). The first three raise the depth, so their
+// services report nothing.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,15 @@ bool CrackleRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t sr
 // stretch at each end.
 bool Fingerprint(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
                  uint32_t dstStride, double blur, int32_t kernelSize, uint32_t flags, OperationStatus& st);
+
+// 3-byte pixels. dst = the filter of style 0 blur (sigma 2.5), 1 midpoint
+// (5 x 5), 2 posterise, 3 despeckle (twice with filterFirst); the Canny
+// edges of the grey of dst (filterFirst non-zero) or of src are laid over
+// dst as black strokes at opacity percent, their white background left out.
+// Unknown styles and empty images: PX_ERR_BADARG before anything is
+// written. A failing service ends the effect with its code.
+bool Scribble(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, uint8_t* dst,
+              uint32_t dstStride, uint32_t style, uint32_t filterFirst, double opacity, OperationStatus& st);
 
 // 3-byte pixels: reference Perlin noise (scale 1 - 0.9 * density / 100)
 // added after (flags bit 0: before) a k x k filter, filterKind 0 mean, 1 min,

@@ -99,13 +99,15 @@ TEST(EffectsBlendApi, GauzeKeepsTheFourthByteAndFailsWithItsOverlay) {
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
 }
 
-TEST(EffectsBlendApi, CrackleAndFingerprintReportNothingAndRecordTheirFailures) {
+TEST(EffectsBlendApi, TextureEffectsReportNothingAndRecordTheirFailures) {
     const std::vector<uint8_t> src = Pixels(3), grey = Pixels(1);
     std::vector<uint8_t> dst(src.size()), out(grey.size());
     {
         pxtest::ScopedProgressLog progress;
         EXPECT_TRUE(px6_CrackleRGB(src.data(), kW, kH, kW * 3, dst.data(), kW * 3, 1, 40, 1));
         EXPECT_TRUE(px6_Fingerprint(grey.data(), kW, kH, kW, out.data(), kW, 10.0, 3, 0));
+        for (DWORD style = 0; style <= 3; ++style)
+            EXPECT_TRUE(px6_Scribble(src.data(), kW, kH, kW * 3, dst.data(), kW * 3, style, style & 1, 70.0));
         EXPECT_TRUE(progress.log.calls.empty());
     }
     // An unknown morphology is refused, not reported as a silent success.
@@ -113,6 +115,11 @@ TEST(EffectsBlendApi, CrackleAndFingerprintReportNothingAndRecordTheirFailures) 
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
     EXPECT_FALSE(px6_Fingerprint(nullptr, kW, kH, kW, out.data(), kW, 10.0, 3, 0));
     EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    // So is an unknown scribble style, with the destination left alone.
+    std::vector<uint8_t> untouched(src.size(), 9);
+    EXPECT_FALSE(px6_Scribble(src.data(), kW, kH, kW * 3, untouched.data(), kW * 3, 4, 0, 50.0));
+    EXPECT_EQ(px6_GetLastError(), PX_ERR_BADARG);
+    EXPECT_EQ(untouched, std::vector<uint8_t>(src.size(), 9));
 }
 
 TEST(EffectsBlendApi, StippleReportsItsRowsAndStopsWhenCancelled) {

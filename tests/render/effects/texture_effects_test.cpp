@@ -1,5 +1,5 @@
-// Crackle and fingerprint against their services run one after the other,
-// the fingerprint kernel rules, and the refused morphology.
+// Crackle, fingerprint, scribble and stipple against their services run one
+// after the other, the fingerprint kernel rules, and the refused arguments.
 #include "render/effects/texture_effects.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,12 @@
 #include "geometry/noise/perlin_noise.h"
 
 #include "colour/grayscale.h"
+#include "compose/overlay_engine.h"
+#include "core/buffer/pixel_format_conversion.h"
+#include "core/settings.h"
+#include "filters/crimmins_hull.h"
+#include "filters/edges/canny_edges.h"
+#include "render/effects/tonal_effects.h"
 #include "colour/histogram.h"
 #include "colour/histogram_tone.h"
 #include "filters/gaussian_blur.h"
@@ -123,6 +129,95 @@ void FilterByKind(uint32_t kind, const ByteImage& from, ByteImage& to, int32_t k
                     : kind == 3 ? f.GeometricMeanFilter(a, b, k, 7)
                                 : f.PowerMeanFilter(a, b, k, 1, 7);
     EXPECT_TRUE(ok);
+}
+
+// dst = src through the scribble's filter of the given style.
+void ScribbleFilterByHand(uint32_t style, const ByteImage& src, ByteImage& dst, bool twice) {
+    OperationStatus st;
+    CPXImgBufExtern<unsigned char> to = px::MakeView<unsigned char>(dst.bytes.data(), dst.width, dst.height, 3, dst.stride);
+    const CPXImgBufExternConst<unsigned char> from =
+        px::MakeConstView<unsigned char>(src.bytes.data(), src.width, src.height, 3, src.stride);
+    if (style == 0) {
+        CPXGaussianBlur gauss;
+        ASSERT_TRUE(gauss.Blur<uint8_t>(src.bytes.data(), src.width, src.height, 3, src.stride, dst.bytes.data(),
+                                        dst.stride, 2.5, 2.5, 7));
+        return;
+    }
+    if (style == 1) {
+        CPXImgFilterT<uint8_t> filter;
+        ASSERT_TRUE(filter.MidpointFilter(from, to, 5, 7));
+        return;
+    }
+    dst.SetPacked(src.Packed());
+    if (style == 2) {
+        ASSERT_TRUE(px::PosterizeImage(dst.bytes.data(), dst.width, dst.height, 3, dst.stride, 0, st));
+        return;
+    }
+    CPXDespeckle despeckle;
+    for (int pass = twice ? 2 : 1; pass > 0; --pass)
+        ASSERT_TRUE(despeckle.DespeckleImage(dst.bytes.data(), dst.width, dst.height, 3, dst.stride, 7));
+}
+
+TEST(TextureEffects, ScribbleEqualsFilterEdgesAndTransparentOverlay) {
+    const ByteImage src = pxtest::SmoothImage(26, 21, 3);
+    const uint32_t w = src.width, h = src.height;
+    for (uint32_t style = 0; style <= 3; ++style)
+        for (uint32_t first : {0u, 1u})
+            for (double opacity : {0.0, 60.0, 100.0, 250.0}) {
+                SCOPED_TRACE(testing::Message() << "style " << style << " filterFirst " << first << " opacity "
+                                                << opacity);
+                ByteImage filtered(w, h, 3, 2);
+                ScribbleFilterByHand(style, src, filtered, first != 0);
+                const ByteImage& edgeSource = first ? filtered : src;
+                OperationStatus st;
+                std::vector<uint8_t> grey(w * h), edges(w * h);
+                ASSERT_TRUE(px::ImageToGrayScaleSingle<uint8_t>(edgeSource.bytes.data(), w, h, 3, edgeSource.stride,
+                                                                grey.data(), w, 0, st));
+                uint32_t code = 0;
+                ASSERT_TRUE(DetectCannyEdges(&code, grey.data(), w, h, w, edges.data(), w, 0.1, 0.5, 0.9, 0));
+                size_t strokes = 0;
+                for (uint8_t e : edges) {
+                    ASSERT_TRUE(e == 0 || e == 255);
+                    strokes += e == 0;
+                }
+                ASSERT_GT(strokes, 0u);
+                ByteImage want = filtered;
+                if (opacity >= 100.0) {
+                    // Full opacity: the strokes black, every other pixel the filtered one.
+                    for (uint32_t y = 0; y < h; ++y)
+                        for (uint32_t x = 0; x < w; ++x)
+                            if (edges[y * w + x] == 0) std::fill(want.At(x, y), want.At(x, y) + 3, 0);
+                } else if (opacity > 0.0) {
+                    ByteImage lines(w, h, 3);
+                    ASSERT_TRUE(Convert8BitToRGB(edges.data(), w, h, w, lines.bytes.data(), lines.stride,
+                                                     GrayPalette, 0, st));
+                    CPXImgOverlay overlay;
+                    ASSERT_TRUE(overlay.OverlayRGBTrans(want.bytes.data(), w, h, want.stride, lines.bytes.data(), w, h,
+                                                        lines.stride, 0, 0, opacity / 100.0, 0xFFFFFFu, 2, 0));
+                }
+                ByteImage dst(w, h, 3, 2);
+                ASSERT_EQ(ErrorOf(px::Scribble, src.bytes.data(), w, h, src.stride, dst.bytes.data(), dst.stride,
+                                  style, first, opacity),
+                          0u);
+                EXPECT_EQ(dst.Packed(), want.Packed());
+            }
+}
+
+TEST(TextureEffects, ScribbleRefusesBadArgumentsBeforeWriting) {
+    const ByteImage src = pxtest::NoiseImage(8, 8, 3);
+    ByteImage dst(8, 8, 3);
+    struct Case {
+        uint32_t width, height, style;
+    } cases[] = {{8, 8, 4}, {8, 8, 0xFFFFFFFFu}, {0, 8, 0}, {8, 0, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorOf(px::Scribble, src.bytes.data(), c.width, c.height, 24u, dst.bytes.data(), 24u, c.style, 1u,
+                          50.0),
+                  PX_ERR_BADARG)
+            << c.width << " " << c.height << " " << c.style;
+        EXPECT_EQ(dst.bytes, std::vector<uint8_t>(dst.bytes.size(), 0));
+    }
+    EXPECT_EQ(ErrorOf(px::Scribble, src.bytes.data(), 8u, 8u, 24u, static_cast<uint8_t*>(nullptr), 24u, 0u, 0u, 50.0),
+              PX_ERR_BADARG);
 }
 
 TEST(TextureEffects, StippleEqualsNoiseAndFilterAtAFixedSeed) {
