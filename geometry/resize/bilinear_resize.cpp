@@ -8,6 +8,7 @@
 #include "core/buffer/row_ops.h"
 #include "core/row_loop.h"
 #include "core/scratch_alloc.h"
+#include "geometry/resize/bilinear_row_kernels.h"
 #include "geometry/resize/resize_rows.h"
 
 namespace px {
@@ -56,7 +57,9 @@ struct BilinearPlan {
     bool wholeColumns;    // every fx is 0
     const uint32_t* pixelStart;  // col0 * channels, when wholeColumns
     MapPixelsFn<T> copyPixels;
-    const ResizeRowKernels<T>* kernels;
+    const ResizeRowKernels<T>* kernels;      // float and double
+    BilinearColumnPlan columns;              // 8- and 16-bit
+    BilinearRowKernels<T> rowKernels;        // 8- and 16-bit
 };
 
 // The horizontal terms of the source rows a band needs, two rows at a
@@ -105,22 +108,51 @@ private:
     int next_ = 0;
 };
 
-// One band of destination rows: the terms of the two source rows round
-// each position, then their vertical blend. A row whose fraction is 0
-// takes only its upper row (integer samples, where that is exact); with
-// whole column positions too it is a plain copy of mapped pixels.
+// One band of 8- or 16-bit destination rows: each row blended straight
+// from its two source rows by the row kernels. A row whose fraction is 0
+// takes only its upper row; with whole column positions too it is a plain
+// copy of mapped pixels (the lifted store of a whole sample is the sample).
 template <typename T>
-uint32_t BilinearBand(const BilinearPlan<T>& plan, const RECT& band) {
+uint32_t IntegerBilinearBand(const BilinearPlan<T>& plan, const RECT& band) {
     const CPXImgBufBase<T>* src = plan.src;
     CPXImgBufBase<T>* dst = plan.dst;
-    const uint32_t ch = src->channels;
-    const size_t samples = static_cast<size_t>(dst->width) * ch;
+    const double sy = BilinearScale(src->height, dst->height);
+    const uint32_t top = BandTop(band);
+    const int64_t lastRow = src->height - 1;
+    const BilinearRowKernels<T> kernels = plan.rowKernels;
+    OperationStatus st;
+    ForEachRow(BandRows(band), st, [&](uint32_t i) {
+        const uint32_t y = top + i;
+        const double p = y * sy;
+        const auto k = static_cast<int64_t>(p);
+        const double fy = p - static_cast<double>(k);
+        const T* r0 = src->ConstRow(static_cast<uint32_t>(std::clamp<int64_t>(k, 0, lastRow)));
+        T* out = dst->Row(y);
+        if (fy == 0.0) {
+            if (plan.wholeColumns)
+                plan.copyPixels(r0, out, plan.pixelStart, dst->width, src->channels);
+            else
+                kernels.top(r0, plan.columns, out);
+            return;
+        }
+        const T* r1 = src->ConstRow(static_cast<uint32_t>(std::clamp<int64_t>(k + 1, 0, lastRow)));
+        kernels.blend(r0, r1, plan.columns, fy, 1.0 - fy, out);
+    });
+    return st.error;
+}
+
+// One band of float or double destination rows: the terms of the two
+// source rows round each position, then their vertical blend.
+template <typename T>
+uint32_t RealBilinearBand(const BilinearPlan<T>& plan, const RECT& band) {
+    const CPXImgBufBase<T>* src = plan.src;
+    CPXImgBufBase<T>* dst = plan.dst;
+    const size_t samples = static_cast<size_t>(dst->width) * src->channels;
     BilinearTermRows terms;
     if (!terms.Allocate(samples)) return PX_ERR_OUTOFMEMORY;
     const double sy = BilinearScale(src->height, dst->height);
     const uint32_t top = BandTop(band);
     const int64_t lastRow = src->height - 1;
-    constexpr bool exactTopRow = std::is_integral_v<T>;
     OperationStatus st;
     ForEachRow(BandRows(band), st, [&](uint32_t i) {
         const uint32_t y = top + i;
@@ -129,24 +161,21 @@ uint32_t BilinearBand(const BilinearPlan<T>& plan, const RECT& band) {
         const double fy = p - static_cast<double>(k);
         const auto r0 = static_cast<uint32_t>(std::clamp<int64_t>(k, 0, lastRow));
         const auto r1 = static_cast<uint32_t>(std::clamp<int64_t>(k + 1, 0, lastRow));
-        T* out = dst->Row(y);
-        if (exactTopRow && fy == 0.0) {
-            if (plan.wholeColumns) {
-                plan.copyPixels(src->ConstRow(r0), out, plan.pixelStart, dst->width, ch);
-                return;
-            }
-            const double* b0;
-            const double* a0 = terms.Terms(plan, r0, &b0);
-            plan.kernels->bilinearCombineTop(a0, b0, samples, out);
-            return;
-        }
         const double *b0, *b1;
         const double* a0 = terms.Terms(plan, r0, &b0);
         terms.Keep(r0);
         const double* a1 = terms.Terms(plan, r1, &b1);
-        plan.kernels->bilinearCombine(a0, b0, a1, b1, fy, samples, out);
+        plan.kernels->bilinearCombine(a0, b0, a1, b1, fy, samples, dst->Row(y));
     });
     return st.error;
+}
+
+template <typename T>
+uint32_t BilinearBand(const BilinearPlan<T>& plan, const RECT& band) {
+    if constexpr (std::is_integral_v<T>)
+        return IntegerBilinearBand(plan, band);
+    else
+        return RealBilinearBand(plan, band);
 }
 
 }  // namespace
@@ -174,15 +203,33 @@ bool CPXImgResizeBilinearT<T>::Resize(const CPXImgBufBase<T>* src, CPXImgBufBase
         if (!ScratchResize(pixelStart, dst->width)) return this->Done(PX_ERR_OUTOFMEMORY);
         for (uint32_t x = 0; x < dst->width; ++x) pixelStart[x] = indices[x] * src->channels;
     }
-    const BilinearPlan<T> plan{src,
-                               dst,
-                               fractions.Data(),
-                               complements.Data(),
-                               indices.Data(),
-                               wholeColumns,
-                               pixelStart.Data(),
-                               PickMapPixels<T>(src->channels),
-                               &PickResizeRowKernels<T>()};
+    BilinearPlan<T> plan{src,
+                         dst,
+                         fractions.Data(),
+                         complements.Data(),
+                         indices.Data(),
+                         wholeColumns,
+                         pixelStart.Data(),
+                         PickMapPixels<T>(src->channels),
+                         &PickResizeRowKernels<T>(),
+                         {},
+                         {}};
+    PXArray<uint32_t> start0, start1;
+    if constexpr (std::is_integral_v<T>) {
+        // The first samples of each column's two source pixels, and the
+        // columns where the kernels' wide loads stay inside the row.
+        const uint32_t ch = src->channels;
+        if (!ScratchResize(start0, dst->width) || !ScratchResize(start1, dst->width))
+            return this->Done(PX_ERR_OUTOFMEMORY);
+        uint32_t wide = 0;
+        for (uint32_t x = 0; x < dst->width; ++x) {
+            start0[x] = indices[x] * ch;
+            start1[x] = std::min(indices[x] + 1, src->width - 1) * ch;
+            if (uint64_t{indices[x]} + 4 <= src->width) wide = x + 1;
+        }
+        plan.columns = {fractions.Data(), complements.Data(), start0.Data(), start1.Data(), dst->width, ch, wide};
+        plan.rowKernels = PickBilinearRowKernels<T>(ch);
+    }
     return this->RunRowBands(flags, dst, [&plan](const RECT& band) { return BilinearBand(plan, band); });
 }
 

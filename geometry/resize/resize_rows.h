@@ -82,7 +82,8 @@ struct ResizeRowKernels {
     // after their width * channels terms.
     void (*bilinearTerms)(const T* row, const double* fx, const double* gx, const uint32_t* col0,
                           uint32_t lastColumn, uint32_t width, uint32_t channels, double* a, double* b);
-    // The blend of two rows of terms: ((a0 * gy + b0 * gy) + b1 * fy) + a1 * fy.
+    // The blend of two rows of terms: ((a0 * gy + b0 * gy) + b1 * fy) + a1 * fy,
+    // stored by BilinearStore (bilinear_store.h).
     void (*bilinearCombine)(const double* a0, const double* b0, const double* a1, const double* b1, double fy,
                             size_t count, T* out);
     // The blend when fy is 0 (integer samples, all terms finite and not

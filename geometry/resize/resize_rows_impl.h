@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "geometry/resize/bilinear_store.h"
 #include "geometry/resize/resize_rows.h"
 
 #ifdef __AVX2__
@@ -250,13 +251,13 @@ void BilinearCombine(const double* a0, const double* b0, const double* a1, const
     const double gy = 1.0 - fy;
     for (size_t k = 0; k < count; ++k) {
         const double v = ((a0[k] * gy + b0[k] * gy) + b1[k] * fy) + a1[k] * fy;
-        out[k] = static_cast<T>(v);
+        out[k] = BilinearStore<T>(v);
     }
 }
 
 template <typename T>
 void BilinearCombineTop(const double* a0, const double* b0, size_t count, T* out) {
-    for (size_t k = 0; k < count; ++k) out[k] = static_cast<T>(a0[k] + b0[k]);
+    for (size_t k = 0; k < count; ++k) out[k] = BilinearStore<T>(a0[k] + b0[k]);
 }
 
 inline uint8_t FilterByte(double sum) {

@@ -62,6 +62,10 @@ def bilinear(img, dw, dh):
     s00, s10 = src[np.ix_(r0, c0)], src[np.ix_(r0, c1)]
     s01, s11 = src[np.ix_(r1, c0)], src[np.ix_(r1, c1)]
     v = (((s00 * gx) * gy + (s10 * fx) * gy) + (s11 * fx) * fy) + (s01 * gx) * fy
+    if np.issubdtype(img.dtype, np.integer):
+        # Integer results are truncated from the blend lifted by 2^-49 of
+        # itself, which undoes the rounding of a blend of equal samples.
+        v = v * (1.0 + 2.0 ** -49)
     return store(v, img.dtype)
 
 
