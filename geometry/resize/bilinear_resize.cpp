@@ -57,9 +57,9 @@ struct BilinearPlan {
     bool wholeColumns;    // every fx is 0
     const uint32_t* pixelStart;  // col0 * channels, when wholeColumns
     MapPixelsFn<T> copyPixels;
-    const ResizeRowKernels<T>* kernels;      // float and double
-    BilinearColumnPlan columns;              // 8- and 16-bit
-    BilinearRowKernels<T> rowKernels;        // 8- and 16-bit
+    const ResizeRowKernels<T>* kernels;      // the kept terms
+    BilinearColumnPlan columns;              // 8- and 16-bit rows blended straight
+    BilinearRowKernels<T> rowKernels;
 };
 
 // The horizontal terms of the source rows a band needs, two rows at a
@@ -89,8 +89,11 @@ public:
         next_ ^= 1;
         row_[i] = r;
         double* a = Slot(i);
-        plan.kernels->bilinearTerms(plan.src->ConstRow(r), plan.fx, plan.gx, plan.col0, plan.src->width - 1,
-                                    plan.dst->width, plan.src->channels, a, a + samples_);
+        if constexpr (std::is_integral_v<T>)
+            plan.rowKernels.terms(plan.src->ConstRow(r), plan.columns, a, a + samples_);
+        else
+            plan.kernels->bilinearTerms(plan.src->ConstRow(r), plan.fx, plan.gx, plan.col0, plan.src->width - 1,
+                                        plan.dst->width, plan.src->channels, a, a + samples_);
         *b = a + samples_;
         return a;
     }
@@ -141,18 +144,27 @@ uint32_t IntegerBilinearBand(const BilinearPlan<T>& plan, const RECT& band) {
     return st.error;
 }
 
-// One band of float or double destination rows: the terms of the two
-// source rows round each position, then their vertical blend.
+// One band through the horizontal terms of the source rows it needs (a =
+// s(col0) * gx, b = s(col1) * fx, kept for two source rows), then their
+// vertical blend: ((a0 * gy + b0 * gy) + b1 * fy) + a1 * fy, the row
+// kernels' arithmetic in the same order. Float and double images take it
+// always; 8- and 16-bit images take it when the rows are enlarged, where
+// each source row serves several destination rows and its terms are worth
+// keeping. A row of an integer image whose fraction is 0 takes only its
+// upper row (exact there); with whole column positions too it is a plain
+// copy of mapped pixels.
 template <typename T>
-uint32_t RealBilinearBand(const BilinearPlan<T>& plan, const RECT& band) {
+uint32_t CachedTermsBand(const BilinearPlan<T>& plan, const RECT& band) {
     const CPXImgBufBase<T>* src = plan.src;
     CPXImgBufBase<T>* dst = plan.dst;
-    const size_t samples = static_cast<size_t>(dst->width) * src->channels;
+    const uint32_t ch = src->channels;
+    const size_t samples = static_cast<size_t>(dst->width) * ch;
     BilinearTermRows terms;
     if (!terms.Allocate(samples)) return PX_ERR_OUTOFMEMORY;
     const double sy = BilinearScale(src->height, dst->height);
     const uint32_t top = BandTop(band);
     const int64_t lastRow = src->height - 1;
+    constexpr bool exactTopRow = std::is_integral_v<T>;
     OperationStatus st;
     ForEachRow(BandRows(band), st, [&](uint32_t i) {
         const uint32_t y = top + i;
@@ -161,21 +173,32 @@ uint32_t RealBilinearBand(const BilinearPlan<T>& plan, const RECT& band) {
         const double fy = p - static_cast<double>(k);
         const auto r0 = static_cast<uint32_t>(std::clamp<int64_t>(k, 0, lastRow));
         const auto r1 = static_cast<uint32_t>(std::clamp<int64_t>(k + 1, 0, lastRow));
+        T* out = dst->Row(y);
+        if (exactTopRow && fy == 0.0) {
+            if (plan.wholeColumns) {
+                plan.copyPixels(src->ConstRow(r0), out, plan.pixelStart, dst->width, ch);
+                return;
+            }
+            const double* b0;
+            const double* a0 = terms.Terms(plan, r0, &b0);
+            plan.kernels->bilinearCombineTop(a0, b0, samples, out);
+            return;
+        }
         const double *b0, *b1;
         const double* a0 = terms.Terms(plan, r0, &b0);
         terms.Keep(r0);
         const double* a1 = terms.Terms(plan, r1, &b1);
-        plan.kernels->bilinearCombine(a0, b0, a1, b1, fy, samples, dst->Row(y));
+        plan.kernels->bilinearCombine(a0, b0, a1, b1, fy, samples, out);
     });
     return st.error;
 }
 
 template <typename T>
 uint32_t BilinearBand(const BilinearPlan<T>& plan, const RECT& band) {
-    if constexpr (std::is_integral_v<T>)
-        return IntegerBilinearBand(plan, band);
-    else
-        return RealBilinearBand(plan, band);
+    if constexpr (std::is_integral_v<T>) {
+        if (plan.dst->height <= plan.src->height) return IntegerBilinearBand(plan, band);
+    }
+    return CachedTermsBand(plan, band);
 }
 
 }  // namespace

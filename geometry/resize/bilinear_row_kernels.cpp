@@ -17,17 +17,24 @@ void BilinearTopRowScalar(const T* r0, const BilinearColumnPlan& plan, T* out) {
     bilinear_rows_scalar::BlendColumns<T, N, true>(r0, r0, plan, 0.0, 1.0, out, 0, plan.width);
 }
 
+template <typename T, uint32_t N>
+void BilinearTermsRowScalar(const T* row, const BilinearColumnPlan& plan, double* a, double* b) {
+    bilinear_rows_scalar::TermColumns<T, N>(row, plan, a, b, 0, plan.width);
+}
+
 namespace {
 
 template <typename T, uint32_t N>
 BilinearRowKernels<T> ScalarPair() {
-    return {BilinearBlendRowScalar<T, N>, BilinearTopRowScalar<T, N>};
+    return {BilinearBlendRowScalar<T, N>, BilinearTopRowScalar<T, N>, BilinearTermsRowScalar<T, N>};
 }
 
 template <typename T, uint32_t N>
 BilinearRowKernels<T> PickedPair() {
     return {PickRowFn<BilinearBlendRowFn<T>>(SimdKind::kAvx2, BilinearBlendRowAvx2<T, N>, BilinearBlendRowScalar<T, N>),
-            PickRowFn<BilinearTopRowFn<T>>(SimdKind::kAvx2, BilinearTopRowAvx2<T, N>, BilinearTopRowScalar<T, N>)};
+            PickRowFn<BilinearTopRowFn<T>>(SimdKind::kAvx2, BilinearTopRowAvx2<T, N>, BilinearTopRowScalar<T, N>),
+            PickRowFn<BilinearTermsRowFn<T>>(SimdKind::kAvx2, BilinearTermsRowAvx2<T, N>,
+                                             BilinearTermsRowScalar<T, N>)};
 }
 
 }  // namespace

@@ -39,10 +39,18 @@ using BilinearBlendRowFn = void (*)(const T* r0, const T* r1, const BilinearColu
 template <typename T>
 using BilinearTopRowFn = void (*)(const T* r0, const BilinearColumnPlan& plan, T* out);
 
+// The horizontal terms of one source row, kept while its rows are
+// enlarged: a[k] = s(col0) * gx and b[k] = s(col1) * fx for sample k =
+// x * channels + c. a and b each take kTermSlack (resize_rows.h) doubles
+// past their width * channels terms, which a kernel may write.
+template <typename T>
+using BilinearTermsRowFn = void (*)(const T* row, const BilinearColumnPlan& plan, double* a, double* b);
+
 template <typename T>
 struct BilinearRowKernels {
     BilinearBlendRowFn<T> blend;
     BilinearTopRowFn<T> top;
+    BilinearTermsRowFn<T> terms;
 };
 
 // The kernels for T (unsigned char or unsigned short) and a channel count,
@@ -59,11 +67,15 @@ template <typename T, uint32_t N>
 void BilinearBlendRowScalar(const T* r0, const T* r1, const BilinearColumnPlan& plan, double fy, double gy, T* out);
 template <typename T, uint32_t N>
 void BilinearTopRowScalar(const T* r0, const BilinearColumnPlan& plan, T* out);
+template <typename T, uint32_t N>
+void BilinearTermsRowScalar(const T* row, const BilinearColumnPlan& plan, double* a, double* b);
 
 // The AVX2 kernels, N = 1, 3 or 4.
 template <typename T, uint32_t N>
 void BilinearBlendRowAvx2(const T* r0, const T* r1, const BilinearColumnPlan& plan, double fy, double gy, T* out);
 template <typename T, uint32_t N>
 void BilinearTopRowAvx2(const T* r0, const BilinearColumnPlan& plan, T* out);
+template <typename T, uint32_t N>
+void BilinearTermsRowAvx2(const T* row, const BilinearColumnPlan& plan, double* a, double* b);
 
 }  // namespace px

@@ -197,6 +197,31 @@ void ColumnRow(const T* r0, const T* r1, const BilinearColumnPlan& plan, double 
     bilinear_rows_avx2::BlendColumns<T, 1, kTop>(r0, r1, plan, fy, gy, out, x, plan.width);
 }
 
+// The terms of one source row: pixels (N = 3, 4) or four columns (N = 1)
+// a vector at a time. A three-channel pixel's fourth lane lands on the
+// next pixel's first term (written again by it) or in the slack.
+template <typename T, uint32_t N>
+void Terms(const T* row, const BilinearColumnPlan& plan, double* a, double* b) {
+    const Columns cols(plan);
+    uint32_t x = 0;
+    if constexpr (N == 1) {
+        for (; x + 4 <= cols.wide; x += 4) {
+            __m256d s0, s1;
+            SplitNeighbours<T>(Neighbours(row, cols.start0 + x), &s0, &s1);
+            _mm256_storeu_pd(a + x, _mm256_mul_pd(s0, _mm256_loadu_pd(cols.gx + x)));
+            _mm256_storeu_pd(b + x, _mm256_mul_pd(s1, _mm256_loadu_pd(cols.fx + x)));
+        }
+    } else {
+        for (; x < cols.wide; ++x) {
+            const __m128i pair = LoadPair<T>(row + cols.start0[x]);
+            const size_t k = static_cast<size_t>(x) * N;
+            _mm256_storeu_pd(a + k, _mm256_mul_pd(FirstPixel<T, N>(pair), _mm256_broadcast_sd(cols.gx + x)));
+            _mm256_storeu_pd(b + k, _mm256_mul_pd(SecondPixel<T, N>(pair), _mm256_broadcast_sd(cols.fx + x)));
+        }
+    }
+    bilinear_rows_avx2::TermColumns<T, N>(row, plan, a, b, x, plan.width);
+}
+
 template <typename T, uint32_t N, bool kTop>
 void Row(const T* r0, const T* r1, const BilinearColumnPlan& plan, double fy, double gy, T* out) {
     if constexpr (N == 1)
@@ -217,9 +242,15 @@ void BilinearTopRowAvx2(const T* r0, const BilinearColumnPlan& plan, T* out) {
     Row<T, N, true>(r0, r0, plan, 0.0, 1.0, out);
 }
 
+template <typename T, uint32_t N>
+void BilinearTermsRowAvx2(const T* row, const BilinearColumnPlan& plan, double* a, double* b) {
+    Terms<T, N>(row, plan, a, b);
+}
+
 #define PX_INSTANTIATE_BILINEAR_AVX2(T, N)                                                                     \
     template void BilinearBlendRowAvx2<T, N>(const T*, const T*, const BilinearColumnPlan&, double, double, T*); \
-    template void BilinearTopRowAvx2<T, N>(const T*, const BilinearColumnPlan&, T*);
+    template void BilinearTopRowAvx2<T, N>(const T*, const BilinearColumnPlan&, T*);                           \
+    template void BilinearTermsRowAvx2<T, N>(const T*, const BilinearColumnPlan&, double*, double*);
 PX_INSTANTIATE_BILINEAR_AVX2(unsigned char, 1)
 PX_INSTANTIATE_BILINEAR_AVX2(unsigned char, 3)
 PX_INSTANTIATE_BILINEAR_AVX2(unsigned char, 4)

@@ -43,5 +43,27 @@ inline void BlendColumns(const T* r0, const T* r1, const BilinearColumnPlan& pla
     }
 }
 
+// The terms of columns [from, to) of one source row.
+template <typename T, uint32_t N>
+inline void TermColumns(const T* row, const BilinearColumnPlan& plan, double* a, double* b, uint32_t from,
+                        uint32_t to) {
+    const uint32_t ch = N ? N : plan.channels;
+    const double* fx = plan.fx;
+    const double* gx = plan.gx;
+    const uint32_t* start0 = plan.start0;
+    const uint32_t* start1 = plan.start1;
+    for (uint32_t x = from; x < to; ++x) {
+        const T* p0 = row + start0[x];
+        const T* p1 = row + start1[x];
+        const double f = fx[x], g = gx[x];
+        double* ax = a + static_cast<size_t>(x) * ch;
+        double* bx = b + static_cast<size_t>(x) * ch;
+        for (uint32_t c = 0; c < ch; ++c) {
+            ax[c] = static_cast<double>(p0[c]) * g;
+            bx[c] = static_cast<double>(p1[c]) * f;
+        }
+    }
+}
+
 }  // namespace PX_BILINEAR_ROWS_NS
 }  // namespace px

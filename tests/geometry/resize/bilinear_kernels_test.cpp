@@ -13,6 +13,7 @@
 #include "core/simd.h"
 #include "geometry/resize/bilinear_row_kernels.h"
 #include "geometry/resize/resize_image.h"
+#include "geometry/resize/resize_rows.h"
 #include "geometry/resize_test_support.h"
 
 using pxtest::Geometry;
@@ -98,8 +99,9 @@ TEST(BilinearKernels, EightBitRowsEqualTheFormula) { ExpectKernelsMatchFormula<u
 
 TEST(BilinearKernels, SixteenBitRowsEqualTheFormula) { ExpectKernelsMatchFormula<uint16_t>(); }
 
-// The kernels themselves on one row pair: the AVX2 pair against the scalar
-// twins, blended and upper-row forms, for fractions that reach every lane.
+// The kernels themselves on one row pair: the AVX2 kernels against the
+// scalar twins, blended, upper-row and kept-terms forms, for fractions that
+// reach every lane.
 template <typename T, uint32_t N>
 void ExpectAvx2RowsMatchScalar() {
     for (uint32_t sw : {1u, 4u, 5u, 8u, 9u, 33u}) {
@@ -131,6 +133,15 @@ void ExpectAvx2RowsMatchScalar() {
             px::BilinearTopRowAvx2<T, N>(r0, plan, a.data());
             px::BilinearTopRowScalar<T, N>(r0, plan, b.data());
             EXPECT_EQ(a, b) << "upper row " << sw << " -> " << dw << " ch " << N;
+            // The kept terms of a row: the same doubles, the slack aside.
+            const size_t n = static_cast<size_t>(dw) * N, slack = px::kTermSlack;
+            std::vector<double> ta(2 * (n + slack)), tb(ta.size());
+            px::BilinearTermsRowAvx2<T, N>(r0, plan, ta.data(), ta.data() + n + slack);
+            px::BilinearTermsRowScalar<T, N>(r0, plan, tb.data(), tb.data() + n + slack);
+            for (size_t k = 0; k < n; ++k) {
+                EXPECT_EQ(ta[k], tb[k]) << "a " << k << " " << sw << " -> " << dw << " ch " << N;
+                EXPECT_EQ(ta[n + slack + k], tb[n + slack + k]) << "b " << k << " " << sw << " -> " << dw;
+            }
         }
     }
 }
