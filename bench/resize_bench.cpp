@@ -1,11 +1,11 @@
-// Resize throughput of a 4096 x 4096 8-bit image (RGB and RGBA) to 0.5,
-// 0.37 and 1.7 times its side, in source megapixels per second:
-// px6_ResizeImage by bilinear, area, box and nearest sample, single thread
-// and on 8 pool jobs, next to cv::resize (INTER_LINEAR, INTER_AREA,
-// INTER_NEAREST, cv::setNumThreads(1)) when OpenCV is installed and libvips
-// (vips_resize with the linear kernel, vips_shrink; one thread) when libvips
-// is. 16-bit and
-// float bilinear and area figures are reported alone.
+// Resize throughput of a 4096 x 4096 8-bit image (RGB and RGBA, and grey
+// for the bilinear rows) to 0.5, 0.37 and 1.7 times its side, in source
+// megapixels per second: px6_ResizeImage by bilinear, area, box and nearest
+// sample, single thread and on 8 pool jobs, next to cv::resize
+// (INTER_LINEAR, INTER_AREA, INTER_NEAREST, cv::setNumThreads(1)) when
+// OpenCV is installed and libvips (vips_resize with the linear kernel,
+// vips_shrink; one thread) when libvips is. 16-bit and float bilinear and
+// area figures are reported alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -83,6 +83,9 @@ void BM_Px6ResizeDeep(benchmark::State& state) {
 }
 
 void Px6Args(benchmark::internal::Benchmark* b) {
+    // Grey images: the bilinear rows only.
+    for (int s = 0; s < 3; ++s)
+        for (int jobs : {1, 8}) b->Args({1, 16, s, jobs});
     for (int ch : {3, 4})
         for (int method : {16, 15, 14, 18})
             for (int s = 0; s < 3; ++s) {
@@ -119,6 +122,7 @@ void BM_OpenCvResize(benchmark::State& state) {
 }
 
 void OpenCvArgs(benchmark::internal::Benchmark* b) {
+    for (int s = 0; s < 3; ++s) b->Args({1, 16, s});
     for (int ch : {3, 4})
         for (int method : {16, 15, 18})
             for (int s = 0; s < 3; ++s) {

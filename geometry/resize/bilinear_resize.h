@@ -5,7 +5,9 @@
 // shrinking and s = (S - S / D) / D when enlarging; no half-sample offset.
 // Each destination sample is the double-precision blend of the 2 x 2 source
 // samples round its position; 8- and 16-bit results are truncated toward
-// zero, float and double results stored as computed.
+// zero after a lift of 2^-49 of the blend that undoes its rounding, so flat
+// images stay flat (bilinear_store.h); float and double results are stored
+// as computed.
 #pragma once
 
 #include "core/containers.h"
