@@ -5,11 +5,11 @@
 
 namespace px {
 
-void GaussRowHScalar(const double* line, const double* w, uint32_t n, float* out, size_t count) {
+void GaussRowHScalar(const double* line, const double* w, uint32_t n, size_t step, float* out, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const double* p = line + i;
         double s = w[0] * p[0];
-        for (uint32_t j = 1; j < n; ++j) s += w[j] * p[j];
+        for (uint32_t j = 1; j < n; ++j) s += w[j] * p[j * step];
         out[i] = static_cast<float>(s);
     }
 }
@@ -24,10 +24,21 @@ void GaussRowVScalar(const float* const* rows, const double* w, uint32_t n, doub
     }
 }
 
+void GaussRowRoundScalar(const double* sums, size_t count, bool divide, double weight, double r, double hi,
+                         int32_t* out) {
+    for (size_t i = 0; i < count; ++i) {
+        double v = (divide ? sums[i] / weight : sums[i]) + r;
+        if (!(v > 0)) v = 0;
+        else if (v >= hi) v = hi;
+        out[i] = static_cast<int32_t>(v);
+    }
+}
+
 GaussRowFns PickGaussRowFns() {
-    if (SimdAvailable(SimdKind::kAvx2)) return {GaussRowHAvx2, GaussRowVAvx2};
-    return {PickRowFn(SimdKind::kSse2, GaussRowHSse2, GaussRowHScalar),
-            PickRowFn(SimdKind::kSse2, GaussRowVSse2, GaussRowVScalar)};
+    const GaussRowFns avx2{GaussRowHAvx2, GaussRowVAvx2, GaussRowRoundAvx2};
+    const GaussRowFns sse2{GaussRowHSse2, GaussRowVSse2, GaussRowRoundSse2};
+    const GaussRowFns scalar{GaussRowHScalar, GaussRowVScalar, GaussRowRoundScalar};
+    return PickRowFn(SimdKind::kAvx2, avx2, PickRowFn(SimdKind::kSse2, sse2, scalar));
 }
 
 }  // namespace px

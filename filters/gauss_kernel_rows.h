@@ -13,28 +13,43 @@
 
 namespace px {
 
-// Horizontal step over one line: out[i] = float(sum over j < n of
-// w[j] * line[i + j]) for i = 0 .. count - 1 (line holds count + n - 1
-// values).
-using GaussRowHFn = void (*)(const double* line, const double* w, uint32_t n, float* out, size_t count);
+// Horizontal step over one line whose pixels lie `step` values apart:
+// out[i] = float(sum over j < n of w[j] * line[i + j * step]) for
+// i = 0 .. count - 1.
+using GaussRowHFn = void (*)(const double* line, const double* w, uint32_t n, size_t step, float* out,
+                             size_t count);
 
 // Vertical step over one output row: out[i] = sum over j < n of
 // w[j] * double(rows[j][i]) for i = 0 .. count - 1.
 using GaussRowVFn = void (*)(const float* const* rows, const double* w, uint32_t n, double* out, size_t count);
 
-void GaussRowHScalar(const double* line, const double* w, uint32_t n, float* out, size_t count);
-void GaussRowHSse2(const double* line, const double* w, uint32_t n, float* out, size_t count);
-void GaussRowHAvx2(const double* line, const double* w, uint32_t n, float* out, size_t count);
+// The integer samples of a row of sums: v = sums[i] (divided by `weight`
+// when `divide`), plus r, at or below 0 giving 0 and at or above hi giving
+// hi (hi at most 65535), converted toward zero.
+using GaussRowRoundFn = void (*)(const double* sums, size_t count, bool divide, double weight, double r, double hi,
+                                 int32_t* out);
+
+void GaussRowHScalar(const double* line, const double* w, uint32_t n, size_t step, float* out, size_t count);
+void GaussRowHSse2(const double* line, const double* w, uint32_t n, size_t step, float* out, size_t count);
+void GaussRowHAvx2(const double* line, const double* w, uint32_t n, size_t step, float* out, size_t count);
 
 void GaussRowVScalar(const float* const* rows, const double* w, uint32_t n, double* out, size_t count);
 void GaussRowVSse2(const float* const* rows, const double* w, uint32_t n, double* out, size_t count);
 void GaussRowVAvx2(const float* const* rows, const double* w, uint32_t n, double* out, size_t count);
 
-// The pair of steps for this processor: AVX2, else SSE2, else the twins,
-// each level switched off by its feature bit.
+void GaussRowRoundScalar(const double* sums, size_t count, bool divide, double weight, double r, double hi,
+                         int32_t* out);
+void GaussRowRoundSse2(const double* sums, size_t count, bool divide, double weight, double r, double hi,
+                       int32_t* out);
+void GaussRowRoundAvx2(const double* sums, size_t count, bool divide, double weight, double r, double hi,
+                       int32_t* out);
+
+// The steps for this processor: AVX2, else SSE2, else the twins, each
+// level switched off by its feature bit.
 struct GaussRowFns {
     GaussRowHFn horizontal;
     GaussRowVFn vertical;
+    GaussRowRoundFn round;
 };
 GaussRowFns PickGaussRowFns();
 

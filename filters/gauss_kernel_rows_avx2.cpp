@@ -8,7 +8,7 @@
 
 namespace px {
 
-void GaussRowHAvx2(const double* line, const double* w, uint32_t n, float* out, size_t count) {
+void GaussRowHAvx2(const double* line, const double* w, uint32_t n, size_t step, float* out, size_t count) {
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const double* p = line + i;
@@ -19,7 +19,7 @@ void GaussRowHAvx2(const double* line, const double* w, uint32_t n, float* out, 
         __m256d a3 = _mm256_mul_pd(wj, _mm256_loadu_pd(p + 12));
         for (uint32_t j = 1; j < n; ++j) {
             wj = _mm256_set1_pd(w[j]);
-            const double* q = p + j;
+            const double* q = p + j * step;
             a0 = _mm256_add_pd(a0, _mm256_mul_pd(wj, _mm256_loadu_pd(q)));
             a1 = _mm256_add_pd(a1, _mm256_mul_pd(wj, _mm256_loadu_pd(q + 4)));
             a2 = _mm256_add_pd(a2, _mm256_mul_pd(wj, _mm256_loadu_pd(q + 8)));
@@ -33,10 +33,11 @@ void GaussRowHAvx2(const double* line, const double* w, uint32_t n, float* out, 
     for (; i + 4 <= count; i += 4) {
         const double* p = line + i;
         __m256d a = _mm256_mul_pd(_mm256_set1_pd(w[0]), _mm256_loadu_pd(p));
-        for (uint32_t j = 1; j < n; ++j) a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(w[j]), _mm256_loadu_pd(p + j)));
+        for (uint32_t j = 1; j < n; ++j)
+            a = _mm256_add_pd(a, _mm256_mul_pd(_mm256_set1_pd(w[j]), _mm256_loadu_pd(p + j * step)));
         _mm_storeu_ps(out + i, _mm256_cvtpd_ps(a));
     }
-    if (i < count) GaussRowHScalar(line + i, w, n, out + i, count - i);
+    if (i < count) GaussRowHScalar(line + i, w, n, step, out + i, count - i);
 }
 
 void GaussRowVAvx2(const float* const* rows, const double* w, uint32_t n, double* out, size_t count) {
@@ -72,6 +73,22 @@ void GaussRowVAvx2(const float* const* rows, const double* w, uint32_t n, double
         for (uint32_t j = 1; j < n; ++j) s += w[j] * static_cast<double>(rows[j][i]);
         out[i] = s;
     }
+}
+
+void GaussRowRoundAvx2(const double* sums, size_t count, bool divide, double weight, double r, double hi,
+                       int32_t* out) {
+    // max(v, 0) keeps v only where v > 0 (a NaN gives 0); min(v, hi) gives
+    // hi where v >= hi: the scalar twin's two tests.
+    const __m256d zero = _mm256_setzero_pd(), vr = _mm256_set1_pd(r), vhi = _mm256_set1_pd(hi);
+    const __m256d vw = _mm256_set1_pd(weight);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        __m256d v = _mm256_loadu_pd(sums + i);
+        if (divide) v = _mm256_div_pd(v, vw);
+        v = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(v, vr), zero), vhi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_cvttpd_epi32(v));
+    }
+    if (i < count) GaussRowRoundScalar(sums + i, count - i, divide, weight, r, hi, out + i);
 }
 
 }  // namespace px

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -29,11 +31,12 @@ struct Level {
     px::SimdKind kind;
     px::GaussRowHFn horizontal;
     px::GaussRowVFn vertical;
+    px::GaussRowRoundFn round;
 };
 
 const Level kLevels[] = {
-    {"sse2", px::SimdKind::kSse2, px::GaussRowHSse2, px::GaussRowVSse2},
-    {"avx2", px::SimdKind::kAvx2, px::GaussRowHAvx2, px::GaussRowVAvx2},
+    {"sse2", px::SimdKind::kSse2, px::GaussRowHSse2, px::GaussRowVSse2, px::GaussRowRoundSse2},
+    {"avx2", px::SimdKind::kAvx2, px::GaussRowHAvx2, px::GaussRowVAvx2, px::GaussRowRoundAvx2},
 };
 
 TEST(GaussKernelRows, VectorStepsEqualTheScalarTwins) {
@@ -48,13 +51,15 @@ TEST(GaussKernelRows, VectorStepsEqualTheScalarTwins) {
             std::vector<double> w(n);
             for (auto& v : w) v = static_cast<double>(static_cast<float>(std::fabs(d(rng)) / 300.0 / n));
             for (size_t count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 19, 31, 32, 33, 47, 61}) {
-                std::vector<double> line(count + n);
-                for (auto& v : line) v = d(rng);
-                std::vector<float> a(count + 1, -1.0f), b = a;
-                px::GaussRowHScalar(line.data(), w.data(), n, a.data(), count);
-                level.horizontal(line.data(), w.data(), n, b.data(), count);
-                EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0)
-                    << level.name << " horizontal n " << n << " count " << count;
+                for (size_t step : {1, 3, 4}) {
+                    std::vector<double> line(count + n * step);
+                    for (auto& v : line) v = d(rng);
+                    std::vector<float> a(count + 1, -1.0f), b = a;
+                    px::GaussRowHScalar(line.data(), w.data(), n, step, a.data(), count);
+                    level.horizontal(line.data(), w.data(), n, step, b.data(), count);
+                    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0)
+                        << level.name << " horizontal n " << n << " step " << step << " count " << count;
+                }
 
                 std::vector<std::vector<float>> plane(n, std::vector<float>(count + 1));
                 std::vector<const float*> rows;
@@ -67,6 +72,23 @@ TEST(GaussKernelRows, VectorStepsEqualTheScalarTwins) {
                 level.vertical(rows.data(), w.data(), n, t.data(), count);
                 EXPECT_EQ(std::memcmp(s.data(), t.data(), s.size() * sizeof(double)), 0)
                     << level.name << " vertical n " << n << " count " << count;
+
+                // Rounding: sums around 0 and both sample maxima, NaN,
+                // infinities, halves, with and without the division.
+                std::vector<double> sums(count);
+                const double edges[] = {0.0, -0.0, -0.5, 0.49, 0.5, 254.5, 255.0, 255.5, 65534.5, 65535.0, 1e300,
+                                        -1e300, std::nan(""), HUGE_VAL, -HUGE_VAL};
+                for (size_t i = 0; i < count; ++i)
+                    sums[i] = i % 3 == 0 ? edges[(i / 3) % (sizeof(edges) / sizeof(edges[0]))] : d(rng) * 300.0;
+                for (double hi : {255.0, 65535.0})
+                    for (double r : {0.0, 0.5})
+                        for (bool divide : {false, true}) {
+                            std::vector<int32_t> p(count + 1, -7), q = p;
+                            px::GaussRowRoundScalar(sums.data(), count, divide, 0.8125, r, hi, p.data());
+                            level.round(sums.data(), count, divide, 0.8125, r, hi, q.data());
+                            EXPECT_EQ(p, q) << level.name << " round count " << count << " hi " << hi << " r " << r
+                                            << " divide " << divide;
+                        }
             }
         }
     }
