@@ -34,10 +34,19 @@ void GaussRowRoundScalar(const double* sums, size_t count, bool divide, double w
     }
 }
 
+void GaussRowVRoundScalar(const float* const* rows, const double* w, uint32_t n, size_t count, bool divide,
+                          double weight, double r, double hi, int32_t* out) {
+    for (size_t i = 0; i < count; ++i) {
+        double s = w[0] * static_cast<double>(rows[0][i]);
+        for (uint32_t j = 1; j < n; ++j) s += w[j] * static_cast<double>(rows[j][i]);
+        GaussRowRoundScalar(&s, 1, divide, weight, r, hi, out + i);
+    }
+}
+
 GaussRowFns PickGaussRowFns() {
-    const GaussRowFns avx2{GaussRowHAvx2, GaussRowVAvx2, GaussRowRoundAvx2};
-    const GaussRowFns sse2{GaussRowHSse2, GaussRowVSse2, GaussRowRoundSse2};
-    const GaussRowFns scalar{GaussRowHScalar, GaussRowVScalar, GaussRowRoundScalar};
+    const GaussRowFns avx2{GaussRowHAvx2, GaussRowVAvx2, GaussRowVRoundAvx2};
+    const GaussRowFns sse2{GaussRowHSse2, GaussRowVSse2, GaussRowVRoundSse2};
+    const GaussRowFns scalar{GaussRowHScalar, GaussRowVScalar, GaussRowVRoundScalar};
     return PickRowFn(SimdKind::kAvx2, avx2, PickRowFn(SimdKind::kSse2, sse2, scalar));
 }
 

@@ -23,11 +23,12 @@ using GaussRowHFn = void (*)(const double* line, const double* w, uint32_t n, si
 // w[j] * double(rows[j][i]) for i = 0 .. count - 1.
 using GaussRowVFn = void (*)(const float* const* rows, const double* w, uint32_t n, double* out, size_t count);
 
-// The integer samples of a row of sums: v = sums[i] (divided by `weight`
-// when `divide`), plus r, at or below 0 giving 0 and at or above hi giving
-// hi (hi at most 65535), converted toward zero.
-using GaussRowRoundFn = void (*)(const double* sums, size_t count, bool divide, double weight, double r, double hi,
-                                 int32_t* out);
+// The vertical step of the integer sample types, ending in their
+// rounding: v = the vertical sum of column i (divided by `weight` when
+// `divide`) plus r, at or below 0 giving 0 and at or above hi giving hi
+// (hi at most 65535), converted toward zero into out[i].
+using GaussRowVRoundFn = void (*)(const float* const* rows, const double* w, uint32_t n, size_t count, bool divide,
+                                  double weight, double r, double hi, int32_t* out);
 
 void GaussRowHScalar(const double* line, const double* w, uint32_t n, size_t step, float* out, size_t count);
 void GaussRowHSse2(const double* line, const double* w, uint32_t n, size_t step, float* out, size_t count);
@@ -37,19 +38,23 @@ void GaussRowVScalar(const float* const* rows, const double* w, uint32_t n, doub
 void GaussRowVSse2(const float* const* rows, const double* w, uint32_t n, double* out, size_t count);
 void GaussRowVAvx2(const float* const* rows, const double* w, uint32_t n, double* out, size_t count);
 
+void GaussRowVRoundScalar(const float* const* rows, const double* w, uint32_t n, size_t count, bool divide,
+                          double weight, double r, double hi, int32_t* out);
+void GaussRowVRoundSse2(const float* const* rows, const double* w, uint32_t n, size_t count, bool divide,
+                        double weight, double r, double hi, int32_t* out);
+void GaussRowVRoundAvx2(const float* const* rows, const double* w, uint32_t n, size_t count, bool divide,
+                        double weight, double r, double hi, int32_t* out);
+
+// The rounding alone, on `count` sums (the twins' last step).
 void GaussRowRoundScalar(const double* sums, size_t count, bool divide, double weight, double r, double hi,
                          int32_t* out);
-void GaussRowRoundSse2(const double* sums, size_t count, bool divide, double weight, double r, double hi,
-                       int32_t* out);
-void GaussRowRoundAvx2(const double* sums, size_t count, bool divide, double weight, double r, double hi,
-                       int32_t* out);
 
 // The steps for this processor: AVX2, else SSE2, else the twins, each
 // level switched off by its feature bit.
 struct GaussRowFns {
     GaussRowHFn horizontal;
     GaussRowVFn vertical;
-    GaussRowRoundFn round;
+    GaussRowVRoundFn verticalRound;
 };
 GaussRowFns PickGaussRowFns();
 

@@ -74,24 +74,44 @@ void GaussRowVSse2(const float* const* rows, const double* w, uint32_t n, double
     }
 }
 
-void GaussRowRoundSse2(const double* sums, size_t count, bool divide, double weight, double r, double hi,
-                       int32_t* out) {
-    // max(v, 0) keeps v only where v > 0 (a NaN gives 0); min(v, hi) gives
-    // hi where v >= hi: the scalar twin's two tests.
-    const __m128d zero = _mm_setzero_pd(), vr = _mm_set1_pd(r), vhi = _mm_set1_pd(hi), vw = _mm_set1_pd(weight);
+namespace {
+
+inline __m128i RoundTwo(__m128d v, bool divide, __m128d weight, __m128d r, __m128d hi) {
+    if (divide) v = _mm_div_pd(v, weight);
+    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(_mm_add_pd(v, r), _mm_setzero_pd()), hi));
+}
+
+}  // namespace
+
+void GaussRowVRoundSse2(const float* const* rows, const double* w, uint32_t n, size_t count, bool divide,
+                        double weight, double r, double hi, int32_t* out) {
+    const __m128d vw = _mm_set1_pd(weight), vr = _mm_set1_pd(r), vhi = _mm_set1_pd(hi);
     size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        __m128d a = _mm_loadu_pd(sums + i), b = _mm_loadu_pd(sums + i + 2);
-        if (divide) {
-            a = _mm_div_pd(a, vw);
-            b = _mm_div_pd(b, vw);
+    for (; i + 8 <= count; i += 8) {
+        const float* p = rows[0] + i;
+        __m128d wj = _mm_set1_pd(w[0]);
+        __m128d a0 = _mm_mul_pd(wj, LoadTwoFloats(p));
+        __m128d a1 = _mm_mul_pd(wj, LoadTwoFloats(p + 2));
+        __m128d a2 = _mm_mul_pd(wj, LoadTwoFloats(p + 4));
+        __m128d a3 = _mm_mul_pd(wj, LoadTwoFloats(p + 6));
+        for (uint32_t j = 1; j < n; ++j) {
+            wj = _mm_set1_pd(w[j]);
+            p = rows[j] + i;
+            a0 = _mm_add_pd(a0, _mm_mul_pd(wj, LoadTwoFloats(p)));
+            a1 = _mm_add_pd(a1, _mm_mul_pd(wj, LoadTwoFloats(p + 2)));
+            a2 = _mm_add_pd(a2, _mm_mul_pd(wj, LoadTwoFloats(p + 4)));
+            a3 = _mm_add_pd(a3, _mm_mul_pd(wj, LoadTwoFloats(p + 6)));
         }
-        a = _mm_min_pd(_mm_max_pd(_mm_add_pd(a, vr), zero), vhi);
-        b = _mm_min_pd(_mm_max_pd(_mm_add_pd(b, vr), zero), vhi);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_unpacklo_epi64(_mm_cvttpd_epi32(a), _mm_cvttpd_epi32(b)));
+        __m128i* o = reinterpret_cast<__m128i*>(out + i);
+        _mm_storeu_si128(o, _mm_unpacklo_epi64(RoundTwo(a0, divide, vw, vr, vhi), RoundTwo(a1, divide, vw, vr, vhi)));
+        _mm_storeu_si128(o + 1,
+                         _mm_unpacklo_epi64(RoundTwo(a2, divide, vw, vr, vhi), RoundTwo(a3, divide, vw, vr, vhi)));
     }
-    if (i < count) GaussRowRoundScalar(sums + i, count - i, divide, weight, r, hi, out + i);
+    for (; i < count; ++i) {
+        double s = w[0] * static_cast<double>(rows[0][i]);
+        for (uint32_t j = 1; j < n; ++j) s += w[j] * static_cast<double>(rows[j][i]);
+        GaussRowRoundScalar(&s, 1, divide, weight, r, hi, out + i);
+    }
 }
 
 }  // namespace px

@@ -131,8 +131,7 @@ public:
         const uint32_t jhi = below >= half_ ? n_ - 1 : static_cast<uint32_t>(half_ + below);
         const uint32_t used = jhi - jlo + 1;
         const size_t count = static_cast<size_t>(width_) * lanes_;
-        double* sums = sums_.Data();
-        fns_.vertical(rows_.Data() + (y + jlo - half_), w_.Data() + jlo, used, sums, count);
+        const float* const* rows = rows_.Data() + (y + jlo - half_);
         // Rows whose taps reach past the top or bottom are divided by the
         // weights of the taps inside.
         const bool divide = used != n_;
@@ -142,7 +141,7 @@ public:
         T* out = dst + static_cast<size_t>(dstStride) * y;
         if constexpr (std::is_integral_v<T>) {
             int32_t* ints = ints_.Data();
-            fns_.round(sums, count, divide, weight, r_, hi_, ints);
+            fns_.verticalRound(rows, w_.Data() + jlo, used, count, divide, weight, r_, hi_, ints);
             if (lanes_ == 1) {
                 const uint32_t step = C ? C : channels_;
                 out += c;
@@ -155,6 +154,8 @@ public:
                         for (size_t i = ch; i < count; i += channels_) out[i] = static_cast<T>(ints[i]);
             }
         } else {
+            double* sums = sums_.Data();
+            fns_.vertical(rows, w_.Data() + jlo, used, sums, count);
             if (lanes_ == 1) {
                 const uint32_t step = C ? C : channels_;
                 out += c;

@@ -31,12 +31,12 @@ struct Level {
     px::SimdKind kind;
     px::GaussRowHFn horizontal;
     px::GaussRowVFn vertical;
-    px::GaussRowRoundFn round;
+    px::GaussRowVRoundFn verticalRound;
 };
 
 const Level kLevels[] = {
-    {"sse2", px::SimdKind::kSse2, px::GaussRowHSse2, px::GaussRowVSse2, px::GaussRowRoundSse2},
-    {"avx2", px::SimdKind::kAvx2, px::GaussRowHAvx2, px::GaussRowVAvx2, px::GaussRowRoundAvx2},
+    {"sse2", px::SimdKind::kSse2, px::GaussRowHSse2, px::GaussRowVSse2, px::GaussRowVRoundSse2},
+    {"avx2", px::SimdKind::kAvx2, px::GaussRowHAvx2, px::GaussRowVAvx2, px::GaussRowVRoundAvx2},
 };
 
 TEST(GaussKernelRows, VectorStepsEqualTheScalarTwins) {
@@ -73,21 +73,26 @@ TEST(GaussKernelRows, VectorStepsEqualTheScalarTwins) {
                 EXPECT_EQ(std::memcmp(s.data(), t.data(), s.size() * sizeof(double)), 0)
                     << level.name << " vertical n " << n << " count " << count;
 
-                // Rounding: sums around 0 and both sample maxima, NaN,
-                // infinities, halves, with and without the division.
-                std::vector<double> sums(count);
-                const double edges[] = {0.0, -0.0, -0.5, 0.49, 0.5, 254.5, 255.0, 255.5, 65534.5, 65535.0, 1e300,
-                                        -1e300, std::nan(""), HUGE_VAL, -HUGE_VAL};
-                for (size_t i = 0; i < count; ++i)
-                    sums[i] = i % 3 == 0 ? edges[(i / 3) % (sizeof(edges) / sizeof(edges[0]))] : d(rng) * 300.0;
+                // With the rounding: the random sums, then (one tap of
+                // weight 1) values around 0 and both sample maxima, NaN,
+                // infinities and halves, with and without the division.
+                std::vector<float> edges(count);
+                const float kEdges[] = {0.0f, -0.0f, -0.5f, 0.49f, 0.5f, 254.5f, 255.0f, 255.5f, 65534.5f, 65535.0f,
+                                        3e38f, -3e38f, NAN, HUGE_VALF, -HUGE_VALF, 17.25f};
+                for (size_t i = 0; i < count; ++i) edges[i] = kEdges[i % (sizeof(kEdges) / sizeof(kEdges[0]))];
+                const float* edgeRows[] = {edges.data()};
+                const double one = 1.0;
                 for (double hi : {255.0, 65535.0})
                     for (double r : {0.0, 0.5})
                         for (bool divide : {false, true}) {
                             std::vector<int32_t> p(count + 1, -7), q = p;
-                            px::GaussRowRoundScalar(sums.data(), count, divide, 0.8125, r, hi, p.data());
-                            level.round(sums.data(), count, divide, 0.8125, r, hi, q.data());
-                            EXPECT_EQ(p, q) << level.name << " round count " << count << " hi " << hi << " r " << r
-                                            << " divide " << divide;
+                            px::GaussRowVRoundScalar(rows.data(), w.data(), n, count, divide, 0.8125, r, hi, p.data());
+                            level.verticalRound(rows.data(), w.data(), n, count, divide, 0.8125, r, hi, q.data());
+                            EXPECT_EQ(p, q) << level.name << " vertical rounding n " << n << " count " << count
+                                            << " hi " << hi << " r " << r << " divide " << divide;
+                            px::GaussRowVRoundScalar(edgeRows, &one, 1, count, divide, 0.8125, r, hi, p.data());
+                            level.verticalRound(edgeRows, &one, 1, count, divide, 0.8125, r, hi, q.data());
+                            EXPECT_EQ(p, q) << level.name << " rounding of the edge values, count " << count;
                         }
             }
         }
