@@ -67,8 +67,8 @@ public:
           fns_(px::PickGaussRowFns()) {}
 
     // Chooses the layout and gets the scratch beyond the kernel and the
-    // plane; false when no storage was had. With `plane` NULL a ring of n
-    // rows of all channels is tried first.
+    // plane; false when no storage was had. With `tryRing` a ring of n rows
+    // of all channels is tried first; without one the plane serves.
     bool Allocate(float* plane, bool tryRing) {
         lanes_ = 1;
         uint32_t ringSamples = 0, rowSamples = 0;
@@ -78,9 +78,15 @@ public:
             onRing_ = true;
         }
         const uint32_t count = width_ * lanes_;
-        if (!px::ScratchResize(w_, n_) || !px::ScratchResize(rows_, height_) || !px::ScratchResize(line_, count) ||
-            !px::ScratchResize(sums_, count) || !px::ScratchResize(ints_, count))
+        if (!px::ScratchResize(w_, n_) || !px::ScratchResize(rows_, height_) || !px::ScratchResize(line_, count))
             return false;
+        // The integer samples round in the vertical step; the real ones keep
+        // a row of sums.
+        if constexpr (std::is_integral_v<T>) {
+            if (!px::ScratchResize(ints_, count)) return false;
+        } else {
+            if (!px::ScratchResize(sums_, count)) return false;
+        }
         for (uint32_t j = 0; j < n_; ++j) w_[j] = static_cast<double>(taps_[j]);
         // Row y of the plane at y * width, or of the ring at (y mod n) *
         // count: the vertical step of row y reads only rows y - half ..

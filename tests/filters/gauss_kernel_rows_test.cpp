@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "api/api_test_support.h"
+#include "core/scratch_alloc.h"
 #include "core/simd.h"
 #include "filters/blur_reference.h"
 #include "filters/filter_frame.h"
 #include "filters/gaussian_blur.h"
+#include "px6/px6_errors.h"
 #include "support/test_support.h"
 
 namespace {
@@ -216,6 +218,34 @@ TEST(GaussKernelPath, PaddedRows) {
                   0)
             << "row " << y;
         for (uint32_t i = w * ch; i < dstStride; ++i) ASSERT_EQ(got[static_cast<size_t>(y) * dstStride + i], 0xEE);
+    }
+}
+
+// Each scratch allocation of the path may fail: the call then ends with
+// PX_ERR_OUTOFMEMORY before anything is written, on the ring and on the
+// plane.
+TEST(GaussKernelPath, EveryAllocationFailureWritesNothing) {
+    const uint32_t w = 21, h = 15, ch = 3;
+    const auto src = blurtest::MakeImage<unsigned short>(w, h, ch, 5);
+    for (bool reporting : {false, true}) {
+        pxtest::ScopedNesting depth(reporting ? 1 : 0);
+        UnitProgressLog progress;
+        for (int n = 1;; ++n) {
+            std::vector<unsigned short> dst(src.size(), 3);
+            CPXGaussianBlur op;
+            px::gScratchAllocFailCountdown = n;
+            const bool ok = BlurByKernel(src.data(), w, h, ch, w * ch, dst.data(), w * ch, 1.5, 0x7, op);
+            const bool failed = px::gScratchAllocFailCountdown.load() == 0;
+            px::gScratchAllocFailCountdown = 0;
+            if (!failed) {
+                EXPECT_TRUE(ok);
+                break;
+            }
+            EXPECT_FALSE(ok) << "allocation " << n;
+            EXPECT_EQ(op.error, static_cast<uint32_t>(PX_ERR_OUTOFMEMORY)) << "allocation " << n;
+            EXPECT_EQ(dst, std::vector<unsigned short>(src.size(), 3)) << "allocation " << n;
+            ASSERT_LT(n, 12);
+        }
     }
 }
 
