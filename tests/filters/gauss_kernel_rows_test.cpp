@@ -52,7 +52,7 @@ TEST(GaussKernelRows, VectorStepsEqualTheScalarTwins) {
         for (uint32_t n : {1u, 3u, 5u, 7u, 9u, 13u, 31u}) {
             std::vector<double> w(n);
             for (auto& v : w) v = static_cast<double>(static_cast<float>(std::fabs(d(rng)) / 300.0 / n));
-            for (size_t count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 19, 31, 32, 33, 47, 61}) {
+            for (size_t count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 19, 31, 32, 33, 47, 61, 64, 67, 100}) {
                 for (size_t step : {1, 3, 4}) {
                     std::vector<double> line(count + n * step);
                     for (auto& v : line) v = d(rng);
