@@ -9,13 +9,14 @@ namespace px {
 
 namespace {
 
-// Two floats from p widened to doubles.
+// Two floats from p widened to doubles, and two doubles narrowed to floats
+// at p (unaligned 8-byte moves).
 inline __m128d LoadTwoFloats(const float* p) {
-    return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
 inline void StoreTwoFloats(float* p, __m128d v) {
-    _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(_mm_cvtpd_ps(v)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(v)));
 }
 
 }  // namespace
