@@ -3,6 +3,10 @@
 //   px6_GaussianBlurImage at sigma 1, 3, 10, 30 against cv::GaussianBlur
 //     (kernel size 2 ceil(3 sigma) + 1, edges replicated), single thread;
 //   px6_UnsharpMaskImage against cv::GaussianBlur + cv::addWeighted;
+//   the same two on the kernel path (flag 0x100) at the small sigmas, with
+//   OpenCV's kernel as long as ours (2 ceil(2.5 sigma) + 1), single thread
+//   and with 8 jobs (the kernel path runs on the calling thread; OpenCV
+//   then uses 8 threads);
 //   px6_MotionBlur against cv::filter2D with the same line kernel, single
 //     thread, and on the pool with 8 jobs (x_peer is then the scaling
 //     against our single-thread run);
@@ -87,6 +91,63 @@ void BM_UnsharpMask(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_UnsharpMask)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr DWORD kForceKernel = 0x100;
+
+#ifdef PX6_HAVE_OPENCV
+// OpenCV's side of the kernel-path rows: the blur alone, or the blur and the
+// weighted difference of an unsharp mask, with the taps of our kernel.
+double KernelPeerMps(double sigma, bool unsharp, int threads) {
+    cv::setNumThreads(threads);
+    cv::Mat in = SrcMat(), blurred, out;
+    const int k = 2 * static_cast<int>(std::ceil(2.5 * sigma)) + 1;
+    const double amount = 1.5;
+    const double mps = pxbench::MeasureMps(kPixels, [&] {
+        cv::GaussianBlur(in, blurred, cv::Size(k, k), sigma, sigma, cv::BORDER_REPLICATE);
+        if (unsharp) cv::addWeighted(in, 1 + amount, blurred, -amount, 0, out);
+    }, 2);
+    cv::setNumThreads(1);
+    return mps;
+}
+#endif
+
+// range(0): sigma in tenths; range(1): 1 for the unsharp mask; range(2):
+// the jobs (1: single thread, 8: eight worker threads and OpenCV's eight).
+void BM_KernelPath(benchmark::State& state) {
+    Images& img = Shared();
+    const double sigma = static_cast<double>(state.range(0)) / 10.0;
+    const bool unsharp = state.range(1) != 0;
+    const int jobs = static_cast<int>(state.range(2));
+    const DWORD flags = kForceKernel | (jobs == 1 ? kSingle : kAll);
+    if (jobs > 1) {
+        px6_Initialize(nullptr);
+        px6_SetWorkerThreadCount(static_cast<DWORD>(jobs));
+    }
+    double peer = 0;
+#ifdef PX6_HAVE_OPENCV
+    peer = KernelPeerMps(sigma, unsharp, jobs);
+#endif
+    pxbench::RunAndReport(state, kPixels, peer, [&] {
+        const BOOL ok = unsharp ? px6_UnsharpMaskImage(img.src.data(), kSide, kSide, kChannels, kStride, img.dst.data(),
+                                                       kStride, 0, 1.5, sigma, flags)
+                                : px6_GaussianBlurImage(img.src.data(), kSide, kSide, kChannels, kStride,
+                                                        img.dst.data(), kStride, sigma, sigma, flags);
+        if (!ok) state.SkipWithError("kernel path failed");
+    });
+    if (jobs > 1) px6_SetWorkerThreadCount(4);
+}
+BENCHMARK(BM_KernelPath)
+    ->ArgNames({"sigma10", "unsharp", "jobs"})
+    ->Args({10, 0, 1})
+    ->Args({15, 0, 1})
+    ->Args({20, 0, 1})
+    ->Args({30, 0, 1})
+    ->Args({20, 1, 1})
+    ->Args({10, 0, 8})
+    ->Args({20, 0, 8})
+    ->Args({20, 1, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 constexpr double kMotionAngle = 0.5, kMotionSigma = 3.0;
 
