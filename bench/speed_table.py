@@ -83,6 +83,9 @@ PAIRS = {
         (r"BM_px6_OverlayRGBTrans/(.*)", "plain loop", r"BM_baseline_RGBTrans/\1", 1),
         (r"BM_px6_Overlay8BitOnImage/(.*)", "plain loop", r"BM_baseline_8BitOnImage/\1", 1),
     ],
+    "effects_blend_bench": [
+        (r"BM_ColoredNoiseGaussian_px6/process_time", "OpenCV", "BM_ColoredNoiseGaussian_opencv/process_time", 1),
+    ],
     "exif_bench": [(r"BM_Px6ParseExif", "exiv2", "BM_Exiv2ParseExif", 1)],
     "bitmap_bench": [
         (r"BM_HBITMAPToRGB", "memcpy", "BM_Memcpy", 1),
