@@ -231,7 +231,7 @@ uint32_t BilinearBand(const RotateJob& job, const RECT& band, uint32_t channels)
     const double* tc = job.tc;
     const double* ts = job.ts;
     const BilinearRowFn<uint8_t> inner = PickBilinearByteRow(n);
-    BilinearRowArgs<T> args{src, job.srcStride, n, tc, ts, 0, 0, nullptr};
+    BilinearRowArgs<T> args{src, job.srcStride, job.srcWidth, n, tc, ts, 0, 0, nullptr};
     return ForBandRows(job, band, [&](uint32_t y, double ys, double yc) {
         T* out = dst + static_cast<size_t>(job.dstStride) * y;
         auto edge = [&](int64_t x) { BilinearPixel<T, N>(job, src, out + static_cast<size_t>(x) * n, n, tc[x] + ys, yc - ts[x]); };
@@ -258,7 +258,7 @@ uint32_t BilinearDoubleBand(const RotateJob& job, const RECT& band) {
     const bool spans = SpansApply(job);
     const double* tc = job.tc;
     const double* ts = job.ts;
-    BilinearRowArgs<double> args{src, job.srcStride, n, tc, ts, 0, 0, nullptr};
+    BilinearRowArgs<double> args{src, job.srcStride, job.srcWidth, n, tc, ts, 0, 0, nullptr};
     return ForBandRows(job, band, [&](uint32_t y, double ys, double yc) {
         double* out = dst + static_cast<size_t>(job.dstStride) * y;
         auto edge = [&](int64_t x) {

@@ -16,6 +16,7 @@ template <typename T>
 struct BilinearRowArgs {
     const T* src;        // source pixels
     uint32_t srcStride;  // in elements
+    uint32_t srcWidth;   // pixels a source row
     uint32_t channels;   // elements a pixel
     const double* tc;    // per-column tables
     const double* ts;

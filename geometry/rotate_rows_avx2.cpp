@@ -26,6 +26,7 @@ inline __m256d Widen(uint32_t bytes) {
 struct Group {
     alignas(32) double w[4][4];  // w[k][j]: weight k of pixel j
     int64_t offset[4];           // offset of (x0, y0) in the source
+    int64_t column[4];           // x0 times the pixel size
 };
 
 template <uint32_t N>
@@ -44,8 +45,10 @@ inline void Prepare(const BilinearRowArgs<uint8_t>& a, uint32_t x, Group& g) {
     alignas(16) int32_t xs[4], ys[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
     _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
-    for (int j = 0; j < 4; ++j)
-        g.offset[j] = static_cast<int64_t>(ys[j]) * a.srcStride + static_cast<int64_t>(xs[j]) * N;
+    for (int j = 0; j < 4; ++j) {
+        g.column[j] = static_cast<int64_t>(xs[j]) * N;
+        g.offset[j] = static_cast<int64_t>(ys[j]) * a.srcStride + g.column[j];
+    }
 }
 
 // The blended channels of pixel j as int32 lanes, truncated toward zero.
@@ -81,6 +84,17 @@ inline void ScalarPixel(const BilinearRowArgs<uint8_t>& a, uint32_t x) {
 
 }  // namespace
 
+// The channels of a pixel and of its right neighbour, widened from the
+// eight bytes at p (four a pixel, or three and three for `Three`).
+template <bool Three>
+inline void WidenPair(const uint8_t* p, __m256d& left, __m256d& right) {
+    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    if (Three) bytes = _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    const __m256i lanes = _mm256_cvtepu8_epi32(bytes);
+    left = _mm256_cvtepi32_pd(_mm256_castsi256_si128(lanes));
+    right = _mm256_cvtepi32_pd(_mm256_extracti128_si256(lanes, 1));
+}
+
 void BilinearRow4Avx2(const BilinearRowArgs<uint8_t>& a, uint32_t first, uint32_t last) {
     const size_t stride = a.srcStride;
     uint32_t x = first;
@@ -89,35 +103,48 @@ void BilinearRow4Avx2(const BilinearRowArgs<uint8_t>& a, uint32_t first, uint32_
         Prepare<4>(a, x, g);
         for (int j = 0; j < 4; ++j) {
             const uint8_t* p = a.src + g.offset[j];
-            const __m128i lanes = BlendLanes(g, j, Widen(Load32(p)), Widen(Load32(p + stride)), Widen(Load32(p + 4)),
-                                             Widen(Load32(p + stride + 4)));
-            const uint32_t v = LowBytes(lanes);
+            __m256d p00, p10, p01, p11;
+            WidenPair<false>(p, p00, p10);
+            WidenPair<false>(p + stride, p01, p11);
+            const uint32_t v = LowBytes(BlendLanes(g, j, p00, p01, p10, p11));
             std::memcpy(a.out + static_cast<size_t>(x + j) * 4, &v, 4);
         }
     }
     for (; x < last; ++x) ScalarPixel<4>(a, x);
 }
 
-// Three bytes a pixel: the right neighbour is read as the four bytes that
-// end with it and shifted down, so no read passes the row's last pixel; a
-// pixel is stored as four bytes when the next pixel of the run overwrites
-// the fourth, the last pixel of the run as three.
+// Three bytes a pixel: the eight bytes from the pixel are read while they
+// lie inside its row (x0 + 2 < width); else the right neighbour is read as
+// the four bytes that end with it, shifted down, so no read passes the
+// row's last pixel. A pixel is stored as four bytes when the next pixel of
+// the run overwrites the fourth, the last pixel of the run as three.
 void BilinearRow3Avx2(const BilinearRowArgs<uint8_t>& a, uint32_t first, uint32_t last) {
     const size_t stride = a.srcStride;
+    const int64_t wideLimit = static_cast<int64_t>(a.srcWidth) * 3 - 8;  // offsets within the row up to this
     uint32_t x = first;
     Group g;
     for (; x + 4 <= last; x += 4) {
         Prepare<3>(a, x, g);
         for (int j = 0; j < 4; ++j) {
             const uint8_t* p = a.src + g.offset[j];
-            const __m128i lanes = BlendLanes(g, j, Widen(Load32(p) & 0xFFFFFFu), Widen(Load32(p + stride) & 0xFFFFFFu),
-                                             Widen(Load32(p + 2) >> 8), Widen(Load32(p + stride + 2) >> 8));
-            const uint32_t v = LowBytes(lanes);
+            __m256d p00, p10, p01, p11;
+            if (g.column[j] <= wideLimit) {
+                WidenPair<true>(p, p00, p10);
+                WidenPair<true>(p + stride, p01, p11);
+            } else {
+                p00 = Widen(Load32(p) & 0xFFFFFFu);
+                p01 = Widen(Load32(p + stride) & 0xFFFFFFu);
+                p10 = Widen(Load32(p + 2) >> 8);
+                p11 = Widen(Load32(p + stride + 2) >> 8);
+            }
+            const uint32_t v = LowBytes(BlendLanes(g, j, p00, p01, p10, p11));
             uint8_t* o = a.out + static_cast<size_t>(x + j) * 3;
-            if (x + j + 1 < last)
+            if (x + j + 1 < last) {
                 std::memcpy(o, &v, 4);
-            else
-                std::memcpy(o, &v, 3);
+            } else {
+                std::memcpy(o, &v, 2);
+                o[2] = static_cast<uint8_t>(v >> 16);
+            }
         }
     }
     for (; x < last; ++x) ScalarPixel<3>(a, x);
