@@ -7,20 +7,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "geometry/bilinear_lanes_avx2.h"
 #include "geometry/rotate_rows.h"
 
 namespace px {
 namespace {
-
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-inline __m256d Widen(uint32_t bytes) {
-    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(bytes))));
-}
 
 // The four weights and block offsets of pixels x .. x + 3.
 struct Group {
@@ -51,18 +42,9 @@ inline void Prepare(const BilinearRowArgs<uint8_t>& a, uint32_t x, Group& g) {
     }
 }
 
-// The blended channels of pixel j as int32 lanes, truncated toward zero.
+// The blended channels of pixel j of a group.
 inline __m128i BlendLanes(const Group& g, int j, __m256d p00, __m256d p01, __m256d p10, __m256d p11) {
-    __m256d v = _mm256_add_pd(_mm256_mul_pd(p00, _mm256_set1_pd(g.w[0][j])),
-                              _mm256_mul_pd(p01, _mm256_set1_pd(g.w[1][j])));
-    v = _mm256_add_pd(v, _mm256_mul_pd(p10, _mm256_set1_pd(g.w[2][j])));
-    v = _mm256_add_pd(v, _mm256_mul_pd(p11, _mm256_set1_pd(g.w[3][j])));
-    return _mm256_cvttpd_epi32(v);
-}
-
-inline uint32_t LowBytes(__m128i lanes) {
-    const __m128i pick = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(lanes, pick)));
+    return BlendBilinear(g.w[0][j], g.w[1][j], g.w[2][j], g.w[3][j], p00, p01, p10, p11);
 }
 
 // The scalar rule for the pixels after the last group of four.
@@ -83,17 +65,6 @@ inline void ScalarPixel(const BilinearRowArgs<uint8_t>& a, uint32_t x) {
 }
 
 }  // namespace
-
-// The channels of a pixel and of its right neighbour, widened from the
-// eight bytes at p (four a pixel, or three and three for `Three`).
-template <bool Three>
-inline void WidenPair(const uint8_t* p, __m256d& left, __m256d& right) {
-    __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    if (Three) bytes = _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-    const __m256i lanes = _mm256_cvtepu8_epi32(bytes);
-    left = _mm256_cvtepi32_pd(_mm256_castsi256_si128(lanes));
-    right = _mm256_cvtepi32_pd(_mm256_extracti128_si256(lanes, 1));
-}
 
 void BilinearRow4Avx2(const BilinearRowArgs<uint8_t>& a, uint32_t first, uint32_t last) {
     const size_t stride = a.srcStride;

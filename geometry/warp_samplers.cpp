@@ -12,8 +12,10 @@
 
 #include "core/color_match.h"
 #include "core/progress.h"
+#include "core/simd.h"
 #include "geometry/bicubic_eval.h"
 #include "geometry/quad_warp.h"
+#include "geometry/warp_rows.h"
 #include "px6/px6_errors.h"
 
 namespace {
@@ -47,9 +49,11 @@ struct RowPositions {
     std::vector<double> xs, ys;
 };
 
-// Runs pixel(X, Y, out, k, y) (k the column within the band) over the band's pixels, with progress per row.
-template <uint32_t B, typename Pixel>
-bool ForBandPixels(const WarpArgs& a, const double m[9], const RECT& band, uint32_t& error, Pixel&& pixel) {
+// Runs row(xs, ys, count, line, y) over the band's rows, with the source
+// positions of the row's pixels and the destination line at band.left,
+// and progress per row.
+template <uint32_t B, typename Row>
+bool ForBandRows(const WarpArgs& a, const double m[9], const RECT& band, uint32_t& error, Row&& row) {
     const auto rows = static_cast<uint32_t>(band.bottom - band.top);
     px::RowProgress progress(rows);
     OperationStatus st;
@@ -59,14 +63,22 @@ bool ForBandPixels(const WarpArgs& a, const double m[9], const RECT& band, uint3
         pos.Fill(m, y);
         uint8_t* line =
             a.destination + static_cast<size_t>(a.destinationStride) * y + static_cast<size_t>(band.left) * B;
-        const size_t n = pos.xs.size();
-        for (size_t k = 0; k < n; ++k) pixel(pos.xs[k], pos.ys[k], line + k * B, k, y);
+        row(pos.xs.data(), pos.ys.data(), pos.xs.size(), line, y);
         if (!progress.Continue(i, st)) {
             error = st.error;
             return false;
         }
     }
     return true;
+}
+
+// Runs pixel(X, Y, out, k, y) (k the column within the band) over the band's pixels, with progress per row.
+template <uint32_t B, typename Pixel>
+bool ForBandPixels(const WarpArgs& a, const double m[9], const RECT& band, uint32_t& error, Pixel&& pixel) {
+    return ForBandRows<B>(a, m, band, error, [&](const double* xs, const double* ys, size_t n, uint8_t* line,
+                                                 uint32_t y) {
+        for (size_t k = 0; k < n; ++k) pixel(xs[k], ys[k], line + k * B, k, y);
+    });
 }
 
 // Calls body with the pixel size as a constant.
@@ -104,6 +116,19 @@ bool CPXImgPolygonWarp::WarpNearest(const WarpArgs& a, const double m[9], const 
 
 bool CPXImgPolygonWarp::WarpBilinear(const WarpArgs& a, const double m[9], const RECT& band) {
     const bool palette = a.bitsPerPixel == 8 && a.palette;
+    // 3 and 4 bytes a pixel: whole rows through the row kernels.
+    if (a.bitsPerPixel == 24 || a.bitsPerPixel == 32) {
+        const bool lanes = a.sourceWidth < (1u << 30) && a.sourceHeight < (1u << 30);
+        px::WarpBilinearRowFn fn = a.bitsPerPixel == 24 ? px::WarpBilinearRow3Scalar : px::WarpBilinearRow4Scalar;
+        if (lanes)
+            fn = a.bitsPerPixel == 24
+                     ? px::PickRowFn(px::SimdKind::kAvx2, px::WarpBilinearRow3Avx2, px::WarpBilinearRow3Scalar)
+                     : px::PickRowFn(px::SimdKind::kAvx2, px::WarpBilinearRow4Avx2, px::WarpBilinearRow4Scalar);
+        auto row = [&](const double* xs, const double* ys, size_t n, uint8_t* line, uint32_t) {
+            fn(a, xs, ys, n, line);
+        };
+        return a.bitsPerPixel == 24 ? ForBandRows<3>(a, m, band, error, row) : ForBandRows<4>(a, m, band, error, row);
+    }
     CPXImgColorMatch match;
     if (palette) match.SetPalette(a.palette, a.paletteCount);
     const uint32_t entries = a.paletteCount < 256 ? a.paletteCount : 256;
