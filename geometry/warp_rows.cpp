@@ -36,6 +36,18 @@ inline void BilinearPixel(const WarpArgs& a, double X, double Y, uint8_t* out) {
 
 }  // namespace
 
+void WarpPositionsScalar(const double m[9], uint32_t y, int32_t left, size_t count, double* xs, double* ys) {
+    const double ry0 = m[3] * y, ry1 = m[4] * y, ry2 = m[5] * y;
+    for (size_t i = 0; i < count; ++i) {
+        const double x = static_cast<double>(left + static_cast<int32_t>(i));
+        const double X = m[0] * x + ry0 + m[6], Y = m[1] * x + ry1 + m[7], W = m[2] * x + ry2 + m[8];
+        const bool none = W == 0;
+        const double d = none ? 1.0 : W;
+        xs[i] = none ? X : X / d;
+        ys[i] = none ? -1.0 : Y / d;
+    }
+}
+
 void WarpBilinearPixel3(const WarpArgs& a, double X, double Y, uint8_t* out) { BilinearPixel<3>(a, X, Y, out); }
 void WarpBilinearPixel4(const WarpArgs& a, double X, double Y, uint8_t* out) { BilinearPixel<4>(a, X, Y, out); }
 

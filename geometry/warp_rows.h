@@ -14,6 +14,13 @@
 
 namespace px {
 
+// The source positions of destination pixels (left + i, y), i = 0 ..
+// count - 1: X / W and Y / W of [x y 1] . M, with (X, -1) where W is 0,
+// each product and sum as in ProjectPoint.
+using WarpPositionsFn = void (*)(const double m[9], uint32_t y, int32_t left, size_t count, double* xs, double* ys);
+void WarpPositionsScalar(const double m[9], uint32_t y, int32_t left, size_t count, double* xs, double* ys);
+void WarpPositionsAvx2(const double m[9], uint32_t y, int32_t left, size_t count, double* xs, double* ys);
+
 using WarpBilinearRowFn = void (*)(const WarpArgs& a, const double* xs, const double* ys, size_t count,
                                    uint8_t* line);
 

@@ -88,6 +88,34 @@ void Row(const WarpArgs& a, const double* xs, const double* ys, size_t count, ui
 
 }  // namespace
 
+void WarpPositionsAvx2(const double m[9], uint32_t y, int32_t left, size_t count, double* xs, double* ys) {
+    const double ry0 = m[3] * y, ry1 = m[4] * y, ry2 = m[5] * y;
+    const __m256d m0 = _mm256_set1_pd(m[0]), m1 = _mm256_set1_pd(m[1]), m2 = _mm256_set1_pd(m[2]);
+    const __m256d r0 = _mm256_set1_pd(ry0), r1 = _mm256_set1_pd(ry1), r2 = _mm256_set1_pd(ry2);
+    const __m256d m6 = _mm256_set1_pd(m[6]), m7 = _mm256_set1_pd(m[7]), m8 = _mm256_set1_pd(m[8]);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), minusOne = _mm256_set1_pd(-1.0);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(left + static_cast<int32_t>(i)), _mm_setr_epi32(0, 1, 2, 3));
+        const __m256d x = _mm256_cvtepi32_pd(xi);
+        const __m256d X = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m0, x), r0), m6);
+        const __m256d Y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m1, x), r1), m7);
+        const __m256d W = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m2, x), r2), m8);
+        const __m256d none = _mm256_cmp_pd(W, zero, _CMP_EQ_OQ);
+        const __m256d d = _mm256_blendv_pd(W, one, none);
+        _mm256_storeu_pd(xs + i, _mm256_blendv_pd(_mm256_div_pd(X, d), X, none));
+        _mm256_storeu_pd(ys + i, _mm256_blendv_pd(_mm256_div_pd(Y, d), minusOne, none));
+    }
+    for (; i < count; ++i) {
+        const double x = static_cast<double>(left + static_cast<int32_t>(i));
+        const double X = m[0] * x + ry0 + m[6], Y = m[1] * x + ry1 + m[7], W = m[2] * x + ry2 + m[8];
+        const bool none = W == 0;
+        const double d = none ? 1.0 : W;
+        xs[i] = none ? X : X / d;
+        ys[i] = none ? -1.0 : Y / d;
+    }
+}
+
 void WarpBilinearRow3Avx2(const WarpArgs& a, const double* xs, const double* ys, size_t count, uint8_t* line) {
     Row<3>(a, xs, ys, count, line, WarpBilinearPixel3);
 }

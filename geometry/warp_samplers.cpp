@@ -27,26 +27,17 @@ inline int64_t FloorOf(double v) {
 }
 
 // The source positions of one destination row, x = left .. right - 1:
-// ProjectPoint written as a plain loop over the row (the same arithmetic,
-// so that the compiler can vectorise it).
+// ProjectPoint over the row, the AVX2 kernel or its scalar twin.
 struct RowPositions {
-    explicit RowPositions(const RECT& band) : left(band.left), xs(band.right - band.left), ys(xs.size()) {}
-    void Fill(const double m[9], uint32_t y) {
-        const double ry0 = m[3] * y, ry1 = m[4] * y, ry2 = m[5] * y;
-        const size_t n = xs.size();
-        double* px = xs.data();
-        double* py = ys.data();
-        for (size_t i = 0; i < n; ++i) {
-            const double x = static_cast<double>(left + static_cast<LONG>(i));
-            const double X = m[0] * x + ry0 + m[6], Y = m[1] * x + ry1 + m[7], W = m[2] * x + ry2 + m[8];
-            const bool none = W == 0;
-            const double d = none ? 1.0 : W;
-            px[i] = none ? X : X / d;
-            py[i] = none ? -1.0 : Y / d;
-        }
-    }
+    explicit RowPositions(const RECT& band)
+        : left(band.left),
+          xs(band.right - band.left),
+          ys(xs.size()),
+          fill(px::PickRowFn(px::SimdKind::kAvx2, px::WarpPositionsAvx2, px::WarpPositionsScalar)) {}
+    void Fill(const double m[9], uint32_t y) { fill(m, y, left, xs.size(), xs.data(), ys.data()); }
     LONG left;
     std::vector<double> xs, ys;
+    px::WarpPositionsFn fill;
 };
 
 // Runs row(xs, ys, count, line, y) over the band's rows, with the source

@@ -10,6 +10,7 @@
 
 #include "core/simd.h"
 #include "geometry/quad_warp.h"
+#include "geometry/warp_rows.h"
 
 namespace {
 
@@ -60,6 +61,9 @@ TEST(PolygonWarpRows, BilinearEqualsThePlainRule) {
         {29, 2, 33, 7, {0, 0, 0, 1, 28, 0, 28, 1}, {2, 1, 0, 5, 30, 0, 31, 6}},
         // A strong perspective: the far side is squeezed toward a point.
         {64, 48, 70, 50, {0, 0, 0, 47, 63, 0, 63, 47}, {30, 2, 0, 48, 40, 2, 69, 49}},
+        // Sides that meet inside the destination: the rows above lie beyond
+        // the horizon, where W changes sign.
+        {40, 30, 70, 50, {0, 0, 0, 29, 39, 0, 39, 29}, {30, 20, 0, 49, 40, 20, 69, 49}},
     };
     uint32_t seed = 3;
     for (uint32_t bits : {24u, 32u}) {
@@ -99,6 +103,37 @@ TEST(PolygonWarpRows, BilinearEqualsThePlainRule) {
                 }
                 ASSERT_EQ(dst, expected) << bits << " bits " << c.sw << "x" << c.sh << " onto " << c.dw << "x" << c.dh
                                          << " simd " << simd;
+            }
+        }
+    }
+}
+
+// The row positions of both kernels against ProjectPoint, pixel by
+// pixel, over odd lengths, negative first columns and a W of exactly 0.
+TEST(PolygonWarpRows, PositionsEqualProjectPoint) {
+    const double matrices[][9] = {
+        {0.9, 0.1, 0.001, -0.2, 1.1, 0.002, 3.5, -2.25, 1.0},
+        {1, 0, 1, 0, 1, 0, 0, 0, -5},  // W = x - 5
+        {-0.3, 0.7, -0.01, 0.05, -1.3, 0.03, 100, 7, 0.5},
+    };
+    for (const auto& m : matrices) {
+        for (int32_t left : {-7, 0, 3}) {
+            for (size_t count : {1u, 4u, 11u, 37u}) {
+                for (uint32_t y : {0u, 5u, 19u}) {
+                    for (bool simd : {true, false}) {
+                        std::vector<double> xs(count, 99), ys(count, 99);
+                        if (simd && px::SimdAvailable(px::SimdKind::kAvx2))
+                            px::WarpPositionsAvx2(m, y, left, count, xs.data(), ys.data());
+                        else
+                            px::WarpPositionsScalar(m, y, left, count, xs.data(), ys.data());
+                        for (size_t i = 0; i < count; ++i) {
+                            double p[3];
+                            px::ProjectPoint(m, left + static_cast<int32_t>(i), y, p);
+                            ASSERT_EQ(xs[i], p[0]) << i << " left " << left << " y " << y << " simd " << simd;
+                            ASSERT_EQ(ys[i], p[1]) << i << " left " << left << " y " << y << " simd " << simd;
+                        }
+                    }
+                }
             }
         }
     }
