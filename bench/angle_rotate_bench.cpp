@@ -63,11 +63,10 @@ BENCHMARK(BM_Px6Rotate)
 #ifdef PX6_HAVE_OPENCV
 // The same inverse map: source = [c s tx; -s c ty] * destination, with
 // the destination's origin at (trunc(minX), trunc(minY)).
-// state.range(2): 1 for eight threads.
-void BM_CvRotate(benchmark::State& state) {
+void CvRotate(benchmark::State& state, int threads) {
     const auto bpp = static_cast<int>(state.range(0));
     const int interp = state.range(1) ? cv::INTER_LINEAR : cv::INTER_NEAREST;
-    cv::setNumThreads(state.range(2) ? 8 : 1);
+    cv::setNumThreads(threads);
     const auto src = Pattern(size_t{kSide} * kSide * bpp);
     const px::RotatedSize sz = px::ComputeRotatedSize(kSide, kSide, kAngle);
     const double tx = std::trunc(sz.minX), ty = std::trunc(sz.minY);
@@ -81,9 +80,12 @@ void BM_CvRotate(benchmark::State& state) {
     }
     SetRate(state, double(sz.width) * sz.height);
 }
-BENCHMARK(BM_CvRotate)
-    ->ArgsProduct({{3, 4}, {0, 1}, {0, 1}})
-    ->ArgNames({"bpp", "mode", "pool"})
+void BM_CvRotate(benchmark::State& state) { CvRotate(state, 1); }
+BENCHMARK(BM_CvRotate)->ArgsProduct({{3, 4}, {0, 1}})->ArgNames({"bpp", "mode"})->Unit(benchmark::kMillisecond);
+void BM_CvRotateEightThreads(benchmark::State& state) { CvRotate(state, 8); }
+BENCHMARK(BM_CvRotateEightThreads)
+    ->ArgsProduct({{3, 4}, {0, 1}})
+    ->ArgNames({"bpp", "mode"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 #endif

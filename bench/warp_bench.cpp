@@ -111,9 +111,9 @@ BENCHMARK(BM_Px6TransformLens)->ArgNames({"jobs"})->Arg(1)->Arg(8)->Unit(benchma
 
 #ifdef PX6_HAVE_OPENCV
 
-// Arguments: 0 nearest, 1 bilinear; threads.
-void BM_OpenCvWarp(benchmark::State& state) {
-    cv::setNumThreads(static_cast<int>(state.range(1)));
+// Arguments: 0 nearest, 1 bilinear.
+void OpenCvWarp(benchmark::State& state, int threads) {
+    cv::setNumThreads(threads);
     CPXImgPolygonWarp warp;
     double m[9];
     if (!warp.ProjectiveFromPoints(kSource, kDestination, m)) {
@@ -131,9 +131,13 @@ void BM_OpenCvWarp(benchmark::State& state) {
     }
     Rate(state);
 }
-BENCHMARK(BM_OpenCvWarp)
-    ->ArgNames({"bilinear", "jobs"})
-    ->ArgsProduct({{0, 1}, {1, 8}})
+void BM_OpenCvWarp(benchmark::State& state) { OpenCvWarp(state, 1); }
+BENCHMARK(BM_OpenCvWarp)->ArgNames({"bilinear"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_OpenCvWarpEightThreads(benchmark::State& state) { OpenCvWarp(state, 8); }
+BENCHMARK(BM_OpenCvWarpEightThreads)
+    ->ArgNames({"bilinear"})
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
