@@ -234,7 +234,9 @@ uint32_t BilinearBand(const RotateJob& job, const RECT& band, uint32_t channels)
     BilinearRowArgs<T> args{src, job.srcStride, job.srcWidth, n, tc, ts, 0, 0, nullptr};
     return ForBandRows(job, band, [&](uint32_t y, double ys, double yc) {
         T* out = dst + static_cast<size_t>(job.dstStride) * y;
-        auto edge = [&](int64_t x) { BilinearPixel<T, N>(job, src, out + static_cast<size_t>(x) * n, n, tc[x] + ys, yc - ts[x]); };
+        auto edge = [&](int64_t x) {
+            BilinearPixel<T, N>(job, src, out + static_cast<size_t>(x) * n, n, tc[x] + ys, yc - ts[x]);
+        };
         if (!spans) {
             for (int64_t x = band.left; x < band.right; ++x) edge(x);
             return;

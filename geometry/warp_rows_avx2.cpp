@@ -23,8 +23,9 @@ inline void PrepareGroup(const WarpArgs& a, const double* xs, const double* ys, 
     const __m256d zero = _mm256_setzero_pd();
     const __m256d wl = _mm256_set1_pd(static_cast<double>(a.sourceWidth) - 1);
     const __m256d hl = _mm256_set1_pd(static_cast<double>(a.sourceHeight) - 1);
-    const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(X, zero, _CMP_GE_OQ), _mm256_cmp_pd(X, wl, _CMP_LT_OQ)),
-                                     _mm256_and_pd(_mm256_cmp_pd(Y, zero, _CMP_GE_OQ), _mm256_cmp_pd(Y, hl, _CMP_LT_OQ)));
+    const __m256d inX = _mm256_and_pd(_mm256_cmp_pd(X, zero, _CMP_GE_OQ), _mm256_cmp_pd(X, wl, _CMP_LT_OQ));
+    const __m256d inY = _mm256_and_pd(_mm256_cmp_pd(Y, zero, _CMP_GE_OQ), _mm256_cmp_pd(Y, hl, _CMP_LT_OQ));
+    const __m256d in = _mm256_and_pd(inX, inY);
     g.inside = _mm256_movemask_pd(in);
     if (!g.inside) return;
     const __m128i x0 = _mm256_cvttpd_epi32(X), y0 = _mm256_cvttpd_epi32(Y);

@@ -102,7 +102,8 @@ TEST(Shear, InterpolatedLinesEqualThePlainRule) {
                 const uint32_t dstStride = ow * bpp + 1;
                 std::vector<uint8_t> want(static_cast<size_t>(dstStride) * oh, 0xEE);
                 // Lines are rows (horizontal) or columns (vertical).
-                const uint32_t lines = vertical ? c.w : c.h, length = vertical ? c.h : c.w, outLength = vertical ? oh : ow;
+                const uint32_t lines = vertical ? c.w : c.h, length = vertical ? c.h : c.w;
+                const uint32_t outLength = vertical ? oh : ow;
                 for (uint32_t i = 0; i < lines; ++i) {
                     const double off = c.s >= 0 ? (double(lines) - i) * c.s / lines
                                                 : (double(lines) - i) * c.s / lines - c.s;
@@ -129,7 +130,8 @@ TEST(Shear, InterpolatedLinesEqualThePlainRule) {
                 }
                 std::vector<uint8_t> got(want.size(), 0xEE);
                 const auto fn = vertical ? px6_ShearImageY : px6_ShearImageX;
-                ASSERT_TRUE(fn(src.data(), c.w, c.h, bpp, srcStride, got.data(), c.s, dstStride, bg, FALSE, nullptr, 0));
+                ASSERT_TRUE(
+                    fn(src.data(), c.w, c.h, bpp, srcStride, got.data(), c.s, dstStride, bg, FALSE, nullptr, 0));
                 ASSERT_EQ(got, want) << bpp << " " << c.w << "x" << c.h << " S " << c.s << " vertical " << vertical;
             }
         }
