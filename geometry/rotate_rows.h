@@ -36,7 +36,7 @@ void BilinearRowDoubleScalar(const BilinearRowArgs<double>& a, uint32_t first, u
 void BilinearRow3Avx2(const BilinearRowArgs<uint8_t>& a, uint32_t first, uint32_t last);
 void BilinearRow4Avx2(const BilinearRowArgs<uint8_t>& a, uint32_t first, uint32_t last);
 
-// The kernel for N samples a pixel (0: doubles of any count), chosen once.
+// The kernel for 1, 3 or 4 bytes a pixel, chosen once.
 BilinearRowFn<uint8_t> PickBilinearByteRow(uint32_t channels);
 
 }  // namespace px
