@@ -1,7 +1,7 @@
 // Rotation by 17 degrees of a 4096 x 4096 RGB and RGBA image, nearest and
 // bilinear, on one thread and on the pool, next to cv::warpAffine with the
-// same inverse map and a transparent border (single thread) when OpenCV is
-// installed (rates in wall-clock time); the 1-bit fast rotation; the horizontal shear next to
+// same inverse map and a transparent border (one thread and eight) when
+// OpenCV is installed (rates in wall-clock time); the 1-bit fast rotation; the horizontal shear next to
 // cv::warpAffine with the shear matrix; and the push.
 #include <benchmark/benchmark.h>
 
@@ -63,10 +63,10 @@ BENCHMARK(BM_Px6Rotate)
 #ifdef PX6_HAVE_OPENCV
 // The same inverse map: source = [c s tx; -s c ty] * destination, with
 // the destination's origin at (trunc(minX), trunc(minY)).
-void BM_CvRotate(benchmark::State& state) {
+void CvRotate(benchmark::State& state, int threads) {
     const auto bpp = static_cast<int>(state.range(0));
     const int interp = state.range(1) ? cv::INTER_LINEAR : cv::INTER_NEAREST;
-    cv::setNumThreads(1);
+    cv::setNumThreads(threads);
     const auto src = Pattern(size_t{kSide} * kSide * bpp);
     const px::RotatedSize sz = px::ComputeRotatedSize(kSide, kSide, kAngle);
     const double tx = std::trunc(sz.minX), ty = std::trunc(sz.minY);
@@ -80,7 +80,14 @@ void BM_CvRotate(benchmark::State& state) {
     }
     SetRate(state, double(sz.width) * sz.height);
 }
+void BM_CvRotate(benchmark::State& state) { CvRotate(state, 1); }
 BENCHMARK(BM_CvRotate)->ArgsProduct({{3, 4}, {0, 1}})->ArgNames({"bpp", "mode"})->Unit(benchmark::kMillisecond);
+void BM_CvRotateEightThreads(benchmark::State& state) { CvRotate(state, 8); }
+BENCHMARK(BM_CvRotateEightThreads)
+    ->ArgsProduct({{3, 4}, {0, 1}})
+    ->ArgNames({"bpp", "mode"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 void BM_Px6RotateOneBitFast(benchmark::State& state) {

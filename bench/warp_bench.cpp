@@ -1,7 +1,7 @@
 // Four-point warp and distortion-transform throughput on a 4096 x 4096 RGBA
 // image, in megapixels per second: px6_PolygonWarpImage by mode on one
-// thread and on the pool (8 jobs) next to cv::warpPerspective (one thread,
-// the same matrix, inverse map, transparent border); px6_TransformProcess
+// thread and on the pool (8 jobs) next to cv::warpPerspective (one thread
+// and eight, the same matrix, inverse map, transparent border); px6_TransformProcess
 // with a lens transform (bilinear) next to cv::remap with the same map,
 // the map's building timed on both sides.
 #include <benchmark/benchmark.h>
@@ -112,8 +112,8 @@ BENCHMARK(BM_Px6TransformLens)->ArgNames({"jobs"})->Arg(1)->Arg(8)->Unit(benchma
 #ifdef PX6_HAVE_OPENCV
 
 // Arguments: 0 nearest, 1 bilinear.
-void BM_OpenCvWarp(benchmark::State& state) {
-    cv::setNumThreads(1);
+void OpenCvWarp(benchmark::State& state, int threads) {
+    cv::setNumThreads(threads);
     CPXImgPolygonWarp warp;
     double m[9];
     if (!warp.ProjectiveFromPoints(kSource, kDestination, m)) {
@@ -131,7 +131,15 @@ void BM_OpenCvWarp(benchmark::State& state) {
     }
     Rate(state);
 }
+void BM_OpenCvWarp(benchmark::State& state) { OpenCvWarp(state, 1); }
 BENCHMARK(BM_OpenCvWarp)->ArgNames({"bilinear"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_OpenCvWarpEightThreads(benchmark::State& state) { OpenCvWarp(state, 8); }
+BENCHMARK(BM_OpenCvWarpEightThreads)
+    ->ArgNames({"bilinear"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_CvRemapLens(benchmark::State& state) {
     cv::setNumThreads(1);

@@ -13,6 +13,8 @@
 #include "core/progress.h"
 #include "core/scratch_alloc.h"
 #include "geometry/bicubic_eval.h"
+#include "geometry/monotone_span.h"
+#include "geometry/rotate_rows.h"
 #include "px6/px6_errors.h"
 
 namespace px {
@@ -81,19 +83,57 @@ uint32_t ForBandRows(const RotateJob& job, const RECT& band, Body&& body) {
     return 0;
 }
 
+// The source point moves monotonically along a row (each table entry is
+// one product of the column by a constant, then one sum or difference
+// with the row's term), so each threshold test on sx or sy holds on a
+// prefix or a suffix of the row and NarrowSpan finds where.
+// True when the spans of a row may be found by NarrowSpan: finite c and s
+// (a NaN angle leaves every pixel to the per-pixel tests) and a source
+// whose coordinates fit the int32 lanes of the row kernels.
+inline bool SpansApply(const RotateJob& job) {
+    return std::isfinite(job.size.c) && std::isfinite(job.size.s) && job.srcWidth < (1u << 30) &&
+           job.srcHeight < (1u << 30);
+}
+
+// The row's column range [first, last) as signed values.
+struct RowRange {
+    int64_t first, last;
+};
+
 template <typename T, uint32_t N>
 uint32_t NearestBand(const RotateJob& job, const RECT& band, uint32_t channels) {
     const uint32_t n = N ? N : channels;
     const T* src = reinterpret_cast<const T*>(job.src);
     T* dst = reinterpret_cast<T*>(job.dst);
     const int64_t w = job.srcWidth, h = job.srcHeight;
+    const bool spans = SpansApply(job);
+    const double* tc = job.tc;
+    const double* ts = job.ts;
     return ForBandRows(job, band, [&](uint32_t y, double ys, double yc) {
         T* out = dst + static_cast<size_t>(job.dstStride) * y;
-        for (auto x = static_cast<uint32_t>(band.left); x < static_cast<uint32_t>(band.right); ++x) {
-            const int64_t ix = Floorish(job.tc[x] + ys), iy = Floorish(yc - job.ts[x]);
-            if (ix < 0 || ix >= w || iy < 0 || iy >= h) continue;
-            const T* in = src + static_cast<size_t>(job.srcStride) * iy + static_cast<size_t>(ix) * n;
-            for (uint32_t k = 0; k < n; ++k) out[static_cast<size_t>(x) * n + k] = in[k];
+        if (!spans) {
+            for (auto x = static_cast<uint32_t>(band.left); x < static_cast<uint32_t>(band.right); ++x) {
+                const int64_t ix = Floorish(tc[x] + ys), iy = Floorish(yc - ts[x]);
+                if (ix < 0 || ix >= w || iy < 0 || iy >= h) continue;
+                const T* in = src + static_cast<size_t>(job.srcStride) * iy + static_cast<size_t>(ix) * n;
+                for (uint32_t k = 0; k < n; ++k) out[static_cast<size_t>(x) * n + k] = in[k];
+            }
+            return;
+        }
+        RowRange r{band.left, band.right};
+        NarrowSpan(r.first, r.last, [&](int64_t x) { return Floorish(tc[x] + ys) >= 0; });
+        NarrowSpan(r.first, r.last, [&](int64_t x) { return Floorish(tc[x] + ys) < w; });
+        NarrowSpan(r.first, r.last, [&](int64_t x) { return Floorish(yc - ts[x]) >= 0; });
+        NarrowSpan(r.first, r.last, [&](int64_t x) { return Floorish(yc - ts[x]) < h; });
+        // Inside the span floorish(v) is 0 or more, which is trunc(v): a
+        // hair below zero truncates to 0 as well.
+        const size_t stride = job.srcStride;
+        for (int64_t x = r.first; x < r.last; ++x) {
+            const auto ix = static_cast<size_t>(static_cast<int64_t>(tc[x] + ys));
+            const auto iy = static_cast<size_t>(static_cast<int64_t>(yc - ts[x]));
+            const T* in = src + stride * iy + ix * n;
+            T* o = out + static_cast<size_t>(x) * n;
+            for (uint32_t k = 0; k < n; ++k) o[k] = in[k];
         }
     });
 }
@@ -134,32 +174,79 @@ inline double Blend(const Quad<T>& q, uint32_t k) {
            double(q.p[3][k]) * q.w[3];
 }
 
+// One bilinear pixel by the general rule (any neighbour may be outside).
+// For a fixed pixel size the destination's value is copied first, since
+// the pixel is overwritten channel by channel.
+template <typename T, uint32_t N>
+inline void BilinearPixel(const RotateJob& job, const T* src, T* px, uint32_t n, double sx, double sy) {
+    T self[N ? N : 1];
+    const T* selfPtr = px;
+    if constexpr (N != 0) {
+        std::memcpy(self, px, sizeof(self));
+        selfPtr = self;
+    }
+    Quad<T> q;
+    if (!BilinearQuad(job, src, selfPtr, n, sx, sy, q)) return;
+    for (uint32_t k = 0; k < n; ++k) {
+        if constexpr (std::is_same_v<T, double>)
+            px[k] = Blend(q, k);
+        else
+            px[k] = static_cast<T>(Blend(q, k));
+    }
+}
+
+// Splits a row of a bilinear rotation into the pixels that need the
+// general rule and the run whose four neighbours all lie inside the
+// source: edge(x) for the former, inner(first, last) for the latter.
+template <typename Edge, typename Inner>
+inline void BilinearRowSpans(const RotateJob& job, const RECT& band, double ys, double yc, Edge&& edge,
+                             Inner&& inner) {
+    const int64_t w = job.srcWidth, h = job.srcHeight;
+    const double* tc = job.tc;
+    const double* ts = job.ts;
+    RowRange r{band.left, band.right};
+    NarrowSpan(r.first, r.last, [&](int64_t x) { return tc[x] + ys >= -1.0; });
+    NarrowSpan(r.first, r.last, [&](int64_t x) { return Floorish(tc[x] + ys) < w; });
+    NarrowSpan(r.first, r.last, [&](int64_t x) { return yc - ts[x] >= -1.0; });
+    NarrowSpan(r.first, r.last, [&](int64_t x) { return Floorish(yc - ts[x]) < h; });
+    // All four inside: 0 <= floor(v) and floor(v) + 1 <= size - 1.
+    RowRange in = r;
+    NarrowSpan(in.first, in.last, [&](int64_t x) { return tc[x] + ys >= 0.0; });
+    NarrowSpan(in.first, in.last, [&](int64_t x) { return tc[x] + ys < static_cast<double>(w - 1); });
+    NarrowSpan(in.first, in.last, [&](int64_t x) { return yc - ts[x] >= 0.0; });
+    NarrowSpan(in.first, in.last, [&](int64_t x) { return yc - ts[x] < static_cast<double>(h - 1); });
+    if (in.first >= in.last) in.first = in.last = r.last;
+    for (int64_t x = r.first; x < in.first; ++x) edge(x);
+    if (in.first < in.last) inner(in.first, in.last);
+    for (int64_t x = in.last; x < r.last; ++x) edge(x);
+}
+
+// Byte samples, 1 (grey), 3 or 4 a pixel.
 template <typename T, uint32_t N>
 uint32_t BilinearBand(const RotateJob& job, const RECT& band, uint32_t channels) {
     const uint32_t n = N ? N : channels;
     const T* src = reinterpret_cast<const T*>(job.src);
     T* dst = reinterpret_cast<T*>(job.dst);
+    const bool spans = SpansApply(job);
+    const double* tc = job.tc;
+    const double* ts = job.ts;
+    const BilinearRowFn<uint8_t> inner = PickBilinearByteRow(n);
+    BilinearRowArgs<T> args{src, job.srcStride, job.srcWidth, n, tc, ts, 0, 0, nullptr};
     return ForBandRows(job, band, [&](uint32_t y, double ys, double yc) {
         T* out = dst + static_cast<size_t>(job.dstStride) * y;
-        T self[N ? N : 1];
-        for (auto x = static_cast<uint32_t>(band.left); x < static_cast<uint32_t>(band.right); ++x) {
-            T* px = out + static_cast<size_t>(x) * n;
-            Quad<T> q;
-            // For a fixed pixel size the destination's value is copied first,
-            // since the pixel is overwritten channel by channel.
-            const T* selfPtr = px;
-            if constexpr (N != 0) {
-                std::memcpy(self, px, sizeof(self));
-                selfPtr = self;
-            }
-            if (!BilinearQuad(job, src, selfPtr, n, job.tc[x] + ys, yc - job.ts[x], q)) continue;
-            for (uint32_t k = 0; k < n; ++k) {
-                if constexpr (std::is_same_v<T, double>)
-                    px[k] = Blend(q, k);
-                else
-                    px[k] = static_cast<T>(Blend(q, k));
-            }
+        auto edge = [&](int64_t x) {
+            BilinearPixel<T, N>(job, src, out + static_cast<size_t>(x) * n, n, tc[x] + ys, yc - ts[x]);
+        };
+        if (!spans) {
+            for (int64_t x = band.left; x < band.right; ++x) edge(x);
+            return;
         }
+        args.ys = ys;
+        args.yc = yc;
+        args.out = out;
+        BilinearRowSpans(job, band, ys, yc, edge, [&](int64_t first, int64_t last) {
+            inner(args, static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+        });
     });
 }
 
@@ -170,15 +257,29 @@ uint32_t BilinearDoubleBand(const RotateJob& job, const RECT& band) {
     const uint32_t n = job.bytesPerPixel;
     PXArray<double> self;
     if (!ScratchResize(self, n)) return PX_ERR_OUTOFMEMORY;
+    const bool spans = SpansApply(job);
+    const double* tc = job.tc;
+    const double* ts = job.ts;
+    BilinearRowArgs<double> args{src, job.srcStride, job.srcWidth, n, tc, ts, 0, 0, nullptr};
     return ForBandRows(job, band, [&](uint32_t y, double ys, double yc) {
         double* out = dst + static_cast<size_t>(job.dstStride) * y;
-        for (auto x = static_cast<uint32_t>(band.left); x < static_cast<uint32_t>(band.right); ++x) {
+        auto edge = [&](int64_t x) {
             double* px = out + static_cast<size_t>(x) * n;
             std::memcpy(self.Data(), px, sizeof(double) * n);
             Quad<double> q;
-            if (!BilinearQuad(job, src, self.Data(), n, job.tc[x] + ys, yc - job.ts[x], q)) continue;
+            if (!BilinearQuad(job, src, self.Data(), n, tc[x] + ys, yc - ts[x], q)) return;
             for (uint32_t k = 0; k < n; ++k) px[k] = Blend(q, k);
+        };
+        if (!spans) {
+            for (int64_t x = band.left; x < band.right; ++x) edge(x);
+            return;
         }
+        args.ys = ys;
+        args.yc = yc;
+        args.out = out;
+        BilinearRowSpans(job, band, ys, yc, edge, [&](int64_t first, int64_t last) {
+            BilinearRowDoubleScalar(args, static_cast<uint32_t>(first), static_cast<uint32_t>(last));
+        });
     });
 }
 

@@ -10,6 +10,7 @@
 #include "core/palette_table.h"
 #include "core/progress.h"
 #include "core/thread_state.h"
+#include "geometry/monotone_span.h"
 #include "px6/px6_errors.h"
 
 namespace px {
@@ -51,33 +52,67 @@ struct LineShear {
     CPXImgColorMatch* match;
     uint8_t bgIndex;
 
+    // One destination pixel by the general rule: either neighbour may lie
+    // outside the line and take the background.
+    void Pixel(const uint8_t* in, size_t step, uint32_t count, uint8_t* o, double sx) const {
+        const double fl = std::floor(sx);
+        const auto x0 = static_cast<int64_t>(fl);
+        const double f = sx - fl;
+        const bool in0 = x0 >= 0 && x0 < int64_t{count}, in1 = x0 + 1 >= 0 && x0 + 1 < int64_t{count};
+        const uint8_t* p0 = in0 ? in + static_cast<size_t>(x0) * step : nullptr;
+        const uint8_t* p1 = in1 ? in + static_cast<size_t>(x0 + 1) * step : nullptr;
+        if (pal) {
+            const RGBQUAD& e0 = (*pal)[p0 ? *p0 : bgIndex];
+            const RGBQUAD& e1 = (*pal)[p1 ? *p1 : bgIndex];
+            const auto mix = [f](uint8_t a, uint8_t b) { return static_cast<uint32_t>(a * (1 - f) + b * f); };
+            *o = static_cast<uint8_t>(match->FindClosestColor(mix(e0.rgbRed, e1.rgbRed), mix(e0.rgbGreen, e1.rgbGreen),
+                                                              mix(e0.rgbBlue, e1.rgbBlue)));
+        } else {
+            const uint8_t* a = p0 ? p0 : bg;
+            const uint8_t* b = p1 ? p1 : bg;
+            for (uint32_t k = 0; k < bpp; ++k) o[k] = static_cast<uint8_t>(a[k] * (1 - f) + b[k] * f);
+        }
+    }
+
+    // The pixels whose both neighbours lie inside the line (sx from 0 to
+    // below count - 1, where the truncation is the floor), bpp bytes each.
+    template <uint32_t B>
+    static void Inner(const uint8_t* in, size_t step, uint8_t* out, size_t outStep, int64_t first, int64_t last,
+                      double off) {
+        for (int64_t x = first; x < last; ++x) {
+            const double sx = static_cast<double>(static_cast<uint32_t>(x)) - off;
+            const auto x0 = static_cast<int64_t>(sx);
+            const double f = sx - static_cast<double>(x0);
+            const uint8_t* a = in + static_cast<size_t>(x0) * step;
+            const uint8_t* b = a + step;
+            uint8_t* o = out + static_cast<size_t>(x) * outStep;
+            for (uint32_t k = 0; k < B; ++k) o[k] = static_cast<uint8_t>(a[k] * (1 - f) + b[k] * f);
+        }
+    }
+
     void Run(const uint8_t* in, size_t step, uint32_t count, uint8_t* out, size_t outStep, uint32_t outCount,
              double off) const {
-        for (uint32_t x = 0; x < outCount; ++x) {
-            const double sx = x - off;
-            if (!(sx > -1.0) || !(sx < static_cast<double>(count) + 1.0)) continue;
-            const double fl = std::floor(sx);
-            const auto x0 = static_cast<int64_t>(fl);
-            const double f = sx - fl;
-            const bool in0 = x0 >= 0 && x0 < int64_t{count}, in1 = x0 + 1 >= 0 && x0 + 1 < int64_t{count};
-            const uint8_t* p0 = in0 ? in + static_cast<size_t>(x0) * step : nullptr;
-            const uint8_t* p1 = in1 ? in + static_cast<size_t>(x0 + 1) * step : nullptr;
-            uint8_t* o = out + x * outStep;
-            if (pal) {
-                const RGBQUAD& e0 = (*pal)[p0 ? *p0 : bgIndex];
-                const RGBQUAD& e1 = (*pal)[p1 ? *p1 : bgIndex];
-                const auto mix = [f](uint8_t a, uint8_t b) {
-                    return static_cast<uint32_t>(a * (1 - f) + b * f);
-                };
-                *o = static_cast<uint8_t>(match->FindClosestColor(mix(e0.rgbRed, e1.rgbRed),
-                                                                  mix(e0.rgbGreen, e1.rgbGreen),
-                                                                  mix(e0.rgbBlue, e1.rgbBlue)));
-            } else {
-                const uint8_t* a = p0 ? p0 : bg;
-                const uint8_t* b = p1 ? p1 : bg;
-                for (uint32_t k = 0; k < bpp; ++k) o[k] = static_cast<uint8_t>(a[k] * (1 - f) + b[k] * f);
-            }
+        // sx = x - off grows along the line: the written pixels and, inside
+        // them, those with both neighbours in the line are two runs.
+        auto sxAt = [off](int64_t x) { return static_cast<double>(static_cast<uint32_t>(x)) - off; };
+        const double n = static_cast<double>(count);
+        int64_t first = 0, last = outCount;
+        NarrowSpan(first, last, [&](int64_t x) { return sxAt(x) > -1.0; });
+        NarrowSpan(first, last, [&](int64_t x) { return sxAt(x) < n + 1.0; });
+        int64_t innerFirst = first, innerLast = last;
+        if (!pal && count >= 2 && std::isfinite(off)) {
+            NarrowSpan(innerFirst, innerLast, [&](int64_t x) { return sxAt(x) >= 0.0; });
+            NarrowSpan(innerFirst, innerLast, [&](int64_t x) { return sxAt(x) < n - 1.0; });
         }
+        if (innerFirst >= innerLast || pal || count < 2 || !std::isfinite(off)) innerFirst = innerLast = last;
+        for (int64_t x = first; x < innerFirst; ++x) Pixel(in, step, count, out + x * outStep, sxAt(x));
+        if (bpp == 1)
+            Inner<1>(in, step, out, outStep, innerFirst, innerLast, off);
+        else if (bpp == 3)
+            Inner<3>(in, step, out, outStep, innerFirst, innerLast, off);
+        else
+            Inner<4>(in, step, out, outStep, innerFirst, innerLast, off);
+        for (int64_t x = innerLast; x < last; ++x) Pixel(in, step, count, out + x * outStep, sxAt(x));
     }
 };
 

@@ -12,8 +12,10 @@
 
 #include "core/color_match.h"
 #include "core/progress.h"
+#include "core/simd.h"
 #include "geometry/bicubic_eval.h"
 #include "geometry/quad_warp.h"
+#include "geometry/warp_rows.h"
 #include "px6/px6_errors.h"
 
 namespace {
@@ -25,31 +27,24 @@ inline int64_t FloorOf(double v) {
 }
 
 // The source positions of one destination row, x = left .. right - 1:
-// ProjectPoint written as a plain loop over the row (the same arithmetic,
-// so that the compiler can vectorise it).
+// ProjectPoint over the row, the AVX2 kernel or its scalar twin.
 struct RowPositions {
-    explicit RowPositions(const RECT& band) : left(band.left), xs(band.right - band.left), ys(xs.size()) {}
-    void Fill(const double m[9], uint32_t y) {
-        const double ry0 = m[3] * y, ry1 = m[4] * y, ry2 = m[5] * y;
-        const size_t n = xs.size();
-        double* px = xs.data();
-        double* py = ys.data();
-        for (size_t i = 0; i < n; ++i) {
-            const double x = static_cast<double>(left + static_cast<LONG>(i));
-            const double X = m[0] * x + ry0 + m[6], Y = m[1] * x + ry1 + m[7], W = m[2] * x + ry2 + m[8];
-            const bool none = W == 0;
-            const double d = none ? 1.0 : W;
-            px[i] = none ? X : X / d;
-            py[i] = none ? -1.0 : Y / d;
-        }
-    }
+    explicit RowPositions(const RECT& band)
+        : left(band.left),
+          xs(band.right - band.left),
+          ys(xs.size()),
+          fill(px::PickRowFn(px::SimdKind::kAvx2, px::WarpPositionsAvx2, px::WarpPositionsScalar)) {}
+    void Fill(const double m[9], uint32_t y) { fill(m, y, left, xs.size(), xs.data(), ys.data()); }
     LONG left;
     std::vector<double> xs, ys;
+    px::WarpPositionsFn fill;
 };
 
-// Runs pixel(X, Y, out, k, y) (k the column within the band) over the band's pixels, with progress per row.
-template <uint32_t B, typename Pixel>
-bool ForBandPixels(const WarpArgs& a, const double m[9], const RECT& band, uint32_t& error, Pixel&& pixel) {
+// Runs row(xs, ys, count, line, y) over the band's rows, with the source
+// positions of the row's pixels and the destination line at band.left,
+// and progress per row.
+template <uint32_t B, typename Row>
+bool ForBandRows(const WarpArgs& a, const double m[9], const RECT& band, uint32_t& error, Row&& row) {
     const auto rows = static_cast<uint32_t>(band.bottom - band.top);
     px::RowProgress progress(rows);
     OperationStatus st;
@@ -59,14 +54,22 @@ bool ForBandPixels(const WarpArgs& a, const double m[9], const RECT& band, uint3
         pos.Fill(m, y);
         uint8_t* line =
             a.destination + static_cast<size_t>(a.destinationStride) * y + static_cast<size_t>(band.left) * B;
-        const size_t n = pos.xs.size();
-        for (size_t k = 0; k < n; ++k) pixel(pos.xs[k], pos.ys[k], line + k * B, k, y);
+        row(pos.xs.data(), pos.ys.data(), pos.xs.size(), line, y);
         if (!progress.Continue(i, st)) {
             error = st.error;
             return false;
         }
     }
     return true;
+}
+
+// Runs pixel(X, Y, out, k, y) (k the column within the band) over the band's pixels, with progress per row.
+template <uint32_t B, typename Pixel>
+bool ForBandPixels(const WarpArgs& a, const double m[9], const RECT& band, uint32_t& error, Pixel&& pixel) {
+    return ForBandRows<B>(a, m, band, error, [&](const double* xs, const double* ys, size_t n, uint8_t* line,
+                                                 uint32_t y) {
+        for (size_t k = 0; k < n; ++k) pixel(xs[k], ys[k], line + k * B, k, y);
+    });
 }
 
 // Calls body with the pixel size as a constant.
@@ -104,6 +107,19 @@ bool CPXImgPolygonWarp::WarpNearest(const WarpArgs& a, const double m[9], const 
 
 bool CPXImgPolygonWarp::WarpBilinear(const WarpArgs& a, const double m[9], const RECT& band) {
     const bool palette = a.bitsPerPixel == 8 && a.palette;
+    // 3 and 4 bytes a pixel: whole rows through the row kernels.
+    if (a.bitsPerPixel == 24 || a.bitsPerPixel == 32) {
+        const bool lanes = a.sourceWidth < (1u << 30) && a.sourceHeight < (1u << 30);
+        px::WarpBilinearRowFn fn = a.bitsPerPixel == 24 ? px::WarpBilinearRow3Scalar : px::WarpBilinearRow4Scalar;
+        if (lanes)
+            fn = a.bitsPerPixel == 24
+                     ? px::PickRowFn(px::SimdKind::kAvx2, px::WarpBilinearRow3Avx2, px::WarpBilinearRow3Scalar)
+                     : px::PickRowFn(px::SimdKind::kAvx2, px::WarpBilinearRow4Avx2, px::WarpBilinearRow4Scalar);
+        auto row = [&](const double* xs, const double* ys, size_t n, uint8_t* line, uint32_t) {
+            fn(a, xs, ys, n, line);
+        };
+        return a.bitsPerPixel == 24 ? ForBandRows<3>(a, m, band, error, row) : ForBandRows<4>(a, m, band, error, row);
+    }
     CPXImgColorMatch match;
     if (palette) match.SetPalette(a.palette, a.paletteCount);
     const uint32_t entries = a.paletteCount < 256 ? a.paletteCount : 256;

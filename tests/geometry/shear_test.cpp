@@ -82,6 +82,62 @@ TEST(Shear, RowsFollowTheirShiftOntoTheBackground) {
     }
 }
 
+// The interpolated forms against the rule pixel by pixel over odd sizes,
+// padded strides and shears smaller and larger than the image, both
+// directions: the run of each line whose neighbours both lie inside takes
+// the same bytes as the edges' general rule would.
+TEST(Shear, InterpolatedLinesEqualThePlainRule) {
+    struct Case {
+        uint32_t w, h;
+        int32_t s;
+    } cases[] = {{13, 7, 5}, {13, 7, -5}, {3, 31, 40}, {31, 3, -40}, {1, 5, 3}, {5, 1, -2}, {2, 9, 1}, {17, 17, 0}};
+    const uint32_t bg = 0x90A0B0C0;
+    for (uint32_t bpp : {3u, 4u}) {
+        for (const Case& c : cases) {
+            for (bool vertical : {false, true}) {
+                const uint32_t srcStride = c.w * bpp + 2;
+                const std::vector<uint8_t> src = Pattern(static_cast<size_t>(srcStride) * c.h, c.w * 31 + bpp);
+                const uint32_t ow = vertical ? c.w : c.w + static_cast<uint32_t>(std::abs(c.s));
+                const uint32_t oh = vertical ? c.h + static_cast<uint32_t>(std::abs(c.s)) : c.h;
+                const uint32_t dstStride = ow * bpp + 1;
+                std::vector<uint8_t> want(static_cast<size_t>(dstStride) * oh, 0xEE);
+                // Lines are rows (horizontal) or columns (vertical).
+                const uint32_t lines = vertical ? c.w : c.h, length = vertical ? c.h : c.w;
+                const uint32_t outLength = vertical ? oh : ow;
+                for (uint32_t i = 0; i < lines; ++i) {
+                    const double off = c.s >= 0 ? (double(lines) - i) * c.s / lines
+                                                : (double(lines) - i) * c.s / lines - c.s;
+                    for (uint32_t x = 0; x < outLength; ++x) {
+                        const double sx = x - off;
+                        const size_t o = vertical ? size_t{x} * dstStride + size_t{i} * bpp
+                                                  : size_t{i} * dstStride + size_t{x} * bpp;
+                        for (uint32_t k = 0; k < bpp; ++k) {
+                            const uint8_t b = static_cast<uint8_t>(bg >> (8 * k));
+                            uint8_t v = b;
+                            if (sx > -1 && sx < length + 1.0) {
+                                const long x0 = static_cast<long>(std::floor(sx));
+                                const double f = sx - x0;
+                                auto at = [&](long j) -> double {
+                                    if (j < 0 || j >= long(length)) return b;
+                                    return vertical ? src[size_t(j) * srcStride + size_t{i} * bpp + k]
+                                                    : src[size_t{i} * srcStride + size_t(j) * bpp + k];
+                                };
+                                v = static_cast<uint8_t>(at(x0) * (1 - f) + at(x0 + 1) * f);
+                            }
+                            want[o + k] = v;
+                        }
+                    }
+                }
+                std::vector<uint8_t> got(want.size(), 0xEE);
+                const auto fn = vertical ? px6_ShearImageY : px6_ShearImageX;
+                ASSERT_TRUE(
+                    fn(src.data(), c.w, c.h, bpp, srcStride, got.data(), c.s, dstStride, bg, FALSE, nullptr, 0));
+                ASSERT_EQ(got, want) << bpp << " " << c.w << "x" << c.h << " S " << c.s << " vertical " << vertical;
+            }
+        }
+    }
+}
+
 TEST(Shear, FastShiftsWholePixelsAndZeroCopies) {
     const uint32_t w = 7, h = 100;
     for (uint32_t bpp : {1u, 3u, 4u}) {
