@@ -5,8 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "colour/colour_converters.h"
-#include "colour/colour_functions.h"
+#include "colour/hsv_block.h"
 #include "colour/saturation_row.h"
 #include "compose/row_blend.h"
 #include "core/row_loop.h"
@@ -31,59 +30,69 @@ constexpr size_t kHsvPairs = 256 * 257 / 2;
 
 inline size_t HsvPairIndex(int hi, int delta) { return static_cast<size_t>(hi * (hi + 1) / 2 + delta); }
 
-// The HSV parts of a byte pixel as ConvertRgbToHsv works them out, without
-// its branches: the maximum, max - min and the hue in degrees (0 for a grey).
-// The channel holding the maximum is found in the order R, G, B; its hue
-// term is (other difference) / delta plus 0, 2 or 4, times 60, with 360
-// added below 0. The term without an offset adds 0.0, which leaves it as it
-// is, and so does adding 0.0 at or above 0 (the hue is never -0.0).
-struct ByteHsv {
+// Rows are worked in blocks of pixels, in three steps: the integer parts
+// of each pixel's HSV, then the floating-point steps (hsv_block.h), the
+// same on every pixel, then the bytes written back.
+//
+// The integer parts as ConvertRgbToHsv has them: the maximum, max - min,
+// and the hue term's numerator and offset for the channel holding the
+// maximum (found in the order R, G, B): the hue is (numerator / delta +
+// offset) * 60, plus 360 below 0. The red term has no offset in the
+// converter; adding 0.0 leaves it as it is (it is never -0.0). A grey has
+// delta 0; it gets the divisor 1 and, since its maximum is found on R and
+// its numerator is 0, the hue 0, as the converter gives it. The hue of a
+// byte pixel lies between 0 and 360 - 60 / 255.
+struct HsvTerms {
     int hi;
     int delta;
-    double hue;
 };
 
-inline ByteHsv HsvOfBytes(int r, int g, int b) {
+inline HsvTerms SetHsvTerms(HsvBlock& block, uint32_t i, int r, int g, int b) {
     const int hi = std::max(r, std::max(g, b));
     const int delta = hi - std::min(r, std::min(g, b));
-    const bool redTop = r == hi;
-    const bool greenTop = !redTop && g == hi;
-    const int n = redTop ? g - b : (greenTop ? b - r : r - g);
-    const int offset = redTop ? 0 : (greenTop ? 2 : 4);
-    double hue = static_cast<double>(n) / static_cast<double>(delta ? delta : 1);
-    hue = (hue + static_cast<double>(offset)) * 60.0;
-    hue += hue < 0.0 ? 360.0 : 0.0;
-    return {hi, delta, delta ? hue : 0.0};
+    // 0, 1 or 2 for a maximum on R, G or B, without branches: the order of
+    // the channels is random in a photo's noise.
+    const int channel = static_cast<int>(r != hi) * (1 + static_cast<int>(g != hi));
+    const int numerators[3] = {g - b, b - r, r - g};
+    block.numerator[i] = numerators[channel];
+    block.divisor[i] = delta + static_cast<int>(delta == 0);
+    block.offset[i] = 2 * channel;
+    block.hi[i] = hi;
+    return {hi, delta};
 }
 
-// Which of v, p, q, t each channel takes in the sextants 0 to 5 of
-// ConvertHsvToRgb (6, a hue out of range, takes the last).
-constexpr uint8_t kSextantRed[7] = {0, 2, 1, 1, 3, 0, 0};
-constexpr uint8_t kSextantGreen[7] = {3, 0, 0, 2, 1, 1, 1};
-constexpr uint8_t kSextantBlue[7] = {1, 1, 3, 0, 0, 2, 2};
+// Which of the bytes of v, p, q and t (shifts into the packed word) each
+// channel takes in the sextants 0 to 5 of ConvertHsvToRgb.
+constexpr uint32_t kV = 0, kP = 8, kQ = 16, kT = 24;
+constexpr uint8_t kSextantShifts[6][3] = {{kV, kT, kP}, {kQ, kV, kP}, {kP, kV, kT},
+                                          {kP, kQ, kV}, {kT, kP, kV}, {kV, kP, kQ}};
 
-// One row of the vibrance: the pixel's HSV, S' from the table of pairs, and
-// back through ConvertHsvToRgb's steps and the byte conversion. With S' = 0
-// those steps give v on each channel, as the early return of the converter
-// does, so it needs no test of its own.
+// One row of the vibrance: the pixel's HSV parts, S' from the table of
+// pairs, and back through ConvertHsvToRgb's steps and the byte conversion.
+// With the hue below 360, the converter's test for 360 never holds and its
+// sextant is the whole part of hue / 60, 0 to 5. With S' = 0 its steps give
+// v on each channel, as its early return does, so that needs no test of its
+// own. v is a whole number, so its byte is the maximum itself.
 template <uint32_t Channels>
-void VibranceRow(uint8_t* p, uint32_t width, const double* curve) {
-    for (uint32_t x = 0; x < width; ++x, p += Channels) {
-        const ByteHsv hsv = HsvOfBytes(p[0], p[1], p[2]);
-        const double s = curve[HsvPairIndex(hsv.hi, hsv.delta)];
-        const double v = static_cast<double>(hsv.hi);
-        const double h60 = (hsv.hue == 360.0 ? 0.0 : hsv.hue) / 60.0;
-        int sextant;
-        double whole;
-        CPXColorConversion::TruncateHue(h60, &sextant, &whole);
-        const double f = h60 - whole;
-        const uint8_t bytes[4] = {CPXColorConversion::detail::ByteWithBias(v),
-                                  CPXColorConversion::detail::ByteWithBias((1.0 - s) * v),
-                                  CPXColorConversion::detail::ByteWithBias((1.0 - s * f) * v),
-                                  CPXColorConversion::detail::ByteWithBias((1.0 - s * (1.0 - f)) * v)};
-        p[0] = bytes[kSextantRed[sextant]];
-        p[1] = bytes[kSextantGreen[sextant]];
-        p[2] = bytes[kSextantBlue[sextant]];
+void VibranceRow(uint8_t* row, uint32_t width, const double* curve, VibranceBlockFn block) {
+    HsvBlock parts;
+    int32_t sextant[kHsvBlockPixels];
+    uint32_t bytes[kHsvBlockPixels];
+    for (uint32_t x0 = 0; x0 < width; x0 += kHsvBlockPixels) {
+        const uint32_t n = std::min(kHsvBlockPixels, width - x0);
+        uint8_t* p = row + static_cast<size_t>(x0) * Channels;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* q = p + i * Channels;
+            const HsvTerms terms = SetHsvTerms(parts, i, q[0], q[1], q[2]);
+            parts.s[i] = curve[HsvPairIndex(terms.hi, terms.delta)];
+        }
+        block(parts, n, sextant, bytes);
+        for (uint32_t i = 0; i < n; ++i, p += Channels) {
+            const uint8_t* shift = kSextantShifts[sextant[i]];
+            p[0] = static_cast<uint8_t>(bytes[i] >> shift[0]);
+            p[1] = static_cast<uint8_t>(bytes[i] >> shift[1]);
+            p[2] = static_cast<uint8_t>(bytes[i] >> shift[2]);
+        }
     }
 }
 
@@ -98,17 +107,60 @@ struct RedEyeWindow {
     double below;  // t
 };
 
-void RedEyeRow(uint8_t* p, uint32_t width, const RedEyeWindow& w) {
-    for (uint32_t x = 0; x < width; ++x, p += 3) {
-        const ByteHsv hsv = HsvOfBytes(p[0], p[1], p[2]);
-        const bool saturated = static_cast<uint64_t>(hsv.delta) * 100u > w.percent * static_cast<uint64_t>(hsv.hi);
-        const bool inWindow = (w.above < hsv.hue && hsv.hue < 360.0) || hsv.hue < w.below;
-        const uint8_t mended = static_cast<uint8_t>((p[1] + p[2]) / 2);
-        p[0] = saturated && inWindow ? mended : p[0];
+void RedEyeRow(uint8_t* p, uint32_t width, const RedEyeWindow& w, RedEyeBlockFn block) {
+    HsvBlock parts;
+    uint8_t saturated[kHsvBlockPixels], inWindow[kHsvBlockPixels];
+    for (uint32_t x0 = 0; x0 < width; x0 += kHsvBlockPixels) {
+        const uint32_t n = std::min(kHsvBlockPixels, width - x0);
+        for (uint32_t i = 0; i < n; ++i) {
+            const HsvTerms terms = SetHsvTerms(parts, i, p[i * 3], p[i * 3 + 1], p[i * 3 + 2]);
+            saturated[i] = static_cast<uint64_t>(terms.delta) * 100u > w.percent * static_cast<uint64_t>(terms.hi);
+        }
+        block(parts, n, w.above, w.below, inWindow);
+        for (uint32_t i = 0; i < n; ++i, p += 3) {
+            const uint8_t mended = static_cast<uint8_t>((p[1] + p[2]) / 2);
+            p[0] = saturated[i] & inWindow[i] ? mended : p[0];
+        }
     }
 }
 
+// The hue of pixel i of a block.
+double BlockHue(const HsvBlock& b, uint32_t i) {
+    double h = (static_cast<double>(b.numerator[i]) / static_cast<double>(b.divisor[i]) +
+                static_cast<double>(b.offset[i])) *
+               60.0;
+    h += h < 0.0 ? 360.0 : 0.0;
+    return h;
+}
+
+// Byte of a value as the converters' ByteWithBias: trunc(clamp(v + 0.05,
+// 0, 255)), not a number giving 0.
+uint32_t BiasedByte(double v) {
+    v += 0.05;
+    const double above = v > 0.0 ? v : 0.0;
+    return static_cast<uint32_t>(above < 255.0 ? above : 255.0);
+}
+
 }  // namespace
+
+void VibranceBlockScalar(const HsvBlock& b, uint32_t n, int32_t* sextant, uint32_t* bytes) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const double h60 = BlockHue(b, i) / 60.0;
+        const int32_t whole = static_cast<int32_t>(h60);
+        const double f = h60 - static_cast<double>(whole);
+        const double s = b.s[i], v = static_cast<double>(b.hi[i]);
+        sextant[i] = whole;
+        bytes[i] = static_cast<uint32_t>(b.hi[i]) | BiasedByte((1.0 - s) * v) << kP |
+                   BiasedByte((1.0 - s * f) * v) << kQ | BiasedByte((1.0 - s * (1.0 - f)) * v) << kT;
+    }
+}
+
+void RedEyeBlockScalar(const HsvBlock& b, uint32_t n, double above, double below, uint8_t* inWindow) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const double h = BlockHue(b, i);
+        inWindow[i] = static_cast<uint8_t>((above < h && h < 360.0) || h < below);
+    }
+}
 
 bool ModifyImageSaturation(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
                            double saturation, OperationStatus& st) {
@@ -147,12 +199,13 @@ bool Vibrance(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channel
             curve[HsvPairIndex(hi, delta)] = out;
         }
     const double* table = curve.data();
+    const auto block = PickRowFn(SimdKind::kSse2, VibranceBlockSse2, VibranceBlockScalar);
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = pixels + static_cast<size_t>(y) * stride;
         if (channels == 3)
-            VibranceRow<3>(row, width, table);
+            VibranceRow<3>(row, width, table, block);
         else
-            VibranceRow<4>(row, width, table);
+            VibranceRow<4>(row, width, table, block);
     }
     return true;
 }
@@ -193,9 +246,10 @@ bool ApplyRedEyeFilter(uint8_t* pixels, uint32_t width, uint32_t height, const R
     if (left >= right || top >= bottom) return true;
     const size_t stride = static_cast<size_t>(width) * 3;
     const RedEyeWindow window{saturationPercent, 300.0 + t, t};
+    const auto block = PickRowFn(SimdKind::kSse2, RedEyeBlockSse2, RedEyeBlockScalar);
     for (int64_t y = top; y < bottom; ++y) {
         uint8_t* p = pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(left) * 3;
-        RedEyeRow(p, static_cast<uint32_t>(right - left), window);
+        RedEyeRow(p, static_cast<uint32_t>(right - left), window, block);
     }
     return true;
 }

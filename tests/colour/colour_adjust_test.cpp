@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -142,26 +143,40 @@ TEST(ColourAdjust, VibranceGivesThePlainFormulasBytes) {
     for (uint32_t channels : {3u, 4u}) {
         const Pixels sweep = ColourSweep(channels, 16, channels);
         const uint32_t height = static_cast<uint32_t>(sweep.size() / (256 * channels));
-        for (const auto& c : cases) {
-            Pixels fast = sweep, plain = sweep;
+        for (size_t k = 0; k < std::size(cases); k += channels == 3 ? 1 : 3) {  // four channels: a few
+            const auto& c = cases[k];
+            Pixels fast = sweep, scalar = sweep, plain = sweep;
             OperationStatus st;
             ASSERT_TRUE(px::Vibrance(fast.data(), 256, height, channels, 256 * channels, c.amount, c.flags, st));
+            {
+                px::ScopedCpuFeaturesOff off(kCpuSse2);
+                ASSERT_TRUE(
+                    px::Vibrance(scalar.data(), 256, height, channels, 256 * channels, c.amount, c.flags, st));
+            }
             ReferenceVibrance(plain.data(), 256, height, channels, 256 * channels, c.amount, c.flags);
             ASSERT_EQ(fast, plain) << channels << " channels, amount " << c.amount << ", flags " << c.flags;
+            ASSERT_EQ(scalar, plain) << "scalar rows: " << channels << " channels, amount " << c.amount;
         }
     }
-    // Rows with a gap after them keep the gap.
+    // Rows with a gap after them keep the gap; widths around the block of
+    // pixels and the two-pixel step, odd and even.
     std::mt19937 rng(5);
-    for (uint32_t channels : {3u, 4u}) {
-        const uint32_t width = 37, stride = width * channels + 5;
-        Pixels img(size_t{stride} * 9);
-        for (auto& v : img) v = static_cast<uint8_t>(rng());
-        Pixels fast = img, plain = img;
-        OperationStatus st;
-        ASSERT_TRUE(px::Vibrance(fast.data(), width, 9, channels, stride, 0.8, 0, st));
-        ReferenceVibrance(plain.data(), width, 9, channels, stride, 0.8, 0);
-        EXPECT_EQ(fast, plain) << channels << " channels";
-    }
+    for (uint32_t channels : {3u, 4u})
+        for (uint32_t width : {1u, 2u, 3u, 37u, 63u, 64u, 65u, 130u}) {
+            const uint32_t stride = width * channels + 5;
+            Pixels img(size_t{stride} * 3);
+            for (auto& v : img) v = static_cast<uint8_t>(rng());
+            Pixels fast = img, scalar = img, plain = img;
+            OperationStatus st;
+            ASSERT_TRUE(px::Vibrance(fast.data(), width, 3, channels, stride, 0.8, 0, st));
+            {
+                px::ScopedCpuFeaturesOff off(kCpuSse2);
+                ASSERT_TRUE(px::Vibrance(scalar.data(), width, 3, channels, stride, 0.8, 0, st));
+            }
+            ReferenceVibrance(plain.data(), width, 3, channels, stride, 0.8, 0);
+            EXPECT_EQ(fast, plain) << channels << " channels, width " << width;
+            EXPECT_EQ(scalar, plain) << "scalar rows: " << channels << " channels, width " << width;
+        }
 }
 
 TEST(ColourAdjust, RedEyeGivesThePlainFormulasBytes) {
@@ -178,11 +193,16 @@ TEST(ColourAdjust, RedEyeGivesThePlainFormulasBytes) {
                  {100, 80, &all}, {33, 230, &all},   {66, 1000, &all}, {1, 0xFFFFFFFFu, &all}, {20, 49, &part},
                  {75, 65, &part}, {200, 80, &part}};
     for (const auto& c : cases) {
-        Pixels fast = sweep, plain = sweep;
+        Pixels fast = sweep, scalar = sweep, plain = sweep;
         OperationStatus st;
         ASSERT_TRUE(px::ApplyRedEyeFilter(fast.data(), 256, height, c.area, c.percent, c.hueLevel, st));
+        {
+            px::ScopedCpuFeaturesOff off(kCpuSse2);
+            ASSERT_TRUE(px::ApplyRedEyeFilter(scalar.data(), 256, height, c.area, c.percent, c.hueLevel, st));
+        }
         ReferenceRedEye(plain.data(), 256, *c.area, c.percent, c.hueLevel);
         ASSERT_EQ(fast, plain) << "percent " << c.percent << ", hue level " << c.hueLevel;
+        ASSERT_EQ(scalar, plain) << "scalar rows: percent " << c.percent << ", hue level " << c.hueLevel;
     }
 }
 

@@ -1,0 +1,39 @@
+// The floating-point steps of vibrance and red eye on a block of pixels
+// whose integer HSV parts are already worked out: the hue, and for the
+// vibrance the way back from H, S', V to bytes. The SSE2 forms
+// (hsv_block_sse2.cpp) and their scalar twins give the same results.
+//
+// This header includes nothing but <cstdint> so that the SIMD file pulls in
+// no inline code of the rest of the library.
+#pragma once
+
+#include <cstdint>
+
+namespace px {
+
+constexpr uint32_t kHsvBlockPixels = 64;
+
+// Per pixel: the hue is (numerator / divisor + offset) * 60, plus 360 below
+// 0, as ConvertRgbToHsv works it out; hi is V; s is S' (vibrance only).
+struct HsvBlock {
+    int32_t numerator[kHsvBlockPixels];
+    int32_t divisor[kHsvBlockPixels];
+    int32_t offset[kHsvBlockPixels];
+    int32_t hi[kHsvBlockPixels];
+    double s[kHsvBlockPixels];
+};
+
+// Vibrance, pixels 0 to n - 1: the sextant of ConvertHsvToRgb (the whole
+// part of hue / 60, 0 to 5 for byte pixels) and the bytes of v, p, q and t
+// after the converters' ByteWithBias, packed from the low end of a word.
+using VibranceBlockFn = void (*)(const HsvBlock& block, uint32_t n, int32_t* sextant, uint32_t* bytes);
+void VibranceBlockScalar(const HsvBlock& block, uint32_t n, int32_t* sextant, uint32_t* bytes);
+void VibranceBlockSse2(const HsvBlock& block, uint32_t n, int32_t* sextant, uint32_t* bytes);
+
+// Red eye, pixels 0 to n - 1: 1 where above < hue < 360 or hue < below,
+// else 0.
+using RedEyeBlockFn = void (*)(const HsvBlock& block, uint32_t n, double above, double below, uint8_t* inWindow);
+void RedEyeBlockScalar(const HsvBlock& block, uint32_t n, double above, double below, uint8_t* inWindow);
+void RedEyeBlockSse2(const HsvBlock& block, uint32_t n, double above, double below, uint8_t* inWindow);
+
+}  // namespace px
