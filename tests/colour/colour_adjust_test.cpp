@@ -94,7 +94,8 @@ void ReferenceRedEye(uint8_t* pixels, uint32_t width, const RECT& area, uint32_t
             uint8_t* p = pixels + (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 3;
             double h, s, v;
             toHsv.Convert(p[0], p[1], p[2], &h, &s, &v);
-            if (s > threshold && ((300.0 + t < h && h < 360.0) || h < t)) p[0] = static_cast<uint8_t>((p[1] + p[2]) / 2);
+            if (s > threshold && ((300.0 + t < h && h < 360.0) || h < t))
+                p[0] = static_cast<uint8_t>((p[1] + p[2]) / 2);
         }
 }
 
