@@ -61,6 +61,17 @@ inline HsvTerms SetHsvTerms(HsvBlock& block, uint32_t i, int r, int g, int b) {
     return {hi, delta};
 }
 
+// An odd count of pixels leaves the block's next entry (there is one) a
+// copy of the last pixel, for the kernels that work two at a time.
+inline void PadOddBlock(HsvBlock& b, uint32_t n) {
+    if ((n & 1u) == 0) return;
+    b.numerator[n] = b.numerator[n - 1];
+    b.divisor[n] = b.divisor[n - 1];
+    b.offset[n] = b.offset[n - 1];
+    b.hi[n] = b.hi[n - 1];
+    b.s[n] = b.s[n - 1];
+}
+
 // Which of the bytes of v, p, q and t (shifts into the packed word) each
 // channel takes in the sextants 0 to 5 of ConvertHsvToRgb.
 constexpr uint32_t kV = 0, kP = 8, kQ = 16, kT = 24;
@@ -76,16 +87,20 @@ constexpr uint8_t kSextantShifts[6][3] = {{kV, kT, kP}, {kQ, kV, kP}, {kP, kV, k
 template <uint32_t Channels>
 void VibranceRow(uint8_t* row, uint32_t width, const double* curve, VibranceBlockFn block) {
     HsvBlock parts;
+    uint32_t pair[kHsvBlockPixels], bytes[kHsvBlockPixels];
     int32_t sextant[kHsvBlockPixels];
-    uint32_t bytes[kHsvBlockPixels];
     for (uint32_t x0 = 0; x0 < width; x0 += kHsvBlockPixels) {
         const uint32_t n = std::min(kHsvBlockPixels, width - x0);
         uint8_t* p = row + static_cast<size_t>(x0) * Channels;
         for (uint32_t i = 0; i < n; ++i) {
             const uint8_t* q = p + i * Channels;
             const HsvTerms terms = SetHsvTerms(parts, i, q[0], q[1], q[2]);
-            parts.s[i] = curve[HsvPairIndex(terms.hi, terms.delta)];
+            pair[i] = static_cast<uint32_t>(HsvPairIndex(terms.hi, terms.delta));
         }
+        // The table is read in a loop of its own, so that many of its reads
+        // are under way at once.
+        for (uint32_t i = 0; i < n; ++i) parts.s[i] = curve[pair[i]];
+        PadOddBlock(parts, n);
         block(parts, n, sextant, bytes);
         for (uint32_t i = 0; i < n; ++i, p += Channels) {
             const uint8_t* shift = kSextantShifts[sextant[i]];
@@ -116,6 +131,7 @@ void RedEyeRow(uint8_t* p, uint32_t width, const RedEyeWindow& w, RedEyeBlockFn 
             const HsvTerms terms = SetHsvTerms(parts, i, p[i * 3], p[i * 3 + 1], p[i * 3 + 2]);
             saturated[i] = static_cast<uint64_t>(terms.delta) * 100u > w.percent * static_cast<uint64_t>(terms.hi);
         }
+        PadOddBlock(parts, n);
         block(parts, n, w.above, w.below, inWindow);
         for (uint32_t i = 0; i < n; ++i, p += 3) {
             const uint8_t mended = static_cast<uint8_t>((p[1] + p[2]) / 2);

@@ -14,7 +14,10 @@ namespace px {
 constexpr uint32_t kHsvBlockPixels = 64;
 
 // Per pixel: the hue is (numerator / divisor + offset) * 60, plus 360 below
-// 0, as ConvertRgbToHsv works it out; hi is V; s is S' (vibrance only).
+// 0, as ConvertRgbToHsv works it out; hi is V; s is S' (vibrance only). A
+// block of an odd count n of pixels holds a copy of its last pixel at n
+// (n is then below kHsvBlockPixels), so the kernels may work pixel pairs and
+// write one result past n.
 struct HsvBlock {
     int32_t numerator[kHsvBlockPixels];
     int32_t divisor[kHsvBlockPixels];
@@ -23,14 +26,14 @@ struct HsvBlock {
     double s[kHsvBlockPixels];
 };
 
-// Vibrance, pixels 0 to n - 1: the sextant of ConvertHsvToRgb (the whole
+// Vibrance, pixels 0 to n - 1 (and n for an odd n): the sextant of ConvertHsvToRgb (the whole
 // part of hue / 60, 0 to 5 for byte pixels) and the bytes of v, p, q and t
 // after the converters' ByteWithBias, packed from the low end of a word.
 using VibranceBlockFn = void (*)(const HsvBlock& block, uint32_t n, int32_t* sextant, uint32_t* bytes);
 void VibranceBlockScalar(const HsvBlock& block, uint32_t n, int32_t* sextant, uint32_t* bytes);
 void VibranceBlockSse2(const HsvBlock& block, uint32_t n, int32_t* sextant, uint32_t* bytes);
 
-// Red eye, pixels 0 to n - 1: 1 where above < hue < 360 or hue < below,
+// Red eye, pixels 0 to n - 1 (and n for an odd n): 1 where above < hue < 360 or hue < below,
 // else 0.
 using RedEyeBlockFn = void (*)(const HsvBlock& block, uint32_t n, double above, double below, uint8_t* inWindow);
 void RedEyeBlockScalar(const HsvBlock& block, uint32_t n, double above, double below, uint8_t* inWindow);
