@@ -42,12 +42,7 @@ inline size_t HsvPairIndex(int hi, int delta) { return static_cast<size_t>(hi * 
 // delta 0; it gets the divisor 1 and, since its maximum is found on R and
 // its numerator is 0, the hue 0, as the converter gives it. The hue of a
 // byte pixel lies between 0 and 360 - 60 / 255.
-struct HsvTerms {
-    int hi;
-    int delta;
-};
-
-inline HsvTerms SetHsvTerms(HsvBlock& block, uint32_t i, int r, int g, int b) {
+inline void SetHsvTerms(HsvBlock& block, uint32_t i, int r, int g, int b) {
     const int hi = std::max(r, std::max(g, b));
     const int delta = hi - std::min(r, std::min(g, b));
     // 0, 1 or 2 for a maximum on R, G or B, without branches: the order of
@@ -58,7 +53,8 @@ inline HsvTerms SetHsvTerms(HsvBlock& block, uint32_t i, int r, int g, int b) {
     block.divisor[i] = delta + static_cast<int>(delta == 0);
     block.offset[i] = 2 * channel;
     block.hi[i] = hi;
-    return {hi, delta};
+    block.delta[i] = delta;
+    block.pair[i] = static_cast<int32_t>(HsvPairIndex(hi, delta));
 }
 
 // An odd count of pixels leaves the block's next entry (there is one) a
@@ -69,6 +65,8 @@ inline void PadOddBlock(HsvBlock& b, uint32_t n) {
     b.divisor[n] = b.divisor[n - 1];
     b.offset[n] = b.offset[n - 1];
     b.hi[n] = b.hi[n - 1];
+    b.delta[n] = b.delta[n - 1];
+    b.pair[n] = b.pair[n - 1];
     b.s[n] = b.s[n - 1];
 }
 
@@ -84,24 +82,26 @@ constexpr uint8_t kSextantShifts[6][3] = {{kV, kT, kP}, {kQ, kV, kP}, {kP, kV, k
 // sextant is the whole part of hue / 60, 0 to 5. With S' = 0 its steps give
 // v on each channel, as its early return does, so that needs no test of its
 // own. v is a whole number, so its byte is the maximum itself.
+struct HsvKernels {
+    HsvTermsFn terms;
+    VibranceBlockFn vibrance;
+    RedEyeBlockFn redEye;
+};
+
 template <uint32_t Channels>
-void VibranceRow(uint8_t* row, uint32_t width, const double* curve, VibranceBlockFn block) {
+void VibranceRow(uint8_t* row, uint32_t width, const double* curve, const HsvKernels& kernels) {
     HsvBlock parts;
-    uint32_t pair[kHsvBlockPixels], bytes[kHsvBlockPixels];
+    uint32_t bytes[kHsvBlockPixels];
     int32_t sextant[kHsvBlockPixels];
     for (uint32_t x0 = 0; x0 < width; x0 += kHsvBlockPixels) {
         const uint32_t n = std::min(kHsvBlockPixels, width - x0);
         uint8_t* p = row + static_cast<size_t>(x0) * Channels;
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t* q = p + i * Channels;
-            const HsvTerms terms = SetHsvTerms(parts, i, q[0], q[1], q[2]);
-            pair[i] = static_cast<uint32_t>(HsvPairIndex(terms.hi, terms.delta));
-        }
+        kernels.terms(p, Channels, n, parts);
         // The table is read in a loop of its own, so that many of its reads
         // are under way at once.
-        for (uint32_t i = 0; i < n; ++i) parts.s[i] = curve[pair[i]];
+        for (uint32_t i = 0; i < n; ++i) parts.s[i] = curve[parts.pair[i]];
         PadOddBlock(parts, n);
-        block(parts, n, sextant, bytes);
+        kernels.vibrance(parts, n, sextant, bytes);
         for (uint32_t i = 0; i < n; ++i, p += Channels) {
             const uint8_t* shift = kSextantShifts[sextant[i]];
             p[0] = static_cast<uint8_t>(bytes[i] >> shift[0]);
@@ -122,22 +122,28 @@ struct RedEyeWindow {
     double below;  // t
 };
 
-void RedEyeRow(uint8_t* p, uint32_t width, const RedEyeWindow& w, RedEyeBlockFn block) {
+void RedEyeRow(uint8_t* p, uint32_t width, const RedEyeWindow& w, const HsvKernels& kernels) {
     HsvBlock parts;
-    uint8_t saturated[kHsvBlockPixels], inWindow[kHsvBlockPixels];
+    uint8_t inWindow[kHsvBlockPixels];
     for (uint32_t x0 = 0; x0 < width; x0 += kHsvBlockPixels) {
         const uint32_t n = std::min(kHsvBlockPixels, width - x0);
-        for (uint32_t i = 0; i < n; ++i) {
-            const HsvTerms terms = SetHsvTerms(parts, i, p[i * 3], p[i * 3 + 1], p[i * 3 + 2]);
-            saturated[i] = static_cast<uint64_t>(terms.delta) * 100u > w.percent * static_cast<uint64_t>(terms.hi);
-        }
+        kernels.terms(p, 3, n, parts);
         PadOddBlock(parts, n);
-        block(parts, n, w.above, w.below, inWindow);
+        kernels.redEye(parts, n, w.above, w.below, inWindow);
         for (uint32_t i = 0; i < n; ++i, p += 3) {
+            const bool saturated = static_cast<uint64_t>(parts.delta[i]) * 100u >
+                                   w.percent * static_cast<uint64_t>(parts.hi[i]);
             const uint8_t mended = static_cast<uint8_t>((p[1] + p[2]) / 2);
-            p[0] = saturated[i] & inWindow[i] ? mended : p[0];
+            p[0] = saturated && inWindow[i] ? mended : p[0];
         }
     }
+}
+
+// The kernels of this processor, or the scalar twins.
+HsvKernels PickHsvKernels() {
+    return {PickRowFn(SimdKind::kSse2, HsvTermsSse2, HsvTermsScalar),
+            PickRowFn(SimdKind::kSse2, VibranceBlockSse2, VibranceBlockScalar),
+            PickRowFn(SimdKind::kSse2, RedEyeBlockSse2, RedEyeBlockScalar)};
 }
 
 // The hue of pixel i of a block.
@@ -158,6 +164,10 @@ uint32_t BiasedByte(double v) {
 }
 
 }  // namespace
+
+void HsvTermsScalar(const uint8_t* pixels, uint32_t channels, uint32_t n, HsvBlock& block) {
+    for (uint32_t i = 0; i < n; ++i, pixels += channels) SetHsvTerms(block, i, pixels[0], pixels[1], pixels[2]);
+}
 
 void VibranceBlockScalar(const HsvBlock& b, uint32_t n, int32_t* sextant, uint32_t* bytes) {
     for (uint32_t i = 0; i < n; ++i) {
@@ -215,13 +225,13 @@ bool Vibrance(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channel
             curve[HsvPairIndex(hi, delta)] = out;
         }
     const double* table = curve.data();
-    const auto block = PickRowFn(SimdKind::kSse2, VibranceBlockSse2, VibranceBlockScalar);
+    const HsvKernels kernels = PickHsvKernels();
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = pixels + static_cast<size_t>(y) * stride;
         if (channels == 3)
-            VibranceRow<3>(row, width, table, block);
+            VibranceRow<3>(row, width, table, kernels);
         else
-            VibranceRow<4>(row, width, table, block);
+            VibranceRow<4>(row, width, table, kernels);
     }
     return true;
 }
@@ -262,10 +272,10 @@ bool ApplyRedEyeFilter(uint8_t* pixels, uint32_t width, uint32_t height, const R
     if (left >= right || top >= bottom) return true;
     const size_t stride = static_cast<size_t>(width) * 3;
     const RedEyeWindow window{saturationPercent, 300.0 + t, t};
-    const auto block = PickRowFn(SimdKind::kSse2, RedEyeBlockSse2, RedEyeBlockScalar);
+    const HsvKernels kernels = PickHsvKernels();
     for (int64_t y = top; y < bottom; ++y) {
         uint8_t* p = pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(left) * 3;
-        RedEyeRow(p, static_cast<uint32_t>(right - left), window, block);
+        RedEyeRow(p, static_cast<uint32_t>(right - left), window, kernels);
     }
     return true;
 }

@@ -14,17 +14,28 @@ namespace px {
 constexpr uint32_t kHsvBlockPixels = 64;
 
 // Per pixel: the hue is (numerator / divisor + offset) * 60, plus 360 below
-// 0, as ConvertRgbToHsv works it out; hi is V; s is S' (vibrance only). A
-// block of an odd count n of pixels holds a copy of its last pixel at n
-// (n is then below kHsvBlockPixels), so the kernels may work pixel pairs and
-// write one result past n.
+// 0, as ConvertRgbToHsv works it out; hi is V, delta is max - min, pair is
+// hi * (hi + 1) / 2 + delta (the pair's place in a table of the pairs); s
+// is S' (vibrance only). A block of an odd count n of pixels holds a copy of
+// its last pixel at n (n is then below kHsvBlockPixels), so the kernels may
+// work pixel pairs and write one result past n.
 struct HsvBlock {
     int32_t numerator[kHsvBlockPixels];
     int32_t divisor[kHsvBlockPixels];
     int32_t offset[kHsvBlockPixels];
     int32_t hi[kHsvBlockPixels];
+    int32_t delta[kHsvBlockPixels];
+    int32_t pair[kHsvBlockPixels];
     double s[kHsvBlockPixels];
 };
+
+// The integer parts of pixels 0 to n - 1 (n at most kHsvBlockPixels) of a
+// row of `channels` (3 or 4) bytes per pixel, R, G, B first. The SSE2 form
+// may fill entries up to the next multiple of 8 with copies of the last
+// pixel.
+using HsvTermsFn = void (*)(const uint8_t* pixels, uint32_t channels, uint32_t n, HsvBlock& block);
+void HsvTermsScalar(const uint8_t* pixels, uint32_t channels, uint32_t n, HsvBlock& block);
+void HsvTermsSse2(const uint8_t* pixels, uint32_t channels, uint32_t n, HsvBlock& block);
 
 // Vibrance, pixels 0 to n - 1 (and n for an odd n): the sextant of ConvertHsvToRgb (the whole
 // part of hue / 60, 0 to 5 for byte pixels) and the bytes of v, p, q and t
