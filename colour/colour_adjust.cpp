@@ -76,18 +76,19 @@ constexpr uint32_t kV = 0, kP = 8, kQ = 16, kT = 24;
 constexpr uint8_t kSextantShifts[6][3] = {{kV, kT, kP}, {kQ, kV, kP}, {kP, kV, kT},
                                           {kP, kQ, kV}, {kT, kP, kV}, {kV, kP, kQ}};
 
-// One row of the vibrance: the pixel's HSV parts, S' from the table of
-// pairs, and back through ConvertHsvToRgb's steps and the byte conversion.
-// With the hue below 360, the converter's test for 360 never holds and its
-// sextant is the whole part of hue / 60, 0 to 5. With S' = 0 its steps give
-// v on each channel, as its early return does, so that needs no test of its
-// own. v is a whole number, so its byte is the maximum itself.
+// The kernels of the blocks' steps, picked once per call.
 struct HsvKernels {
     HsvTermsFn terms;
     VibranceBlockFn vibrance;
     RedEyeBlockFn redEye;
 };
 
+// One row of the vibrance: the pixel's HSV parts, S' from the table of
+// pairs, and back through ConvertHsvToRgb's steps and the byte conversion.
+// With the hue below 360, the converter's test for 360 never holds and its
+// sextant is the whole part of hue / 60, 0 to 5. With S' = 0 its steps give
+// v on each channel, as its early return does, so that needs no test of its
+// own. v is a whole number, so its byte is the maximum itself.
 template <uint32_t Channels>
 void VibranceRow(uint8_t* row, uint32_t width, const double* curve, const HsvKernels& kernels) {
     HsvBlock parts;
@@ -115,7 +116,8 @@ void VibranceRow(uint8_t* row, uint32_t width, const double* curve, const HsvKer
 // S and the threshold are the rounded quotients delta / max and percent /
 // 100; two different quotients of integers this small lie too far apart to
 // round to one double, so comparing delta * 100 with percent * max gives
-// the same answer without a division.
+// the same answer without a division (below 1, two such quotients differ by
+// at least 1 / 25500).
 struct RedEyeWindow {
     uint64_t percent;
     double above;  // 300 + t

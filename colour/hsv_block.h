@@ -1,7 +1,7 @@
-// The floating-point steps of vibrance and red eye on a block of pixels
-// whose integer HSV parts are already worked out: the hue, and for the
-// vibrance the way back from H, S', V to bytes. The SSE2 forms
-// (hsv_block_sse2.cpp) and their scalar twins give the same results.
+// The steps of vibrance and red eye on a block of pixels of a row: the
+// integer parts of each pixel's HSV, the hue, and for the vibrance the way
+// back from H, S', V to bytes. The SSE2 forms (hsv_block_sse2.cpp) and
+// their scalar twins give the same results.
 //
 // This header includes nothing but <cstdint> so that the SIMD file pulls in
 // no inline code of the rest of the library.
@@ -37,15 +37,16 @@ using HsvTermsFn = void (*)(const uint8_t* pixels, uint32_t channels, uint32_t n
 void HsvTermsScalar(const uint8_t* pixels, uint32_t channels, uint32_t n, HsvBlock& block);
 void HsvTermsSse2(const uint8_t* pixels, uint32_t channels, uint32_t n, HsvBlock& block);
 
-// Vibrance, pixels 0 to n - 1 (and n for an odd n): the sextant of ConvertHsvToRgb (the whole
-// part of hue / 60, 0 to 5 for byte pixels) and the bytes of v, p, q and t
-// after the converters' ByteWithBias, packed from the low end of a word.
+// Vibrance, pixels 0 to n - 1 (and n for an odd n): the sextant of
+// ConvertHsvToRgb (the whole part of hue / 60, 0 to 5 for byte pixels) and
+// the bytes of v, p, q and t after the converters' ByteWithBias, packed
+// from the low end of a word.
 using VibranceBlockFn = void (*)(const HsvBlock& block, uint32_t n, int32_t* sextant, uint32_t* bytes);
 void VibranceBlockScalar(const HsvBlock& block, uint32_t n, int32_t* sextant, uint32_t* bytes);
 void VibranceBlockSse2(const HsvBlock& block, uint32_t n, int32_t* sextant, uint32_t* bytes);
 
-// Red eye, pixels 0 to n - 1 (and n for an odd n): 1 where above < hue < 360 or hue < below,
-// else 0.
+// Red eye, pixels 0 to n - 1 (and n for an odd n): 1 where above < hue <
+// 360 or hue < below, else 0.
 using RedEyeBlockFn = void (*)(const HsvBlock& block, uint32_t n, double above, double below, uint8_t* inWindow);
 void RedEyeBlockScalar(const HsvBlock& block, uint32_t n, double above, double below, uint8_t* inWindow);
 void RedEyeBlockSse2(const HsvBlock& block, uint32_t n, double above, double below, uint8_t* inWindow);
