@@ -60,7 +60,6 @@ TEST(ColourAdjust, SaturationKernelsGiveTheScalarBytes) {
             }
 }
 
-
 // The plain per-pixel formulas of vibrance and red eye, through the
 // converters, for the fast rows to be checked against.
 void ReferenceVibrance(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
