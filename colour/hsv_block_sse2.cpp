@@ -34,7 +34,7 @@ struct Channels8 {
 // split into their low three bytes. The 3-byte groups are read as the two
 // 16-byte loads that end at the group's last byte.
 template <uint32_t Step>
-Channels8 Load8(const uint8_t* p) {
+inline Channels8 Load8(const uint8_t* p) {
     __m128i lo, hi;
     if (Step == 4) {
         lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -55,15 +55,15 @@ Channels8 Load8(const uint8_t* p) {
 
 // The last, partial group: pixel i + k for k below `count`, the last pixel
 // again after it.
-Channels8 LoadPartial(const uint8_t* p, uint32_t step, uint32_t count) {
-    alignas(16) int16_t c[3][8];
+inline Channels8 LoadPartial(const uint8_t* p, uint32_t step, uint32_t count) {
+    int16_t c[3][8];
     for (uint32_t k = 0; k < 8; ++k) {
         const uint8_t* q = p + static_cast<size_t>(k < count ? k : count - 1) * step;
         c[0][k] = q[0], c[1][k] = q[1], c[2][k] = q[2];
     }
-    return {_mm_load_si128(reinterpret_cast<const __m128i*>(c[0])),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(c[1])),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(c[2]))};
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(c[0])),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c[1])),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c[2]))};
 }
 
 // Eight 16-bit lanes to 32 bits, stored at v (signed lanes with `sign`).
@@ -76,7 +76,7 @@ inline void Store8(int32_t* v, __m128i x, bool sign) {
 // The scalar terms lane by lane: the maximum found on R, then G, then B;
 // masks select the numerator and the offset; the divisor of a grey is 1.
 // hi * (hi + 1) stays below 65536, so its low 16 bits are the whole product.
-void Terms8(const Channels8& c, HsvBlock& block, uint32_t i) {
+inline void Terms8(const Channels8& c, HsvBlock& block, uint32_t i) {
     const __m128i hi = _mm_max_epi16(_mm_max_epi16(c.r, c.g), c.b);
     const __m128i delta = _mm_sub_epi16(hi, _mm_min_epi16(_mm_min_epi16(c.r, c.g), c.b));
     const __m128i redTop = _mm_cmpeq_epi16(c.r, hi);
