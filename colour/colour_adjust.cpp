@@ -112,31 +112,19 @@ void VibranceRow(uint8_t* row, uint32_t width, const double* curve, const HsvKer
     }
 }
 
-// The red-eye test of a pixel: S > percent / 100 and a hue in the window.
-// S and the threshold are the rounded quotients delta / max and percent /
-// 100; two different quotients of integers this small lie too far apart to
-// round to one double, so comparing delta * 100 with percent * max gives
-// the same answer without a division (below 1, two such quotients differ by
-// at least 1 / 25500).
-struct RedEyeWindow {
-    uint64_t percent;
-    double above;  // 300 + t
-    double below;  // t
-};
-
+// One row of the red eye: the window test of the block steps, then p0 =
+// (p1 + p2) / 2 where it holds.
 void RedEyeRow(uint8_t* p, uint32_t width, const RedEyeWindow& w, const HsvKernels& kernels) {
     HsvBlock parts;
-    uint8_t inWindow[kHsvBlockPixels];
+    uint8_t mend[kHsvBlockPixels];
     for (uint32_t x0 = 0; x0 < width; x0 += kHsvBlockPixels) {
         const uint32_t n = std::min(kHsvBlockPixels, width - x0);
         kernels.terms(p, 3, n, parts);
         PadOddBlock(parts, n);
-        kernels.redEye(parts, n, w.above, w.below, inWindow);
+        kernels.redEye(parts, n, w, mend);
         for (uint32_t i = 0; i < n; ++i, p += 3) {
-            const bool saturated = static_cast<uint64_t>(parts.delta[i]) * 100u >
-                                   w.percent * static_cast<uint64_t>(parts.hi[i]);
             const uint8_t mended = static_cast<uint8_t>((p[1] + p[2]) / 2);
-            p[0] = saturated && inWindow[i] ? mended : p[0];
+            p[0] = mend[i] ? mended : p[0];
         }
     }
 }
@@ -183,10 +171,11 @@ void VibranceBlockScalar(const HsvBlock& b, uint32_t n, int32_t* sextant, uint32
     }
 }
 
-void RedEyeBlockScalar(const HsvBlock& b, uint32_t n, double above, double below, uint8_t* inWindow) {
+void RedEyeBlockScalar(const HsvBlock& b, uint32_t n, const RedEyeWindow& w, uint8_t* mend) {
     for (uint32_t i = 0; i < n; ++i) {
         const double h = BlockHue(b, i);
-        inWindow[i] = static_cast<uint8_t>((above < h && h < 360.0) || h < below);
+        const bool saturated = b.delta[i] * 100 > w.percent * b.hi[i];
+        mend[i] = static_cast<uint8_t>(saturated && ((w.above < h && h < 360.0) || h < w.below));
     }
 }
 
@@ -273,7 +262,9 @@ bool ApplyRedEyeFilter(uint8_t* pixels, uint32_t width, uint32_t height, const R
     const int64_t right = std::min<int64_t>(area->right, width), bottom = std::min<int64_t>(area->bottom, height);
     if (left >= right || top >= bottom) return true;
     const size_t stride = static_cast<size_t>(width) * 3;
-    const RedEyeWindow window{saturationPercent, 300.0 + t, t};
+    // S is at most 1, so a threshold of 100 % or more takes no pixel, as
+    // 100 % does.
+    const RedEyeWindow window{static_cast<int32_t>(std::min<uint32_t>(saturationPercent, 100)), 300.0 + t, t};
     const HsvKernels kernels = PickHsvKernels();
     for (int64_t y = top; y < bottom; ++y) {
         uint8_t* p = pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(left) * 3;

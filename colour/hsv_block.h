@@ -45,10 +45,22 @@ using VibranceBlockFn = void (*)(const HsvBlock& block, uint32_t n, int32_t* sex
 void VibranceBlockScalar(const HsvBlock& block, uint32_t n, int32_t* sextant, uint32_t* bytes);
 void VibranceBlockSse2(const HsvBlock& block, uint32_t n, int32_t* sextant, uint32_t* bytes);
 
-// Red eye, pixels 0 to n - 1 (and n for an odd n): 1 where above < hue <
-// 360 or hue < below, else 0.
-using RedEyeBlockFn = void (*)(const HsvBlock& block, uint32_t n, double above, double below, uint8_t* inWindow);
-void RedEyeBlockScalar(const HsvBlock& block, uint32_t n, double above, double below, uint8_t* inWindow);
-void RedEyeBlockSse2(const HsvBlock& block, uint32_t n, double above, double below, uint8_t* inWindow);
+// The red-eye window: S > percent / 100 (percent 0 to 100) and a hue with
+// above < hue < 360 or hue < below. S and the threshold are the rounded
+// quotients delta / max and percent / 100; two different quotients of
+// integers this small lie too far apart to round to one double (they differ
+// by at least 1 / 25500), so delta * 100 > percent * max gives the same
+// answer without a division.
+struct RedEyeWindow {
+    int32_t percent;
+    double above;  // 300 + t
+    double below;  // t
+};
+
+// Red eye, pixels 0 to n - 1 (and n for an odd n): 1 for a pixel in the
+// window, else 0.
+using RedEyeBlockFn = void (*)(const HsvBlock& block, uint32_t n, const RedEyeWindow& window, uint8_t* mend);
+void RedEyeBlockScalar(const HsvBlock& block, uint32_t n, const RedEyeWindow& window, uint8_t* mend);
+void RedEyeBlockSse2(const HsvBlock& block, uint32_t n, const RedEyeWindow& window, uint8_t* mend);
 
 }  // namespace px

@@ -134,14 +134,20 @@ void VibranceBlockSse2(const HsvBlock& b, uint32_t n, int32_t* sextant, uint32_t
     }
 }
 
-void RedEyeBlockSse2(const HsvBlock& b, uint32_t n, double above, double below, uint8_t* inWindow) {
-    const __m128d lowEdge = _mm_set1_pd(above), highEdge = _mm_set1_pd(360.0), t = _mm_set1_pd(below);
+// The saturation test in doubles: both products are whole numbers below
+// 25501, so the doubles hold them exactly.
+void RedEyeBlockSse2(const HsvBlock& b, uint32_t n, const RedEyeWindow& w, uint8_t* mend) {
+    const __m128d lowEdge = _mm_set1_pd(w.above), highEdge = _mm_set1_pd(360.0), t = _mm_set1_pd(w.below);
+    const __m128d percent = _mm_set1_pd(w.percent), hundred = _mm_set1_pd(100.0);
     for (uint32_t i = 0; i < n; i += 2) {
         const __m128d h = Hues(b, i);
+        const __m128d saturated = _mm_cmpgt_pd(_mm_mul_pd(_mm_cvtepi32_pd(Ints(b.delta + i)), hundred),
+                                               _mm_mul_pd(_mm_cvtepi32_pd(Ints(b.hi + i)), percent));
         const __m128d upper = _mm_and_pd(_mm_cmplt_pd(lowEdge, h), _mm_cmplt_pd(h, highEdge));
-        const int bits = _mm_movemask_pd(_mm_or_pd(upper, _mm_cmplt_pd(h, t)));
-        inWindow[i] = static_cast<uint8_t>(bits & 1);
-        inWindow[i + 1] = static_cast<uint8_t>(bits >> 1);
+        const __m128d inWindow = _mm_or_pd(upper, _mm_cmplt_pd(h, t));
+        const int bits = _mm_movemask_pd(_mm_and_pd(saturated, inWindow));
+        mend[i] = static_cast<uint8_t>(bits & 1);
+        mend[i + 1] = static_cast<uint8_t>(bits >> 1);
     }
 }
 
