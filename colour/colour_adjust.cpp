@@ -57,17 +57,18 @@ inline void SetHsvTerms(HsvBlock& block, uint32_t i, int r, int g, int b) {
     block.pair[i] = static_cast<int32_t>(HsvPairIndex(hi, delta));
 }
 
-// An odd count of pixels leaves the block's next entry (there is one) a
-// copy of the last pixel, for the kernels that work two at a time.
-inline void PadOddBlock(HsvBlock& b, uint32_t n) {
-    if ((n & 1u) == 0) return;
-    b.numerator[n] = b.numerator[n - 1];
-    b.divisor[n] = b.divisor[n - 1];
-    b.offset[n] = b.offset[n - 1];
-    b.hi[n] = b.hi[n - 1];
-    b.delta[n] = b.delta[n - 1];
-    b.pair[n] = b.pair[n - 1];
-    b.s[n] = b.s[n - 1];
+// The entries after the last of n pixels up to the next multiple of 4
+// become copies of it, for the kernels that work two or four at a time.
+inline void PadBlock(HsvBlock& b, uint32_t n) {
+    for (uint32_t i = n; i % 4 != 0; ++i) {
+        b.numerator[i] = b.numerator[n - 1];
+        b.divisor[i] = b.divisor[n - 1];
+        b.offset[i] = b.offset[n - 1];
+        b.hi[i] = b.hi[n - 1];
+        b.delta[i] = b.delta[n - 1];
+        b.pair[i] = b.pair[n - 1];
+        b.s[i] = b.s[n - 1];
+    }
 }
 
 // Which of the bytes of v, p, q and t (shifts into the packed word) each
@@ -101,7 +102,7 @@ void VibranceRow(uint8_t* row, uint32_t width, const double* curve, const HsvKer
         // The table is read in a loop of its own, so that many of its reads
         // are under way at once.
         for (uint32_t i = 0; i < n; ++i) parts.s[i] = curve[parts.pair[i]];
-        PadOddBlock(parts, n);
+        PadBlock(parts, n);
         kernels.vibrance(parts, n, sextant, bytes);
         for (uint32_t i = 0; i < n; ++i, p += Channels) {
             const uint8_t* shift = kSextantShifts[sextant[i]];
@@ -120,7 +121,7 @@ void RedEyeRow(uint8_t* p, uint32_t width, const RedEyeWindow& w, const HsvKerne
     for (uint32_t x0 = 0; x0 < width; x0 += kHsvBlockPixels) {
         const uint32_t n = std::min(kHsvBlockPixels, width - x0);
         kernels.terms(p, 3, n, parts);
-        PadOddBlock(parts, n);
+        PadBlock(parts, n);
         kernels.redEye(parts, n, w, mend);
         for (uint32_t i = 0; i < n; ++i, p += 3) {
             const uint8_t mended = static_cast<uint8_t>((p[1] + p[2]) / 2);
@@ -129,11 +130,13 @@ void RedEyeRow(uint8_t* p, uint32_t width, const RedEyeWindow& w, const HsvKerne
     }
 }
 
-// The kernels of this processor, or the scalar twins.
+// The kernels of this processor (AVX2, else SSE2), or the scalar twins.
 HsvKernels PickHsvKernels() {
     return {PickRowFn(SimdKind::kSse2, HsvTermsSse2, HsvTermsScalar),
-            PickRowFn(SimdKind::kSse2, VibranceBlockSse2, VibranceBlockScalar),
-            PickRowFn(SimdKind::kSse2, RedEyeBlockSse2, RedEyeBlockScalar)};
+            PickRowFn(SimdKind::kAvx2, VibranceBlockAvx2,
+                      PickRowFn(SimdKind::kSse2, VibranceBlockSse2, VibranceBlockScalar)),
+            PickRowFn(SimdKind::kAvx2, RedEyeBlockAvx2,
+                      PickRowFn(SimdKind::kSse2, RedEyeBlockSse2, RedEyeBlockScalar))};
 }
 
 // The hue of pixel i of a block.

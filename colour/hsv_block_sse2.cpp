@@ -1,7 +1,7 @@
 // The steps of hsv_block.h with SSE2: the integer parts eight pixels a
 // step on 16-bit lanes, the hue and the vibrance two pixels a step (an odd
-// last pixel with the copy after it): the same operations as the scalar
-// twins, each on its lanes. The clamp of the byte conversion is max
+// count ending on one of the block's copies): the same operations as the
+// scalar twins, each on its lanes. The clamp of the byte conversion is max
 // then min: max(v, 0) is v > 0 ? v : 0 and min(a, 255) is a < 255 ? a : 255,
 // not a number giving 0 as it does in the scalar form.
 #include <emmintrin.h>

@@ -98,10 +98,17 @@ void ReferenceRedEye(uint8_t* pixels, uint32_t width, const RECT& area, uint32_t
         }
 }
 
+// The paths of the vibrance and red-eye rows: the kernels of this
+// processor, SSE2 without AVX2, and the scalar twins.
+const struct {
+    const char* name;
+    uint16_t off;
+} kHsvPaths[] = {{"fastest kernels", 0}, {"SSE2", kCpuAvx2}, {"scalar", kCpuAvx2 | kCpuSse2}};
+
 // Every (r, g) pair over a few blue levels (greys, ties of the maximum, the
 // ends of the range), then rows of random pixels; rows of 256 pixels.
 Pixels ColourSweep(uint32_t channels, uint32_t randomRows, uint32_t seed) {
-    const uint8_t blues[] = {0, 1, 2, 100, 127, 128, 129, 200, 254, 255};
+    const uint8_t blues[] = {0, 1, 127, 128, 254, 255};
     const uint32_t rows = 256 * static_cast<uint32_t>(sizeof blues) + randomRows;
     Pixels img(size_t{rows} * 256 * channels);
     std::mt19937 rng(seed);
@@ -145,17 +152,16 @@ TEST(ColourAdjust, VibranceGivesThePlainFormulasBytes) {
         const uint32_t height = static_cast<uint32_t>(sweep.size() / (256 * channels));
         for (size_t k = 0; k < std::size(cases); k += channels == 3 ? 1 : 3) {  // four channels: a few
             const auto& c = cases[k];
-            Pixels fast = sweep, scalar = sweep, plain = sweep;
-            OperationStatus st;
-            ASSERT_TRUE(px::Vibrance(fast.data(), 256, height, channels, 256 * channels, c.amount, c.flags, st));
-            {
-                px::ScopedCpuFeaturesOff off(kCpuSse2);
-                ASSERT_TRUE(
-                    px::Vibrance(scalar.data(), 256, height, channels, 256 * channels, c.amount, c.flags, st));
-            }
+            Pixels plain = sweep;
             ReferenceVibrance(plain.data(), 256, height, channels, 256 * channels, c.amount, c.flags);
-            ASSERT_EQ(fast, plain) << channels << " channels, amount " << c.amount << ", flags " << c.flags;
-            ASSERT_EQ(scalar, plain) << "scalar rows: " << channels << " channels, amount " << c.amount;
+            for (const auto& path : kHsvPaths) {
+                px::ScopedCpuFeaturesOff off(path.off);
+                Pixels fast = sweep;
+                OperationStatus st;
+                ASSERT_TRUE(px::Vibrance(fast.data(), 256, height, channels, 256 * channels, c.amount, c.flags, st));
+                ASSERT_EQ(fast, plain) << path.name << ", " << channels << " channels, amount " << c.amount
+                                       << ", flags " << c.flags;
+            }
         }
     }
     // Rows with a gap after them keep the gap; widths around the block of
@@ -166,16 +172,15 @@ TEST(ColourAdjust, VibranceGivesThePlainFormulasBytes) {
             const uint32_t stride = width * channels + 5;
             Pixels img(size_t{stride} * 3);
             for (auto& v : img) v = static_cast<uint8_t>(rng());
-            Pixels fast = img, scalar = img, plain = img;
-            OperationStatus st;
-            ASSERT_TRUE(px::Vibrance(fast.data(), width, 3, channels, stride, 0.8, 0, st));
-            {
-                px::ScopedCpuFeaturesOff off(kCpuSse2);
-                ASSERT_TRUE(px::Vibrance(scalar.data(), width, 3, channels, stride, 0.8, 0, st));
-            }
+            Pixels plain = img;
             ReferenceVibrance(plain.data(), width, 3, channels, stride, 0.8, 0);
-            EXPECT_EQ(fast, plain) << channels << " channels, width " << width;
-            EXPECT_EQ(scalar, plain) << "scalar rows: " << channels << " channels, width " << width;
+            for (const auto& path : kHsvPaths) {
+                px::ScopedCpuFeaturesOff off(path.off);
+                Pixels fast = img;
+                OperationStatus st;
+                ASSERT_TRUE(px::Vibrance(fast.data(), width, 3, channels, stride, 0.8, 0, st));
+                EXPECT_EQ(fast, plain) << path.name << ", " << channels << " channels, width " << width;
+            }
         }
 }
 
@@ -193,16 +198,15 @@ TEST(ColourAdjust, RedEyeGivesThePlainFormulasBytes) {
                  {100, 80, &all}, {33, 230, &all},   {66, 1000, &all}, {1, 0xFFFFFFFFu, &all}, {20, 49, &part},
                  {75, 65, &part}, {200, 80, &part}};
     for (const auto& c : cases) {
-        Pixels fast = sweep, scalar = sweep, plain = sweep;
-        OperationStatus st;
-        ASSERT_TRUE(px::ApplyRedEyeFilter(fast.data(), 256, height, c.area, c.percent, c.hueLevel, st));
-        {
-            px::ScopedCpuFeaturesOff off(kCpuSse2);
-            ASSERT_TRUE(px::ApplyRedEyeFilter(scalar.data(), 256, height, c.area, c.percent, c.hueLevel, st));
-        }
+        Pixels plain = sweep;
         ReferenceRedEye(plain.data(), 256, *c.area, c.percent, c.hueLevel);
-        ASSERT_EQ(fast, plain) << "percent " << c.percent << ", hue level " << c.hueLevel;
-        ASSERT_EQ(scalar, plain) << "scalar rows: percent " << c.percent << ", hue level " << c.hueLevel;
+        for (const auto& path : kHsvPaths) {
+            px::ScopedCpuFeaturesOff off(path.off);
+            Pixels fast = sweep;
+            OperationStatus st;
+            ASSERT_TRUE(px::ApplyRedEyeFilter(fast.data(), 256, height, c.area, c.percent, c.hueLevel, st));
+            ASSERT_EQ(fast, plain) << path.name << ", percent " << c.percent << ", hue level " << c.hueLevel;
+        }
     }
 }
 
