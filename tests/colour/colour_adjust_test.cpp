@@ -188,7 +188,7 @@ TEST(ColourAdjust, RedEyeGivesThePlainFormulasBytes) {
     const Pixels sweep = ColourSweep(3, 16, 7);
     const uint32_t height = static_cast<uint32_t>(sweep.size() / (256 * 3));
     const RECT all = {0, 0, 256, static_cast<LONG>(height)};
-    const RECT part = {13, 40, 200, 2000};
+    const RECT part = {13, 40, 200, 1500};
     // Saturation thresholds on and between the pixels' own quotients, hue
     // levels giving windows below 0, at 0, ordinary and past the whole circle.
     const struct {
