@@ -1,6 +1,7 @@
-// Shared by the per-pixel benchmarks: 4096 x 4096 RGBA images, a timer for a
-// peer measured in the same run, and the counters (MP/s and the ratio to
-// the peer).
+// Shared by the per-pixel benchmarks: 4096 x 4096 RGBA images, the random
+// RGB and gray images of the tone and effect programs, a timer for a peer
+// measured in the same run, and the counters (MP/s and the ratio to the
+// peer).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -24,6 +25,20 @@ inline std::vector<unsigned char> RandomBytes(size_t n, uint32_t seed) {
         std::memcpy(&v[i], &r, n - i < 4 ? n - i : 4);
     }
     return v;
+}
+
+// The random side x side RGB (seed 5) and gray (seed 6) images of the tone
+// and effect benchmarks; a program that needs more images derives from it.
+struct RandomRgbGray {
+    std::vector<unsigned char> rgb = RandomBytes(size_t{kPixels} * 3, 5);
+    std::vector<unsigned char> gray = RandomBytes(kPixels, 6);
+};
+
+// One instance of a program's images, made on first use.
+template <typename Images>
+Images& SharedImages() {
+    static Images images;
+    return images;
 }
 
 // Megapixels per second of fn over `pixels`: the mean of a few runs after

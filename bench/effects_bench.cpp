@@ -34,19 +34,12 @@ using pxbench::kSide;
 constexpr uint32_t kShadowSide = 1024;
 constexpr int32_t kShadowDistance = 12, kShadowSoftness = 50, kShadowAngle = 135;
 
-struct Images {
-    Images()
-        : rgb(pxbench::RandomBytes(size_t{kPixels} * 3, 5)),
-          gray(pxbench::RandomBytes(kPixels, 6)),
-          out(size_t{kPixels} * 3),
-          rgba(pxbench::RandomBytes(size_t{kShadowSide} * kShadowSide * 4, 7)) {}
-    std::vector<unsigned char> rgb, gray, out, rgba;
+struct Images : pxbench::RandomRgbGray {
+    std::vector<unsigned char> out = std::vector<unsigned char>(size_t{kPixels} * 3);
+    std::vector<unsigned char> rgba = pxbench::RandomBytes(size_t{kShadowSide} * kShadowSide * 4, 7);
 };
 
-Images& Shared() {
-    static Images images;
-    return images;
-}
+Images& Shared() { return pxbench::SharedImages<Images>(); }
 
 enum Op { kInvert, kBalance, kMosaic, kEmboss, kOilPaint, kDropShadow };
 

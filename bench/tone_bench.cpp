@@ -27,16 +27,9 @@ namespace {
 using pxbench::kPixels;
 using pxbench::kSide;
 
-struct Images {
-    Images() : rgb(pxbench::RandomBytes(size_t{kPixels} * 3, 5)), gray(pxbench::RandomBytes(kPixels, 6)) {}
-    std::vector<unsigned char> rgb;
-    std::vector<unsigned char> gray;
-};
+using Images = pxbench::RandomRgbGray;
 
-Images& Shared() {
-    static Images images;
-    return images;
-}
+Images& Shared() { return pxbench::SharedImages<Images>(); }
 
 enum Op { kBrightnessContrast, kGamma, kEqualize, kSaturation, kVibrance, kRedEye };
 

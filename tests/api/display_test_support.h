@@ -8,9 +8,9 @@
 #include <px6.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "support/dib_section_dc.h"
 #include "support/test_platform.h"
 
 namespace pxtest {
@@ -20,33 +20,8 @@ constexpr uint32_t Bgr(uint32_t r, uint32_t g, uint32_t b) { return b | (g << 8)
 
 // A w x h target: a memory DC over a top-down 32-bit section filled with a
 // background that differs per pixel.
-struct Target {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    int32_t w, h;
-    Target(int32_t width, int32_t height) : w(width), h(height) {
-        BITMAPINFO bi;
-        std::memset(&bi, 0, sizeof bi);
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, bitmap);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) bits[y * w + x] = Background(x, y);
-    }
-    ~Target() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
+struct Target : DibSectionDc {
+    Target(int32_t width, int32_t height) : DibSectionDc(width, height, &Background) {}
     static uint32_t Background(int32_t x, int32_t y) { return Bgr(200, static_cast<uint32_t>(x * 3), static_cast<uint32_t>(y * 5)); }
     uint32_t At(int32_t x, int32_t y) const {
         GdiFlush();

@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <vector>
 
 #include "colour/colour_adjust.h"
+#include "colour/colour_converters.h"
 #include "colour/saturation_row.h"
 #include "core/simd.h"
 #include "px6/px6_errors.h"
@@ -58,6 +60,68 @@ TEST(ColourAdjust, SaturationKernelsGiveTheScalarBytes) {
             }
 }
 
+// The plain per-pixel formulas of vibrance and red eye, through the
+// converters, for the fast rows to be checked against.
+void ReferenceVibrance(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                       double amount, uint32_t flags) {
+    const bool power = (flags & 1u) != 0;
+    const double a = power && amount < 0 ? 0.0 : amount;
+    const CPXColorConversion::Conv_RGB_dbl_To_HSV_dbl toHsv;
+    const CPXColorConversion::Conv_HSV_dbl_To_RGB_byte toRgb;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* p = pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * channels;
+            double h, s, v;
+            toHsv.Convert(p[0], p[1], p[2], &h, &s, &v);
+            if (power) {
+                s = std::pow(s, 1.0 / a);
+            } else {
+                const double d = 10.0 * s - 5.0;
+                s = s + a * 0.25 * (1.0 / std::sqrt(2.0 * 3.14159265358979323846)) * std::exp(-(d * d) / 2.0);
+            }
+            toRgb.Convert(h, s, v, &p[0], &p[1], &p[2]);
+        }
+}
+
+void ReferenceRedEye(uint8_t* pixels, uint32_t width, const RECT& area, uint32_t saturationPercent,
+                     uint32_t hueLevel) {
+    const double threshold = saturationPercent / 100.0;
+    const double t = static_cast<double>((static_cast<int64_t>(hueLevel) - 50) / 3);
+    const CPXColorConversion::Conv_RGB_dbl_To_HSV_dbl toHsv;
+    for (LONG y = area.top; y < area.bottom; ++y)
+        for (LONG x = area.left; x < area.right; ++x) {
+            uint8_t* p = pixels + (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 3;
+            double h, s, v;
+            toHsv.Convert(p[0], p[1], p[2], &h, &s, &v);
+            if (s > threshold && ((300.0 + t < h && h < 360.0) || h < t))
+                p[0] = static_cast<uint8_t>((p[1] + p[2]) / 2);
+        }
+}
+
+// The paths of the vibrance and red-eye rows: the kernels of this
+// processor, SSE2 without AVX2, and the scalar twins.
+const struct {
+    const char* name;
+    uint16_t off;
+} kHsvPaths[] = {{"fastest kernels", 0}, {"SSE2", kCpuAvx2}, {"scalar", kCpuAvx2 | kCpuSse2}};
+
+// Every (r, g) pair over a few blue levels (greys, ties of the maximum, the
+// ends of the range), then rows of random pixels; rows of 256 pixels.
+Pixels ColourSweep(uint32_t channels, uint32_t randomRows, uint32_t seed) {
+    const uint8_t blues[] = {0, 1, 127, 128, 254, 255};
+    const uint32_t rows = 256 * static_cast<uint32_t>(sizeof blues) + randomRows;
+    Pixels img(size_t{rows} * 256 * channels);
+    std::mt19937 rng(seed);
+    for (auto& v : img) v = static_cast<uint8_t>(rng());
+    for (uint32_t b = 0; b < sizeof blues; ++b)
+        for (uint32_t r = 0; r < 256; ++r)
+            for (uint32_t g = 0; g < 256; ++g) {
+                uint8_t* p = &img[((size_t{b} * 256 + r) * 256 + g) * channels];
+                p[0] = static_cast<uint8_t>(r), p[1] = static_cast<uint8_t>(g), p[2] = blues[b];
+            }
+    return img;
+}
+
 TEST(ColourAdjust, VibranceKeepsOrSquaresSaturation) {
     std::mt19937 rng(2);
     Pixels img(3 * 200);
@@ -75,6 +139,75 @@ TEST(ColourAdjust, VibranceKeepsOrSquaresSaturation) {
     const Pixels bumped = run({200, 100, 100}, 1.0, 0);  // S = 0.5, the top of the bump
     EXPECT_EQ(bumped[0], 200);
     EXPECT_LT(bumped[1], 100);
+}
+
+TEST(ColourAdjust, VibranceGivesThePlainFormulasBytes) {
+    const struct {
+        double amount;
+        uint32_t flags;
+    } cases[] = {{0.5, 0}, {1.0, 0}, {-2.0, 0}, {40.0, 0}, {0.0, 0}, {1e300, 0}, {std::nan(""), 0},
+                 {0.5, 1}, {1.0, 1}, {2.5, 1}, {0.0, 1}, {-1.0, 1}, {1e-3, 1}, {std::nan(""), 1}};
+    for (uint32_t channels : {3u, 4u}) {
+        const Pixels sweep = ColourSweep(channels, 16, channels);
+        const uint32_t height = static_cast<uint32_t>(sweep.size() / (256 * channels));
+        for (size_t k = 0; k < std::size(cases); k += channels == 3 ? 1 : 3) {  // four channels: a few
+            const auto& c = cases[k];
+            Pixels plain = sweep;
+            ReferenceVibrance(plain.data(), 256, height, channels, 256 * channels, c.amount, c.flags);
+            for (const auto& path : kHsvPaths) {
+                px::ScopedCpuFeaturesOff off(path.off);
+                Pixels fast = sweep;
+                OperationStatus st;
+                ASSERT_TRUE(px::Vibrance(fast.data(), 256, height, channels, 256 * channels, c.amount, c.flags, st));
+                ASSERT_EQ(fast, plain) << path.name << ", " << channels << " channels, amount " << c.amount
+                                       << ", flags " << c.flags;
+            }
+        }
+    }
+    // Rows with a gap after them keep the gap; widths around the block of
+    // pixels and the two-pixel step, odd and even.
+    std::mt19937 rng(5);
+    for (uint32_t channels : {3u, 4u})
+        for (uint32_t width : {1u, 2u, 3u, 37u, 63u, 64u, 65u, 130u}) {
+            const uint32_t stride = width * channels + 5;
+            Pixels img(size_t{stride} * 3);
+            for (auto& v : img) v = static_cast<uint8_t>(rng());
+            Pixels plain = img;
+            ReferenceVibrance(plain.data(), width, 3, channels, stride, 0.8, 0);
+            for (const auto& path : kHsvPaths) {
+                px::ScopedCpuFeaturesOff off(path.off);
+                Pixels fast = img;
+                OperationStatus st;
+                ASSERT_TRUE(px::Vibrance(fast.data(), width, 3, channels, stride, 0.8, 0, st));
+                EXPECT_EQ(fast, plain) << path.name << ", " << channels << " channels, width " << width;
+            }
+        }
+}
+
+TEST(ColourAdjust, RedEyeGivesThePlainFormulasBytes) {
+    const Pixels sweep = ColourSweep(3, 16, 7);
+    const uint32_t height = static_cast<uint32_t>(sweep.size() / (256 * 3));
+    const RECT all = {0, 0, 256, static_cast<LONG>(height)};
+    const RECT part = {13, 40, 200, 1500};
+    // Saturation thresholds on and between the pixels' own quotients, hue
+    // levels giving windows below 0, at 0, ordinary and past the whole circle.
+    const struct {
+        uint32_t percent, hueLevel;
+        const RECT* area;
+    } cases[] = {{0, 50, &all},   {40, 80, &all},    {50, 110, &all},  {25, 0, &all},     {99, 90, &all},
+                 {100, 80, &all}, {33, 230, &all},   {66, 1000, &all}, {1, 0xFFFFFFFFu, &all}, {20, 49, &part},
+                 {75, 65, &part}, {200, 80, &part}};
+    for (const auto& c : cases) {
+        Pixels plain = sweep;
+        ReferenceRedEye(plain.data(), 256, *c.area, c.percent, c.hueLevel);
+        for (const auto& path : kHsvPaths) {
+            px::ScopedCpuFeaturesOff off(path.off);
+            Pixels fast = sweep;
+            OperationStatus st;
+            ASSERT_TRUE(px::ApplyRedEyeFilter(fast.data(), 256, height, c.area, c.percent, c.hueLevel, st));
+            ASSERT_EQ(fast, plain) << path.name << ", percent " << c.percent << ", hue level " << c.hueLevel;
+        }
+    }
 }
 
 TEST(ColourAdjust, WhitePointWorkedPixelsAndZeroComponents) {

@@ -5,41 +5,19 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <vector>
 
 #include "core/scratch_alloc.h"
 #include "core/thread_state.h"
 #include "render/display/display_draw.h"
+#include "support/dib_section_dc.h"
 #include "support/test_platform.h"
 
 namespace {
 
 // A memory DC over a top-down 32-bit section of w x h grey pixels.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    int32_t w, h;
-    Surface(int32_t width, int32_t height) : w(width), h(height) {
-        BITMAPINFO bi;
-        std::memset(&bi, 0, sizeof bi);
-        bi.bmiHeader.biSize = 40;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, bitmap);
-        for (int32_t i = 0; i < w * h; ++i) bits[i] = 0x808080;
-    }
-    ~Surface() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
+struct Surface : pxtest::DibSectionDc {
+    Surface(int32_t width, int32_t height) : DibSectionDc(width, height, [](int32_t, int32_t) { return 0x808080u; }) {}
 };
 
 struct ScratchFailure {
