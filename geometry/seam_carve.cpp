@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "core/buffer/row_ops.h"
@@ -21,10 +22,44 @@ namespace {
 using EnergyPlane = CPXImgBuf<unsigned short>;
 using IntPlane = CPXImgBuf<int>;
 
-// a + b held to the int32 range (|b| stays far below 2^31).
+// a + b held to the int32 range, in 32-bit arithmetic so that the row loop
+// below vectorises: the wrapped sum overflowed when a and b share a sign
+// that the sum does not, and then takes the limit on a's side.
 inline int32_t SaturatingAdd(int32_t a, int32_t b) {
-    const int64_t s = int64_t{a} + b;
-    return s > INT32_MAX ? INT32_MAX : (s < INT32_MIN ? INT32_MIN : static_cast<int32_t>(s));
+    const int32_t s = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+    const int32_t limit = (a >> 31) ^ INT32_MAX;  // INT32_MIN for a < 0, else INT32_MAX
+    return ((a ^ s) & (b ^ s)) < 0 ? limit : s;
+}
+
+// Cell x of M below row up: E + P plus the least of the three cells above.
+template <bool kPriority>
+inline int32_t InnerCell(const uint16_t* e, const int32_t* p, const int32_t* up, ptrdiff_t x) {
+    int32_t own = e[x];
+    if constexpr (kPriority) own += p[x];
+    const int32_t l = up[x - 1], c = up[x], r = up[x + 1];
+    const int32_t m = l < c ? l : c;
+    return SaturatingAdd(m < r ? m : r, own);
+}
+
+// The rows a loop reads and writes never overlap: lets the compiler leave
+// out its alias checks.
+#if defined(__clang__)
+#define PX_SEAM_ROWS_APART _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define PX_SEAM_ROWS_APART _Pragma("GCC ivdep")
+#else
+#define PX_SEAM_ROWS_APART
+#endif
+
+// kBlock inner cells from out[0] on; a fixed count with unaliased rows,
+// which the compiler turns into vector code whole.
+constexpr uint32_t kBlock = 16;
+
+template <bool kPriority>
+inline void InnerBlock(const uint16_t* __restrict e, const int32_t* __restrict p, const int32_t* __restrict up,
+                       int32_t* __restrict out) {
+    PX_SEAM_ROWS_APART
+    for (ptrdiff_t k = 0; k < ptrdiff_t{kBlock}; ++k) out[k] = InnerCell<kPriority>(e, p, up, k);
 }
 
 // Cells [x0, x1) of row y of M in a plane w columns wide (w >= 3).
@@ -43,7 +78,9 @@ void CumulativeCells(const uint16_t* e, const int32_t* p, const int32_t* up, int
     if (x0 >= x1) return;
     if (x0 == 0) out[0] = SaturatingAdd(std::min(up[0], up[1]), own(0));
     const uint32_t lo = std::max(x0, 1u), hi = std::min(x1, w - 1);
-    for (uint32_t x = lo; x < hi; ++x) out[x] = SaturatingAdd(std::min(std::min(up[x - 1], up[x]), up[x + 1]), own(x));
+    uint32_t x = lo;
+    for (; x + kBlock <= hi; x += kBlock) InnerBlock<kPriority>(e + x, kPriority ? p + x : nullptr, up + x, out + x);
+    for (; x < hi; ++x) out[x] = InnerCell<kPriority>(e, p, up, x);
     if (x1 == w) out[w - 1] = SaturatingAdd(std::min(up[w - 2], up[w - 1]), own(w - 1));
 }
 
