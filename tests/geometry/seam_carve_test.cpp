@@ -418,6 +418,78 @@ TEST(SeamCarveThreaded, BodyGivesTheSameResultInBothModes) {
     }
 }
 
+// Larger images and more seams than above: the carved image and every
+// seam the same on one thread and on two.
+TEST(SeamCarveThreaded, CarvedImagesAndSeamsMatchOnLargerImages) {
+    const Case cases[] = {
+        {200, 40, 3, -25, 0, 21, Pattern::Noise, false},
+        {131, 57, 4, -12, 0, 22, Pattern::Ramp, true},
+        {97, 33, 3, 15, 700, 23, Pattern::Stripes, false},
+        {160, 24, 4, 10, 0, 24, Pattern::Flat, true},  // ties: the random bits decide
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " delta " + std::to_string(c.delta));
+        const auto img = MakeImage(c.w, c.h, c.bpp, c.pattern, c.seed);
+        const auto mask = MakeMask(c.w, c.h, c.seed);
+        const Carved one = CarveStepByStep(c, img, mask, true);
+        const Carved two = CarveStepByStep(c, img, mask, false);
+        EXPECT_EQ(one.firstM, two.firstM);
+        EXPECT_EQ(one.seams, two.seams);
+        EXPECT_EQ(one.out, two.out);
+        uint32_t code1 = 1, code2 = 1;
+        EXPECT_EQ(CarveBody(c, img, mask, kSeamCarveOneThread, &code1), CarveBody(c, img, mask, 0, &code2));
+        EXPECT_EQ(code1, 0u);
+        EXPECT_EQ(code2, 0u);
+    }
+}
+
+// The halves run by hand with and without the other's record: a half
+// without it waits for every row on the row mutexes, one with it reads the
+// other's row count and hands its rows back as soon as the other blocks.
+// Every mix gives the one-thread M.
+TEST(SeamCarveThreaded, HalvesWaitingOnTheRowMutexesGiveTheSameCumulativeEnergy) {
+    const uint32_t w = 70, h = 45;
+    CPXImgBuf<unsigned short> e(w, h, 1);
+    CPXImgBuf<int> p(w, h, 1), one(w, h, 1);
+    FillPlanes(e, p, 5);
+    ASSERT_EQ(ComputeSeamEnergy(e, p, one), 0u);
+    for (int mix = 0; mix < 4; ++mix) {
+        SCOPED_TRACE("mix " + std::to_string(mix));
+        CPXImgBuf<int> m(w, h, 1);
+        SeamCarveContext context(false);
+        ASSERT_TRUE(context.CreateRowMutexes(h));
+        SeamHalfJob* jobs[2] = {&context.left, &context.right};
+        for (int i = 0; i < 2; ++i) {
+            SeamHalfJob& job = *jobs[i];
+            job.energy = &e;
+            job.priority = &p;
+            job.cumulative = &m;
+            job.leftMutexes = &context.leftMutexes;
+            job.rightMutexes = &context.rightMutexes;
+            job.ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            job.start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            job.firstColumn = i == 0 ? 0 : w / 2;
+            job.endColumn = i == 0 ? w / 2 : w;
+            job.peer = (mix >> i) & 1 ? jobs[1 - i] : nullptr;
+        }
+        HANDLE right = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ComputeSeamEnergyRight, jobs[1], 0, nullptr));
+        HANDLE left = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ComputeSeamEnergyLeft, jobs[0], 0, nullptr));
+        ASSERT_TRUE(left && right);
+        for (SeamHalfJob* job : jobs) ASSERT_EQ(WaitForSingleObject(job->ready, 10000), WAIT_OBJECT_0);
+        for (SeamHalfJob* job : jobs) {
+            job->go.store(1);
+            SetEvent(job->start);
+        }
+        HANDLE threads[2] = {left, right};
+        ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 20000), WAIT_OBJECT_0);
+        CloseHandle(left);
+        CloseHandle(right);
+        EXPECT_EQ(context.left.error, 0u);
+        EXPECT_EQ(context.right.error, 0u);
+        for (uint32_t y = 0; y < h; ++y) ASSERT_EQ(0, std::memcmp(one.Row(y), m.Row(y), w * sizeof(int))) << "row " << y;
+    }
+}
+
 // Sums that pass the int32 range stay at its limits; below that they are
 // the plain sums (up to 65535 + 127 * 255 a row: about 21,900 rows; down
 // to -128 * 255 a row: about 65,800 rows). The two-thread form shares the
