@@ -72,6 +72,25 @@ uint32_t RenderFormat(uint32_t format, bool keepClipping) {
     return format;
 }
 
+// Clears the w x height bitmap selected into dc to black and draws the text
+// in white on it, in the box of the given width right of the margin.
+bool DrawWhiteOnBlack(HDC dc, uint32_t w, uint32_t height, uint32_t margin, uint32_t width, const void* text,
+                      size_t length, uint32_t format, uint32_t flags, OperationStatus& st) {
+    {
+        GdiObject<HBRUSH> black(CreateSolidBrush(0));
+        if (!black) return SetError(st, PX_ERR_CREATEBRUSH);
+        RECT all{0, 0, static_cast<LONG>(w), static_cast<LONG>(height)};
+        FillRect(dc, &all, black.Get());
+    }
+    SetBkColor(dc, 0);
+    SetTextColor(dc, 0xFFFFFF);
+    SetBkMode(dc, TRANSPARENT);
+    RECT box{static_cast<LONG>(margin), 0, static_cast<LONG>(margin + width), static_cast<LONG>(height)};
+    if (length > 0) DrawTextOf(dc, text, length, &box, format, flags);
+    GdiFlush();
+    return true;
+}
+
 }  // namespace
 
 size_t TextLength(const void* text, uint32_t flags) {
@@ -130,17 +149,9 @@ bool RenderTextMask1Bit(const void* text, const LOGFONTA& font, uint32_t width, 
     {
         Selection bitmapSelection(t.dc.Get(), bitmap.Get());
         if (!bitmapSelection) return SetError(st, PX_ERR_SELECTOBJECT);
-        GdiObject<HBRUSH> black(CreateSolidBrush(0));
-        if (!black) return SetError(st, PX_ERR_CREATEBRUSH);
-        RECT all{0, 0, static_cast<LONG>(w), static_cast<LONG>(height)};
-        FillRect(t.dc.Get(), &all, black.Get());
-        black.Reset();
-        SetBkColor(t.dc.Get(), 0);
-        SetTextColor(t.dc.Get(), 0xFFFFFF);
-        SetBkMode(t.dc.Get(), TRANSPARENT);
-        RECT box{static_cast<LONG>(margin), 0, static_cast<LONG>(margin + width), static_cast<LONG>(height)};
-        if (length > 0) DrawTextOf(t.dc.Get(), text, length, &box, RenderFormat(format, keepClipping), flags);
-        GdiFlush();
+        if (!DrawWhiteOnBlack(t.dc.Get(), w, height, margin, width, text, length,
+                              RenderFormat(format, keepClipping), flags, st))
+            return false;
     }
     // The bitmap is selected out before it is read.
     dib = HBITMAPToDIB(st, bitmap.Get(), BI_RGB, nullptr);
@@ -222,18 +233,9 @@ bool RenderTextMask8Bit(const void* text, const LOGFONTA& font, uint32_t width, 
     if (!section || !bits) return SetError(st, PX_ERR_DIBSECTION);
     Selection bitmapSelection(t.dc.Get(), section.Get());
     if (!bitmapSelection) return SetError(st, PX_ERR_SELECTOBJECT);
-    {
-        GdiObject<HBRUSH> black(CreateSolidBrush(0));
-        if (!black) return SetError(st, PX_ERR_CREATEBRUSH);
-        RECT all{0, 0, static_cast<LONG>(w), static_cast<LONG>(height)};
-        FillRect(t.dc.Get(), &all, black.Get());
-    }
-    SetBkColor(t.dc.Get(), 0);
-    SetTextColor(t.dc.Get(), 0xFFFFFF);
-    SetBkMode(t.dc.Get(), TRANSPARENT);
-    RECT box{static_cast<LONG>(margin), 0, static_cast<LONG>(margin + width), static_cast<LONG>(height)};
-    if (length > 0) DrawTextOf(t.dc.Get(), text, length, &box, RenderFormat(format, false), flags);
-    GdiFlush();
+    if (!DrawWhiteOnBlack(t.dc.Get(), w, height, margin, width, text, length, RenderFormat(format, false), flags,
+                          st))
+        return false;
     uint32_t bytes;
     if (!CheckedMul(w, height, &bytes)) return SetError(st, PX_ERR_OUTOFMEMORY);
     if (!mask->Resize(bytes) || (bytes && !mask->Data())) return SetError(st, PX_ERR_OUTOFMEMORY);
