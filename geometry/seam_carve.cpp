@@ -5,7 +5,9 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "core/buffer/row_ops.h"
@@ -21,10 +23,44 @@ namespace {
 using EnergyPlane = CPXImgBuf<unsigned short>;
 using IntPlane = CPXImgBuf<int>;
 
-// a + b held to the int32 range (|b| stays far below 2^31).
+// a + b held to the int32 range, in 32-bit arithmetic so that the row loop
+// below vectorises: the wrapped sum overflowed when a and b share a sign
+// that the sum does not, and then takes the limit on a's side.
 inline int32_t SaturatingAdd(int32_t a, int32_t b) {
-    const int64_t s = int64_t{a} + b;
-    return s > INT32_MAX ? INT32_MAX : (s < INT32_MIN ? INT32_MIN : static_cast<int32_t>(s));
+    const int32_t s = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+    const int32_t limit = (a >> 31) ^ INT32_MAX;  // INT32_MIN for a < 0, else INT32_MAX
+    return ((a ^ s) & (b ^ s)) < 0 ? limit : s;
+}
+
+// Cell x of M below row up: E + P plus the least of the three cells above.
+template <bool kPriority>
+inline int32_t InnerCell(const uint16_t* e, const int32_t* p, const int32_t* up, ptrdiff_t x) {
+    int32_t own = e[x];
+    if constexpr (kPriority) own += p[x];
+    const int32_t l = up[x - 1], c = up[x], r = up[x + 1];
+    const int32_t m = l < c ? l : c;
+    return SaturatingAdd(m < r ? m : r, own);
+}
+
+// The rows a loop reads and writes never overlap: lets the compiler leave
+// out its alias checks.
+#if defined(__clang__)
+#define PX_SEAM_ROWS_APART _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define PX_SEAM_ROWS_APART _Pragma("GCC ivdep")
+#else
+#define PX_SEAM_ROWS_APART
+#endif
+
+// kBlock inner cells from out[0] on; a fixed count with unaliased rows,
+// which the compiler turns into vector code whole.
+constexpr uint32_t kBlock = 16;
+
+template <bool kPriority>
+inline void InnerBlock(const uint16_t* __restrict e, const int32_t* __restrict p, const int32_t* __restrict up,
+                       int32_t* __restrict out) {
+    PX_SEAM_ROWS_APART
+    for (ptrdiff_t k = 0; k < ptrdiff_t{kBlock}; ++k) out[k] = InnerCell<kPriority>(e, p, up, k);
 }
 
 // Cells [x0, x1) of row y of M in a plane w columns wide (w >= 3).
@@ -43,7 +79,9 @@ void CumulativeCells(const uint16_t* e, const int32_t* p, const int32_t* up, int
     if (x0 >= x1) return;
     if (x0 == 0) out[0] = SaturatingAdd(std::min(up[0], up[1]), own(0));
     const uint32_t lo = std::max(x0, 1u), hi = std::min(x1, w - 1);
-    for (uint32_t x = lo; x < hi; ++x) out[x] = SaturatingAdd(std::min(std::min(up[x - 1], up[x]), up[x + 1]), own(x));
+    uint32_t x = lo;
+    for (; x + kBlock <= hi; x += kBlock) InnerBlock<kPriority>(e + x, kPriority ? p + x : nullptr, up + x, out + x);
+    for (; x < hi; ++x) out[x] = InnerCell<kPriority>(e, p, up, x);
     if (x1 == w) out[w - 1] = SaturatingAdd(std::min(up[w - 2], up[w - 1]), own(w - 1));
 }
 
@@ -73,9 +111,97 @@ bool PassRow(HANDLE mutex) {
     return r == WAIT_OBJECT_0;
 }
 
+// Takes every mutex of the list with zero-timeout waits, as many at once as
+// one wait allows. A mutex an ended thread abandoned is taken all the same.
+bool TakeAllNow(const std::vector<HANDLE>& mutexes, uint32_t count) {
+    for (uint32_t y = 0; y < count; y += MAXIMUM_WAIT_OBJECTS) {
+        const DWORD n = std::min<uint32_t>(count - y, MAXIMUM_WAIT_OBJECTS);
+        const DWORD r = WaitForMultipleObjects(n, &mutexes[y], TRUE, 0);
+        if (r >= WAIT_OBJECT_0 + n && (r < WAIT_ABANDONED || r >= WAIT_ABANDONED + n)) return false;
+    }
+    return true;
+}
+
+// Rows a thread hands back at a time while the other half is not waiting.
+constexpr uint32_t kReleaseGroup = 32;
+// How long a thread watches for the other's row (or the caller for the
+// threads) before it blocks in a kernel wait: a blocked thread waits for a
+// scheduler wake-up, which on a busy machine costs more than the whole
+// computation. While it watches it gives the processor away every few tens
+// of microseconds, so that a descheduled peer can run.
+constexpr auto kSpinTime = std::chrono::microseconds(2000);
+constexpr uint32_t kRoundsPerYield = 16;
+
+inline void CpuRelax() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_ia32_pause();
+#endif
+}
+
+// Watches a condition for up to kSpinTime; true once it holds.
+template <typename Condition>
+bool SpinUntil(Condition holds) {
+    if (holds()) return true;
+    const auto until = std::chrono::steady_clock::now() + kSpinTime;
+    for (uint32_t round = 1;; ++round) {
+        for (int i = 0; i < 64; ++i) {
+            CpuRelax();
+            if (holds()) return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        if (round % kRoundsPerYield == 0) Sleep(0);
+    }
+}
+
+// One half's row hand-over: its own rows handed back in groups, the other
+// half's rows awaited on their count and, when that lags, on their mutexes.
+// A reader about to block says so in its record (waiting) and reads the
+// count once more; a writer publishes its count and then reads that flag,
+// handing back every finished row while it is set. Both in sequential
+// order, so that either the reader sees the new count or the writer sees
+// the flag: a reader never blocks on a row that is finished but kept.
+class RowHandOver {
+public:
+    RowHandOver(SeamHalfJob& job, std::vector<HANDLE>& own, std::vector<HANDLE>& other)
+        : job_(job), own_(own), other_(other) {}
+
+    // Row y of this half is done.
+    void Finished(uint32_t y) {
+        job_.rowsDone.store(y + 1, std::memory_order_seq_cst);
+        if (y + 1 - released_ >= kReleaseGroup || !job_.peer ||
+            job_.peer->waiting.load(std::memory_order_seq_cst))
+            ReleaseUpTo(y + 1);
+    }
+    // Every finished row's mutex handed back (before ending or blocking).
+    void ReleaseFinished() { ReleaseUpTo(job_.rowsDone.load(std::memory_order_relaxed)); }
+
+    // Waits until the other half has finished row y; false when it ended
+    // without doing so.
+    bool Await(uint32_t y) {
+        if (job_.peer && SpinUntil([&] { return Done(y); })) return true;
+        // Blocking: the other half may itself be waiting for one of ours.
+        ReleaseFinished();
+        job_.waiting.store(1, std::memory_order_seq_cst);
+        const bool ok = (job_.peer && job_.peer->rowsDone.load(std::memory_order_seq_cst) > y) || PassRow(other_[y]);
+        job_.waiting.store(0, std::memory_order_relaxed);
+        return ok;
+    }
+
+private:
+    bool Done(uint32_t y) const { return job_.peer->rowsDone.load(std::memory_order_acquire) > y; }
+    void ReleaseUpTo(uint32_t rows) {
+        for (; released_ < rows; ++released_) ReleaseMutex(own_[released_]);
+    }
+
+    SeamHalfJob& job_;
+    std::vector<HANDLE>& own_;
+    std::vector<HANDLE>& other_;
+    uint32_t released_ = 0;
+};
+
 // One half of the two-thread computation. On a failure the thread ends
-// still owning its remaining row mutexes; they come back abandoned to the
-// other thread, which then ends too.
+// still owning the row mutexes of the rows it has not finished; they come
+// back abandoned to the other thread, which then ends too.
 uint32_t RunHalf(SeamHalfJob& job, bool isLeft) {
     std::vector<HANDLE>& own = isLeft ? *job.leftMutexes : *job.rightMutexes;
     std::vector<HANDLE>& other = isLeft ? *job.rightMutexes : *job.leftMutexes;
@@ -85,35 +211,36 @@ uint32_t RunHalf(SeamHalfJob& job, bool isLeft) {
     const uint32_t h = energy.height;
     // All free at this point (or left abandoned by an earlier thread, which
     // makes this one their owner just the same).
-    for (uint32_t y = 0; y < h; ++y) {
-        const DWORD r = WaitForSingleObject(own[y], 0);
-        if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) return PX_ERR_TIMEOUT;
-    }
+    if (own.size() < h || other.size() < h || !TakeAllNow(own, h)) return PX_ERR_TIMEOUT;
+    job.stage.store(kSeamHalfReady, std::memory_order_release);
     SetEvent(job.ready);
-    if (WaitForSingleObject(job.start, INFINITE) != WAIT_OBJECT_0) {
+    if (!SpinUntil([&] { return job.go.load(std::memory_order_acquire) != 0; }) &&
+        WaitForSingleObject(job.start, INFINITE) != WAIT_OBJECT_0) {
         if (isLeft) DebugPrint("Left wait fail\n");
         return PX_ERR_TIMEOUT;
     }
     if (job.abort) return PX_ERR_TIMEOUT;
 
     const uint32_t a = job.firstColumn, b = job.endColumn;
+    RowHandOver rows(job, own, other);
     CumulativeRange(energy, priority, cumulative, 0, a, b);
-    ReleaseMutex(own[0]);
+    rows.Finished(0);
     // The left half's column next to the boundary reads M(b, y - 1) of the
     // right half; the right half's first column reads M(a - 1, y - 1).
     const uint32_t boundary = b == 1 ? 1 : b - 1;
     for (uint32_t y = 1; y < h; ++y) {
         if (isLeft) {
             CumulativeRange(energy, priority, cumulative, y, 0, boundary);
-            if (!PassRow(other[y - 1])) return PX_ERR_TIMEOUT;
+            if (!rows.Await(y - 1)) break;
             CumulativeRange(energy, priority, cumulative, y, boundary, boundary + 1);
         } else {
-            if (!PassRow(other[y - 1])) return PX_ERR_TIMEOUT;
+            if (!rows.Await(y - 1)) break;
             CumulativeRange(energy, priority, cumulative, y, a, b);
         }
-        ReleaseMutex(own[y]);
+        rows.Finished(y);
     }
-    return 0;
+    rows.ReleaseFinished();
+    return job.rowsDone.load(std::memory_order_relaxed) == h ? 0 : PX_ERR_TIMEOUT;
 }
 
 HANDLE StartThread(unsigned(WINAPI* proc)(void*), SeamHalfJob& job) {
@@ -124,6 +251,7 @@ HANDLE StartThread(unsigned(WINAPI* proc)(void*), SeamHalfJob& job) {
 // for its end.
 void ReleaseWaitingThread(SeamHalfJob& job, HANDLE thread) {
     job.abort = 1;
+    job.go.store(1, std::memory_order_release);
     SetEvent(job.start);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
@@ -131,8 +259,13 @@ void ReleaseWaitingThread(SeamHalfJob& job, HANDLE thread) {
 
 // Waits until the thread is ready or has ended; true when it is ready.
 bool WaitUntilReady(const SeamHalfJob& job, HANDLE thread) {
+    if (SpinUntil([&] { return (job.stage.load(std::memory_order_acquire) & kSeamHalfReady) != 0; })) return true;
     HANDLE handles[2] = {job.ready, thread};
     return WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0;
+}
+
+bool HalfFinished(const SeamHalfJob& job) {
+    return (job.stage.load(std::memory_order_acquire) & kSeamHalfFinished) != 0;
 }
 
 // P = (mask - 128) * 255 in a plane of the given stride; without a mask, or
@@ -329,6 +462,7 @@ unsigned WINAPI ComputeSeamEnergyLeft(void* argument) {
     auto* job = static_cast<SeamHalfJob*>(argument);
     job->error = 0;
     job->error = RunHalf(*job, true);
+    job->stage.fetch_or(kSeamHalfFinished, std::memory_order_release);
     return 0;
 }
 
@@ -336,6 +470,7 @@ unsigned WINAPI ComputeSeamEnergyRight(void* argument) {
     auto* job = static_cast<SeamHalfJob*>(argument);
     job->error = 0;
     job->error = RunHalf(*job, false);
+    job->stage.fetch_or(kSeamHalfFinished, std::memory_order_release);
     return 0;
 }
 
@@ -427,7 +562,13 @@ uint32_t SeamCarveContext::ComputeSeamEnergyTwoThreads(const CPXImgBuf<unsigned 
         job->rightMutexes = &rightMutexes;
         job->error = 0;
         job->abort = 0;
+        job->rowsDone.store(0, std::memory_order_relaxed);
+        job->waiting.store(0, std::memory_order_relaxed);
+        job->stage.store(0, std::memory_order_relaxed);
+        job->go.store(0, std::memory_order_relaxed);
     }
+    left.peer = &right;
+    right.peer = &left;
     left.firstColumn = 0;
     left.endColumn = w / 2;
     right.firstColumn = w / 2;
@@ -466,9 +607,12 @@ uint32_t SeamCarveContext::ComputeSeamEnergyTwoThreads(const CPXImgBuf<unsigned 
         return PX_ERR_TIMEOUT;
     }
 
+    left.go.store(1, std::memory_order_release);
     SetEvent(left.start);
+    right.go.store(1, std::memory_order_release);
     SetEvent(right.start);
     HANDLE threads[2] = {leftThread, rightThread};
+    SpinUntil([&] { return HalfFinished(left) && HalfFinished(right); });
     WaitForMultipleObjects(2, threads, TRUE, INFINITE);
     CloseHandle(leftThread);
     CloseHandle(rightThread);

@@ -16,15 +16,24 @@
 // M is computed on the calling thread or, by default, on two threads of its
 // own per seam, a left half (columns 0 .. w/2 - 1) and a right half (w/2 ..
 // w - 1), handed over row by row through one mutex per row and half: each
-// thread owns its half's row mutexes while it computes, releases row y when
+// thread owns its half's row mutexes while it computes, releases row y once
 // its part of row y is done, and waits for the other's row y - 1 before the
 // column next to the boundary. A thread that ends early leaves its mutexes
 // abandoned, so that the other's wait comes back and both end with
 // PX_ERR_TIMEOUT; no wait ends on time alone.
+//
+// A row takes well under a microsecond, a kernel wait and release many
+// times that, so the rows are handed over through each half's count of
+// finished rows: a thread publishes the count after every row and the other
+// reads it and goes on without a kernel call. Only when the count lags for a
+// while does the reader wait on the row mutex as above. The releases are
+// made in groups of rows, and always before a thread waits, so that a
+// thread never blocks while the other waits for a row it has finished.
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -35,9 +44,13 @@
 // Flags of px6_SeamCarve: the cumulative energy on the calling thread.
 constexpr uint32_t kSeamCarveOneThread = 1u;
 
+constexpr uint32_t kSeamHalfReady = 1u, kSeamHalfFinished = 2u;
+
 // The block one of the two threads works on. The planes are shared; each
-// thread writes only M's columns firstColumn .. endColumn - 1.
-struct SeamHalfJob {
+// thread writes only M's columns firstColumn .. endColumn - 1. The record is
+// aligned to a cache line and its row count sits on a line of its own, so
+// that the other half's reads of it share a line with nothing else.
+struct alignas(64) SeamHalfJob {
     const CPXImgBuf<unsigned short>* energy = nullptr;
     const CPXImgBuf<int>* priority = nullptr;
     CPXImgBuf<int>* cumulative = nullptr;
@@ -49,6 +62,22 @@ struct SeamHalfJob {
     uint32_t endColumn = 0;
     uint32_t error = 0;
     uint8_t abort = 0;  // written before start is set, when the caller gives up
+    // Set by the caller just before start: a thread watches it for a while
+    // before it blocks on the event.
+    std::atomic<uint32_t> go{0};
+    // The other half's record, whose row count this thread reads; without
+    // one every row is waited for on the row mutex.
+    const SeamHalfJob* peer = nullptr;
+    // Rows of this half finished (published with release order after each
+    // row); 0 before the thread starts.
+    alignas(64) std::atomic<uint32_t> rowsDone{0};
+    // 1 while this thread blocks on the other half's row mutex: the other
+    // half then hands back each row as soon as it is done.
+    std::atomic<uint32_t> waiting{0};
+    // kSeamHalfReady once the thread owns its row mutexes (ready is set
+    // too), | kSeamHalfFinished once error holds its outcome; the caller
+    // watches it before it blocks on the event or the thread.
+    std::atomic<uint32_t> stage{0};
 };
 
 // The state of one px6_SeamCarve call.

@@ -335,6 +335,43 @@ void FillPlanes(CPXImgBuf<unsigned short>& e, CPXImgBuf<int>& p, uint32_t seed) 
         }
 }
 
+// M against plain 64-bit sums written from the rule, on widths around the
+// inner loop's block of 16 cells and random E and P over their full ranges.
+TEST(SeamCarve, CumulativeEnergyMatchesPlainSums) {
+    for (uint32_t w : {3u, 4u, 16u, 17u, 18u, 19u, 33u, 34u, 35u, 50u, 130u}) {
+        for (bool withPriority : {false, true}) {
+            SCOPED_TRACE(std::to_string(w) + (withPriority ? " with P" : ""));
+            const uint32_t h = 7;
+            std::mt19937 rng(w);
+            CPXImgBuf<unsigned short> e(w, h, 1, w + 3);
+            CPXImgBuf<int> p;
+            if (withPriority) p.Allocate(w, h, 1, w + 3);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x) {
+                    e.Row(y)[x] = static_cast<unsigned short>(rng());
+                    if (withPriority) p.Row(y)[x] = (int(rng() % 256) - 128) * 255;
+                }
+            CPXImgBuf<int> m(w, h, 1, w + 3);
+            ASSERT_EQ(ComputeSeamEnergy(e, p, m), 0u);
+            std::vector<int64_t> above(w), row(w);
+            for (uint32_t y = 0; y < h; ++y) {
+                for (uint32_t x = 0; x < w; ++x) {
+                    int64_t v = int64_t{e.Row(y)[x]} + (withPriority ? p.Row(y)[x] : 0);
+                    if (y > 0) {
+                        int64_t least = above[x];
+                        if (x > 0) least = std::min(least, above[x - 1]);
+                        if (x + 1 < w) least = std::min(least, above[x + 1]);
+                        v += least;
+                    }
+                    row[x] = v;
+                    ASSERT_EQ(m.Row(y)[x], v) << "row " << y << " column " << x;
+                }
+                above.swap(row);
+            }
+        }
+    }
+}
+
 TEST(SeamCarveThreaded, TwoThreadsGiveTheSameCumulativeEnergyAndSeams) {
     for (uint32_t w = 3; w <= 40; ++w) {
         for (uint32_t h : {3u, 9u, 33u}) {
@@ -381,22 +418,97 @@ TEST(SeamCarveThreaded, BodyGivesTheSameResultInBothModes) {
     }
 }
 
+// Larger images and more seams than above: the carved image and every
+// seam the same on one thread and on two.
+TEST(SeamCarveThreaded, CarvedImagesAndSeamsMatchOnLargerImages) {
+    const Case cases[] = {
+        {200, 40, 3, -25, 0, 21, Pattern::Noise, false},
+        {131, 57, 4, -12, 0, 22, Pattern::Ramp, true},
+        {97, 33, 3, 15, 700, 23, Pattern::Stripes, false},
+        {160, 24, 4, 10, 0, 24, Pattern::Flat, true},  // ties: the random bits decide
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " delta " + std::to_string(c.delta));
+        const auto img = MakeImage(c.w, c.h, c.bpp, c.pattern, c.seed);
+        const auto mask = MakeMask(c.w, c.h, c.seed);
+        const Carved one = CarveStepByStep(c, img, mask, true);
+        const Carved two = CarveStepByStep(c, img, mask, false);
+        EXPECT_EQ(one.firstM, two.firstM);
+        EXPECT_EQ(one.seams, two.seams);
+        EXPECT_EQ(one.out, two.out);
+        uint32_t code1 = 1, code2 = 1;
+        EXPECT_EQ(CarveBody(c, img, mask, kSeamCarveOneThread, &code1), CarveBody(c, img, mask, 0, &code2));
+        EXPECT_EQ(code1, 0u);
+        EXPECT_EQ(code2, 0u);
+    }
+}
+
+// The halves run by hand with and without the other's record: a half
+// without it waits for every row on the row mutexes, one with it reads the
+// other's row count and hands its rows back as soon as the other blocks.
+// Every mix gives the one-thread M.
+TEST(SeamCarveThreaded, HalvesWaitingOnTheRowMutexesGiveTheSameCumulativeEnergy) {
+    const uint32_t w = 70, h = 45;
+    CPXImgBuf<unsigned short> e(w, h, 1);
+    CPXImgBuf<int> p(w, h, 1), one(w, h, 1);
+    FillPlanes(e, p, 5);
+    ASSERT_EQ(ComputeSeamEnergy(e, p, one), 0u);
+    for (int mix = 0; mix < 4; ++mix) {
+        SCOPED_TRACE("mix " + std::to_string(mix));
+        CPXImgBuf<int> m(w, h, 1);
+        SeamCarveContext context(false);
+        ASSERT_TRUE(context.CreateRowMutexes(h));
+        SeamHalfJob* jobs[2] = {&context.left, &context.right};
+        for (int i = 0; i < 2; ++i) {
+            SeamHalfJob& job = *jobs[i];
+            job.energy = &e;
+            job.priority = &p;
+            job.cumulative = &m;
+            job.leftMutexes = &context.leftMutexes;
+            job.rightMutexes = &context.rightMutexes;
+            job.ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            job.start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            job.firstColumn = i == 0 ? 0 : w / 2;
+            job.endColumn = i == 0 ? w / 2 : w;
+            job.peer = (mix >> i) & 1 ? jobs[1 - i] : nullptr;
+        }
+        HANDLE right = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ComputeSeamEnergyRight, jobs[1], 0, nullptr));
+        HANDLE left = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ComputeSeamEnergyLeft, jobs[0], 0, nullptr));
+        ASSERT_TRUE(left && right);
+        for (SeamHalfJob* job : jobs) ASSERT_EQ(WaitForSingleObject(job->ready, 10000), WAIT_OBJECT_0);
+        for (SeamHalfJob* job : jobs) {
+            job->go.store(1);
+            SetEvent(job->start);
+        }
+        HANDLE threads[2] = {left, right};
+        ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 20000), WAIT_OBJECT_0);
+        CloseHandle(left);
+        CloseHandle(right);
+        EXPECT_EQ(context.left.error, 0u);
+        EXPECT_EQ(context.right.error, 0u);
+        for (uint32_t y = 0; y < h; ++y) ASSERT_EQ(0, std::memcmp(one.Row(y), m.Row(y), w * sizeof(int))) << "row " << y;
+    }
+}
+
 // Sums that pass the int32 range stay at its limits; below that they are
 // the plain sums (up to 65535 + 127 * 255 a row: about 21,900 rows; down
 // to -128 * 255 a row: about 65,800 rows). The two-thread form shares the
 // arithmetic; it is compared on the upward case (not in the threaded
-// suite: 22,100 row hand-overs are slow under the thread sanitizer).
+// suite: 22,100 row hand-overs are slow under the thread sanitizer). The
+// wider planes take the blocked inner loop.
 TEST(SeamCarve, CumulativeSumsSaturate) {
-    const uint32_t w = 5;
     struct Fill {
-        uint32_t h;
+        uint32_t w, h;
         unsigned short e;
         int p;
         int32_t limit;
         bool twoThreads;
     };
-    for (const Fill& f : {Fill{22100, 65535, 127 * 255, INT32_MAX, true}, Fill{66000, 0, -128 * 255, INT32_MIN, false}}) {
-        const uint32_t h = f.h;
+    for (const Fill& f : {Fill{5, 22100, 65535, 127 * 255, INT32_MAX, true}, Fill{5, 66000, 0, -128 * 255, INT32_MIN, false},
+                          Fill{37, 22100, 65535, 127 * 255, INT32_MAX, true},
+                          Fill{37, 66000, 0, -128 * 255, INT32_MIN, false}}) {
+        const uint32_t w = f.w, h = f.h;
+        SCOPED_TRACE("width " + std::to_string(w));
         CPXImgBuf<unsigned short> e(w, h, 1);
         CPXImgBuf<int> p(w, h, 1);
         for (uint32_t y = 0; y < h; ++y)
@@ -415,7 +527,7 @@ TEST(SeamCarve, CumulativeSumsSaturate) {
             const int64_t plain = step * (y + 1);
             const int32_t expected =
                 plain > INT32_MAX ? INT32_MAX : (plain < INT32_MIN ? INT32_MIN : static_cast<int32_t>(plain));
-            ASSERT_EQ(one.Row(y)[2], expected) << "row " << y;
+            for (uint32_t x = 0; x < w; ++x) ASSERT_EQ(one.Row(y)[x], expected) << "row " << y << " column " << x;
             if (f.twoThreads) {
                 ASSERT_EQ(0, std::memcmp(one.Row(y), two.Row(y), w * sizeof(int))) << "row " << y;
             }
