@@ -59,7 +59,7 @@ TEST(PolygonWarpRows, BilinearEqualsThePlainRule) {
         // Thin sources: two columns, two rows.
         {2, 19, 9, 21, {0, 0, 0, 18, 1, 0, 1, 18}, {1, 1, 1, 19, 7, 1, 7, 19}},
         {29, 2, 33, 7, {0, 0, 0, 1, 28, 0, 28, 1}, {2, 1, 0, 5, 30, 0, 31, 6}},
-        // A strong perspective: the far side is squeezed toward a point.
+        // A strong foreshortening: the far side is squeezed toward a point.
         {64, 48, 70, 50, {0, 0, 0, 47, 63, 0, 63, 47}, {30, 2, 0, 48, 40, 2, 69, 49}},
         // Sides that meet inside the destination: the rows above lie beyond
         // the horizon, where W changes sign.
