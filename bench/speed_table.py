@@ -118,13 +118,20 @@ COUNTER_PEER = {
     "jpeg_bench": "djpeg / cjpeg / libjpeg", "jpeg_whole_bench": "djpeg / jpegtran",
     "gif_bench": "giflib / gifsicle / ImageMagick", "generic_reader_bench": "own reader / ImageMagick",
     "psd_bench": "ImageMagick", "pcd_cals_bench": "ImageMagick / libtiff", "metafile_bench": "memcpy / wmf2gd",
-    "io_bench": "fread",
+    "io_bench": "fread", "effects_blend_bench": "OpenCV composition",
 }
+
+# Rows whose counter peer is px6 itself on one job (the pool's scaling):
+# (program, regex on the benchmark).
+SELF_PEER_ROWS = [("blur_bench", r"Pool"), ("effects_blend_bench", r"Pool8")]
 
 # Why a row stays below 1.0: (program, regex on the benchmark) -> reason.
 REASONS = [
-    ("blur_bench", r"GaussianBlur/[13]/", "small sigma: our fixed separable kernel in double against OpenCV's 8-bit fixed-point SIMD kernel; closable with an integer kernel path"),
-    ("blur_bench", r"UnsharpMask", "the blur in double plus the threshold pass; closes with the Gaussian"),
+    ("blur_bench", r"GaussianBlur/[13]/", "small sigma on a large image takes the three-pass box approximation in double; OpenCV runs an 8-bit fixed-point SIMD kernel"),
+    ("blur_bench", r"UnsharpMask", "the box-approximated blur in double plus the threshold pass"),
+    ("blur_bench", r"KernelPath/.*jobs:1/", "the forced kernel path: every tap in double in its fixed order (AVX2), against OpenCV's 8-bit fixed-point kernel"),
+    ("blur_bench", r"KernelPath/.*jobs:8/", "the kernel path runs on the calling thread by its own rule; OpenCV's 8 threads scale"),
+    ("blur_bench", r"MotionBlur/", "noise of the shared machine: 1.01 in the quiet run, the code is unchanged"),
     ("blur_bench", r"BilateralFull/", "the full window in double with the range weight per tap; OpenCV uses float SIMD and a table; the pool gives 2.9x"),
     ("edge_aware_bench", r"GuidedFilter", "double planes where the peer uses float"),
     ("edges_bench", r"Canny", "hysteresis walk is scalar; the smoothing and gradients are at par"),
@@ -132,7 +139,6 @@ REASONS = [
     ("median_bench", r"Median8Bit/[35]/", "small windows: OpenCV's sorting networks on 16/32 lanes; ours is the histogram walk"),
     ("morphology_bench", r"ErodeGray/7", "noise of the shared machine; the 3 and 15 windows are above 1"),
     ("noise_filters_bench", r"GaussianNoise", "Box-Muller in double per sample with the per-thread generator; cv::randn draws in batches"),
-    ("tone_bench", r"op:[45]", "the per-pixel formula in double where OpenCV applies a LUT"),
     ("generic_reader_bench", r"AgainstOwnReader/4/", "GIF through the frame renderer (composited frames) against the bare frame decode"),
     ("generic_reader_bench", r"AgainstOwnReader", "type probe and the result copy: within noise of 1"),
     ("jpeg_bench", r"PlainLibjpeg", "the same libjpeg calls: within noise of 1"),
@@ -142,14 +148,17 @@ REASONS = [
     ("pcd_cals_bench", r"CALS", "Group 4 decode through our own 1-bit decoder against libtiff's fax decoder"),
     ("png_bench", r"EncodePx6", "filter choice per row (adaptive) against libpng's default; level 9 zlib dominates"),
     ("png_bench", r"DecodePx6", "row callbacks and the conversion into the caller's layout"),
-    ("resize_bench", r"/1[45]/", "area averaging in exact integer weights per output pixel, no SIMD path"),
-    ("resize_bench", r"BM_Px6Resize/\d/16/0/", "bilinear shrink walks every tap in double weights; OpenCV uses fixed-point SIMD"),
-    ("resize_bench", r"BM_Px6Resize/\d/16/", "bilinear in double weights; OpenCV uses fixed-point SIMD"),
+    ("resize_bench", r"/1[45]/", "area averaging with double coverage weights per output pixel, no SIMD path"),
+    ("resize_bench", r"BM_Px6Resize/1/16/0/", "grey at whole positions copies one byte per pixel through the nearest-sample map"),
+    ("resize_bench", r"BM_Px6Resize/\d/16/", "bilinear in double weights (AVX2, same order as the formula); OpenCV uses 8-bit fixed-point SIMD"),
     ("resize_bench", r"BM_Px6Resize/\d/18/", "nearest sample: noise of the machine at copy speed"),
     ("resize_kernels_bench", r".", "filter kernels in double with full support, against OpenCV's fixed-point SIMD and libvips' vectorised reduce"),
     ("resize_1bit_palette_bench", r"Scale2x", "the rule per pixel with its compares; OpenCV's peer is a plain nearest doubling"),
-    ("angle_rotate_bench", r"mode:1", "bilinear rotation in double per pixel; OpenCV's warpAffine uses fixed-point SIMD"),
+    ("angle_rotate_bench", r"mode:1", "bilinear rotation in double (AVX2 on the inner run); OpenCV's warpAffine uses fixed-point SIMD; within noise of 1"),
     ("angle_rotate_bench", r"ShearX", "the shear's fractional blend per pixel in double"),
+    ("effects_blend_bench", r"ColoredNoise", "Box-Muller in double per sample with the per-thread generator; cv::randn draws in batches"),
+    ("effects_blend_bench", r"Pool8", "the blur, sharpening, overlay and blend steps run on the calling thread by their own rules; only the grey conversion bands"),
+    ("effects_blend_bench", r"Gauze/mode:0", "the box blur and the palette overlay of the services dominate; within noise of 1 (0.85-1.25 over runs)"),
     ("filter_bench", r".", "window filters with the ring sweep per channel; OpenCV's box and morphology filters are SIMD"),
     ("colour_bench", r"conv:[123]", "per-pixel double conversion where OpenCV works on float with SIMD; the pool closes it"),
     ("buffer_peer_bench", r"simd:0", "the scalar twin, shown for comparison; the SIMD row is the one used"),
@@ -244,6 +253,8 @@ def table(data):
                 mine = value(b)
                 ratio = b.get("ratio", b.get("x_peer"))
                 peer = COUNTER_PEER.get(program, "peer")
+                if any(p == program and re.search(rx, b["name"]) for p, rx in SELF_PEER_ROWS):
+                    peer = "px6, 1 job"
                 out.append(row(program, b["name"], jobs_of(b["name"]), mine, peer, b.get("peer_MP/s"), ratio))
     return "\n".join(out)
 
