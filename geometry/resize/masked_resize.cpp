@@ -10,6 +10,7 @@
 #include "core/row_loop.h"
 #include "core/thread_state.h"
 #include "geometry/resize/bilinear_rows.h"
+#include "geometry/resize/bilinear_store.h"
 #include "px6.h"
 
 namespace px {
@@ -105,7 +106,7 @@ bool ResizeImageMasked(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeight
             }
             const double w00 = (1 - f) * (1 - fy), w10 = f * (1 - fy), w01 = (1 - f) * fy, w11 = f * fy;
             for (uint32_t c = 0; c < channels; ++c)
-                d[c] = static_cast<uint8_t>(w00 * p00[c] + w10 * p10[c] + w01 * p01[c] + w11 * p11[c]);
+                d[c] = BilinearStore<uint8_t>(w00 * p00[c] + w10 * p10[c] + w01 * p01[c] + w11 * p11[c]);
         }
     });
 }
@@ -168,14 +169,14 @@ bool ResizeImageMaskedSeparable(const uint8_t* src, uint32_t srcWidth, uint32_t 
             const double* b = rowB.data() + 3 * static_cast<size_t>(x);
             uint8_t ta[3], tb[3];
             for (int c = 0; c < 3; ++c) {
-                ta[c] = static_cast<uint8_t>(a[c]);
-                tb[c] = static_cast<uint8_t>(b[c]);
+                ta[c] = BilinearStore<uint8_t>(a[c]);
+                tb[c] = BilinearStore<uint8_t>(b[c]);
             }
             uint8_t* o = d + 3 * static_cast<size_t>(x);
             if (useMask && (PixelKey(ta, 3, true) == maskColour || PixelKey(tb, 3, true) == maskColour)) {
                 std::memcpy(o, wA > 0.5 ? ta : tb, 3);
             } else {
-                for (int c = 0; c < 3; ++c) o[c] = static_cast<uint8_t>(b[c] * wB + a[c] * wA);
+                for (int c = 0; c < 3; ++c) o[c] = BilinearStore<uint8_t>(b[c] * wB + a[c] * wA);
             }
         }
     }

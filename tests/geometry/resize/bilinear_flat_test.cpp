@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/resize/bilinear_store.h"
+#include "geometry/resize/masked_resize.h"
 #include "geometry/resize/resize_image.h"
 #include "geometry/resize_test_support.h"
 
@@ -53,6 +54,28 @@ TEST(BilinearFlat, EightBitImagesStayFlat) {
 
 TEST(BilinearFlat, SixteenBitImagesStayFlat) {
     ExpectFlatStaysFlat<uint16_t>({1, 50, 255, 1000, 12345, 40000, 65534, 65535});
+}
+
+// The masked resizes blend unmasked pixels the same way: a flat image whose
+// colour is not the mask stays flat.
+TEST(BilinearFlat, MaskedResizesKeepFlatImagesFlat) {
+    for (const Geometry& g : kFlatGeometries)
+        for (uint8_t v : {1, 49, 50, 77, 100, 199, 254, 255})
+            for (uint32_t ch : {3u, 4u}) {
+                const std::vector<uint8_t> src(static_cast<size_t>(g.sw) * g.sh * ch, v);
+                std::vector<uint8_t> out(static_cast<size_t>(g.dw) * g.dh * ch, 0);
+                OperationStatus st;
+                ASSERT_TRUE(px::ResizeImageMasked(src.data(), g.sw, g.sh, out.data(), g.dw, g.dh, g.sw * ch, g.dw * ch,
+                                                  0x123456u, ch, 0, st));
+                EXPECT_EQ(out, std::vector<uint8_t>(out.size(), v))
+                    << "masked " << +v << " " << g.sw << "x" << g.sh << " -> " << g.dw << "x" << g.dh << " ch " << ch;
+                if (ch != 3) continue;
+                std::fill(out.begin(), out.end(), 0);
+                ASSERT_TRUE(px::ResizeImageMaskedSeparable(src.data(), g.sw, g.sh, g.sw * 3, out.data(), g.dw, g.dh,
+                                                           g.dw * 3, 0x123456u, st));
+                EXPECT_EQ(out, std::vector<uint8_t>(out.size(), v))
+                    << "separable " << +v << " " << g.sw << "x" << g.sh << " -> " << g.dw << "x" << g.dh;
+            }
 }
 
 TEST(BilinearFlat, LiftLeavesTruncationOfTrueFractions) {
