@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "geometry/resize/bilinear_store.h"
+
 namespace px {
 namespace {
 
@@ -23,13 +25,14 @@ inline __m256d Widen(uint32_t bytes) {
 }
 
 // The channels of corners (x0, y0), (x0, y1), (x1, y0), (x1, y1) blended
-// with their weights, as int32 lanes truncated toward zero.
+// with their weights, as int32 lanes truncated toward zero after the lift
+// of the bilinear store (bilinear_store.h), so flat images stay flat.
 inline __m128i BlendBilinear(double w00, double w01, double w10, double w11, __m256d p00, __m256d p01, __m256d p10,
                              __m256d p11) {
     __m256d v = _mm256_add_pd(_mm256_mul_pd(p00, _mm256_set1_pd(w00)), _mm256_mul_pd(p01, _mm256_set1_pd(w01)));
     v = _mm256_add_pd(v, _mm256_mul_pd(p10, _mm256_set1_pd(w10)));
     v = _mm256_add_pd(v, _mm256_mul_pd(p11, _mm256_set1_pd(w11)));
-    return _mm256_cvttpd_epi32(v);
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(v, _mm256_set1_pd(kBilinearLift)));
 }
 
 // The low byte of each int32 lane, packed into four bytes.

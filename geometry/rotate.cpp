@@ -16,6 +16,7 @@
 #include "geometry/monotone_span.h"
 #include "geometry/rotate_rows.h"
 #include "px6/px6_errors.h"
+#include "geometry/resize/bilinear_store.h"
 
 namespace px {
 
@@ -191,7 +192,7 @@ inline void BilinearPixel(const RotateJob& job, const T* src, T* px, uint32_t n,
         if constexpr (std::is_same_v<T, double>)
             px[k] = Blend(q, k);
         else
-            px[k] = static_cast<T>(Blend(q, k));
+            px[k] = BilinearStore<T>(Blend(q, k));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/simd.h"
+#include "geometry/resize/bilinear_store.h"
 
 namespace px {
 namespace {
@@ -25,7 +26,7 @@ inline void BlendPixel(const BilinearRowArgs<T>& a, uint32_t n, uint32_t x) {
     const uint32_t count = N ? N : n;
     for (uint32_t k = 0; k < count; ++k) {
         const double v = double(p00[k]) * w0 + double(p01[k]) * w1 + double(p10[k]) * w2 + double(p11[k]) * w3;
-        o[k] = static_cast<T>(v);
+        o[k] = BilinearStore<T>(v);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "geometry/bilinear_lanes_avx2.h"
 #include "geometry/rotate_rows.h"
+#include "geometry/resize/bilinear_store.h"
 
 namespace px {
 namespace {
@@ -60,7 +61,7 @@ inline void ScalarPixel(const BilinearRowArgs<uint8_t>& a, uint32_t x) {
     uint8_t* o = a.out + static_cast<size_t>(x) * N;
     for (uint32_t k = 0; k < N; ++k) {
         const double v = double(p00[k]) * w0 + double(p01[k]) * w1 + double(p00[N + k]) * w2 + double(p01[N + k]) * w3;
-        o[k] = static_cast<uint8_t>(v);
+        o[k] = BilinearStore<uint8_t>(v);
     }
 }
 

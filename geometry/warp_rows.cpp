@@ -1,4 +1,5 @@
 #include "geometry/warp_rows.h"
+#include "geometry/resize/bilinear_store.h"
 
 #include <cstring>
 
@@ -30,7 +31,7 @@ inline void BilinearPixel(const WarpArgs& a, double X, double Y, uint8_t* out) {
     const double w00 = wx0 * wy0, w01 = wx0 * wy1, w10 = wx1 * wy0, w11 = wx1 * wy1;
     uint8_t v[B];
     for (uint32_t c = 0; c < B; ++c)
-        v[c] = static_cast<uint8_t>(s00[c] * w00 + s01[c] * w01 + s10[c] * w10 + s11[c] * w11);
+        v[c] = BilinearStore<uint8_t>(s00[c] * w00 + s01[c] * w01 + s10[c] * w10 + s11[c] * w11);
     std::memcpy(out, v, B);
 }
 

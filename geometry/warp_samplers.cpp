@@ -17,6 +17,7 @@
 #include "geometry/quad_warp.h"
 #include "geometry/warp_rows.h"
 #include "px6/px6_errors.h"
+#include "geometry/resize/bilinear_store.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ bool CPXImgPolygonWarp::WarpBilinear(const WarpArgs& a, const double m[9], const
                 uint8_t v[B];
 #pragma GCC unroll 4
                 for (uint32_t c = 0; c < B; ++c)
-                    v[c] = static_cast<uint8_t>(s00[c] * w00 + s01[c] * w01 + s10[c] * w10 + s11[c] * w11);
+                    v[c] = px::BilinearStore<uint8_t>(s00[c] * w00 + s01[c] * w01 + s10[c] * w10 + s11[c] * w11);
                 std::memcpy(out, v, B);
                 return;
             }

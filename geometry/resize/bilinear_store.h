@@ -26,8 +26,10 @@ namespace px {
 
 inline constexpr double kBilinearLift = 1.0 + 0x1p-49;
 
+// Internal linkage: the AVX2 kernels include it too, and each object keeps
+// its own copy compiled for its own instruction set.
 template <typename T>
-inline T BilinearStore(double v) {
+static inline T BilinearStore(double v) {
     if constexpr (std::is_integral_v<T>)
         return static_cast<T>(v * kBilinearLift);
     else

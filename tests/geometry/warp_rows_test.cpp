@@ -10,6 +10,7 @@
 
 #include "core/simd.h"
 #include "geometry/quad_warp.h"
+#include "geometry/resize/bilinear_store.h"
 #include "geometry/warp_rows.h"
 
 namespace {
@@ -40,7 +41,7 @@ void Reference(const WarpArgs& a, const double m[9], std::vector<uint8_t>& dst) 
             for (uint32_t c = 0; c < b; ++c) {
                 const double v = sample(x0, y0, c) * (wx0 * wy0) + sample(x0, y0 + 1, c) * (wx0 * wy1) +
                                  sample(x0 + 1, y0, c) * (wx1 * wy0) + sample(x0 + 1, y0 + 1, c) * (wx1 * wy1);
-                out[c] = static_cast<uint8_t>(v);
+                out[c] = px::BilinearStore<uint8_t>(v);
             }
         }
     }
